@@ -1,0 +1,32 @@
+# Debian 12 packages the build, the tests and the demo need. Sourced by
+# scripts/test.sh and scripts/demo.sh.
+ZUN_PACKAGES=(
+  cmake make g++ pkg-config
+  qt6-base-dev libgl-dev
+  libgtest-dev libbenchmark-dev
+  firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
+  xvfb xauth procps iproute2
+)
+
+zun_install_packages() {
+  local missing=() p
+  for p in "${ZUN_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages: ${missing[*]} (run as root, or install them)" >&2
+    return 1
+  fi
+  echo "installing: ${missing[*]}"
+  # Keep the package's own Firebird service from being started: nothing here uses it.
+  local policy=/usr/sbin/policy-rc.d made_policy=0
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' > "$policy"; chmod 755 "$policy"; made_policy=1
+  fi
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" || {
+    [ $made_policy = 1 ] && rm -f "$policy"; return 1; }
+  [ $made_policy = 1 ] && rm -f "$policy"
+  return 0
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing (Debian 12, as root), builds with
+# warnings as errors, runs every test through CTest (which starts and stops the
+# private Firebird servers the tests need) and fails loudly on any failure.
+#
+#   scripts/test.sh                 build in build/ and run everything
+#   ZUN_ASAN=1 scripts/test.sh      the same under AddressSanitizer, in build-asan/
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$(pwd)
+
+# shellcheck source=scripts/packages.sh
+. scripts/packages.sh
+zun_install_packages
+
+if [ "${ZUN_ASAN:-0}" = 1 ]; then
+  build=${ZUN_BUILD_DIR:-$top/build-asan}; asan=ON
+else
+  build=${ZUN_BUILD_DIR:-$top/build}; asan=OFF
+fi
+jobs=$(nproc)
+
+# A server left by an interrupted earlier run would hold the fixture's folder.
+[ -f "$build/test-fbserver/pid" ] && scripts/fbserver.sh stop "$build/test-fbserver" || true
+
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUN_WERROR=ON -DZUN_ASAN=$asan
+cmake --build "$build" -j "$jobs"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=$?
+
+# No private server may outlive the tests.
+left=$(scripts/leftover-servers.sh "$build" || true)
+if [ -n "$left" ]; then
+  echo "FAILED: private Firebird servers left running after the tests:" >&2
+  echo "$left" >&2
+  scripts/leftover-servers.sh "$build" --kill || true
+  status=1
+fi
+
+if [ "$status" -ne 0 ]; then
+  echo "scripts/test.sh: FAILED (status $status)" >&2
+  exit "$status"
+fi
+echo "scripts/test.sh: all tests passed"

@@ -1,0 +1,134 @@
+#include "support/TestServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <signal.h>
+#include <stdexcept>
+
+namespace zuntest {
+
+namespace {
+
+QString EnvOr(const char* AName, const char* ADefault)
+{
+    const QByteArray v = qgetenv(AName);
+    return v.isEmpty() ? QString::fromUtf8(ADefault) : QString::fromLocal8Bit(v);
+}
+
+QString ReadTrimmed(const QString& APath)
+{
+    QFile f(APath);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + APath.toStdString());
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
+QString SqlQuote(const QString& AText)
+{
+    QString s = AText;
+    s.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+}  // namespace
+
+QString ServerInfo::Dsn(const QString& APath) const
+{
+    return QStringLiteral("localhost/%1:%2").arg(Port).arg(APath);
+}
+
+QString SourceDir() { return EnvOr("ZUN_SOURCE_DIR", ZUN_DEFAULT_SOURCE_DIR); }
+QString BinDir() { return EnvOr("ZUN_BIN_DIR", ZUN_DEFAULT_BIN_DIR); }
+QString ScriptsDir() { return SourceDir() + QStringLiteral("/scripts"); }
+
+ServerInfo ReadServerInfo(const QString& ARoot)
+{
+    ServerInfo info;
+    info.Root = QDir(ARoot).absolutePath();
+    info.Port = ReadTrimmed(info.File(QStringLiteral("port"))).toInt();
+    info.Password = ReadTrimmed(info.File(QStringLiteral("password")));
+    return info;
+}
+
+const ServerInfo& SharedServer()
+{
+    static const ServerInfo info = [] {
+        const QByteArray root = qgetenv("ZUN_TEST_FB_ROOT");
+        if (root.isEmpty())
+            throw std::runtime_error("ZUN_TEST_FB_ROOT is not set: run the tests through ctest");
+        return ReadServerInfo(QString::fromLocal8Bit(root));
+    }();
+    return info;
+}
+
+int RunIsql(const QString& AScript, QString* AOutput, const QStringList& AArgs)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("isql-fb"), QStringList{QStringLiteral("-q")} + AArgs);
+    if (!p.waitForStarted(10000))
+        throw std::runtime_error("cannot start isql-fb");
+    p.write(AScript.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    if (AOutput)
+        *AOutput = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QString CreateDatabase(const ServerInfo& AServer, const QString& AName, const QString& ASql)
+{
+    const QString path = AServer.File(AName);
+    QFile::remove(path);
+    QString script = QStringLiteral("set names utf8;\ncreate database %1 user 'SYSDBA' password %2 default character set utf8;\n")
+                         .arg(SqlQuote(AServer.Dsn(path)), SqlQuote(AServer.Password));
+    script += ASql;
+    script += QStringLiteral("\ncommit;\n");
+    QString out;
+    if (RunIsql(script, &out, {QStringLiteral("-bail")}) != 0)
+        throw std::runtime_error("cannot create " + path.toStdString() + ": " + out.toStdString());
+    return path;
+}
+
+int RunFbServerScript(const QStringList& AArgs, QString* AOutput)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(ScriptsDir() + QStringLiteral("/fbserver.sh"), AArgs);
+    p.waitForFinished(180000);
+    if (AOutput)
+        *AOutput = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+PrivateServer::PrivateServer() : FDir(std::make_unique<QTemporaryDir>())
+{
+    if (!FDir->isValid())
+        throw std::runtime_error("cannot make a temporary folder");
+    QString out;
+    if (RunFbServerScript({QStringLiteral("start"), FDir->path()}, &out) != 0)
+        throw std::runtime_error("cannot start a private server: " + out.toStdString());
+    FInfo = ReadServerInfo(FDir->path());
+    FPid = ReadTrimmed(FInfo.File(QStringLiteral("pid"))).toLongLong();
+}
+
+PrivateServer::~PrivateServer()
+{
+    try {
+        Stop();
+    } catch (...) {
+    }
+}
+
+bool PrivateServer::Running() const { return FPid > 0 && ::kill(static_cast<pid_t>(FPid), 0) == 0; }
+
+void PrivateServer::Stop()
+{
+    if (FPid <= 0)
+        return;
+    RunFbServerScript({QStringLiteral("stop"), FInfo.Root});
+    FPid = 0;
+}
+
+}  // namespace zuntest

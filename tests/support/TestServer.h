@@ -1,0 +1,64 @@
+#pragma once
+// Private Firebird 3.0 servers for tests. The shared one is started by the CTest
+// fixture (see tests/CMakeLists.txt); a test that must stop or break its server
+// starts a PrivateServer of its own. Both listen on 127.0.0.1 only.
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace zuntest {
+
+struct ServerInfo {
+    QString Root;      // the server's folder
+    int Port = 0;
+    QString Password;  // SYSDBA's
+
+    // "localhost/PORT:PATH", the TCP connection string of a database file.
+    QString Dsn(const QString& APath) const;
+    // A file name inside the server's folder.
+    QString File(const QString& AName) const { return Root + QLatin1Char('/') + AName; }
+};
+
+QString SourceDir();
+QString BinDir();
+QString ScriptsDir();
+
+// The server of the CTest fixture. Fails the calling test (throws) when the
+// fixture did not run.
+const ServerInfo& SharedServer();
+
+// Runs isql-fb with the script on its standard input; returns its exit code and
+// fills AOutput with what it printed (stdout and stderr).
+int RunIsql(const QString& AScript, QString* AOutput = nullptr, const QStringList& AArgs = {});
+
+// Creates (or recreates) a database file in the server's folder and returns its
+// path. ASql, when given, runs in it right after creation.
+QString CreateDatabase(const ServerInfo& AServer, const QString& AName, const QString& ASql = {});
+
+// Runs fbserver.sh with arguments; returns its exit code.
+int RunFbServerScript(const QStringList& AArgs, QString* AOutput = nullptr);
+
+// A server of its own in a temporary folder, stopped by the destructor or Stop().
+class PrivateServer {
+public:
+    PrivateServer();
+    ~PrivateServer();
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    const ServerInfo& Info() const { return FInfo; }
+    void Stop();
+    bool Running() const;
+    qint64 Pid() const { return FPid; }
+
+private:
+    std::unique_ptr<QTemporaryDir> FDir;
+    ServerInfo FInfo;
+    qint64 FPid = 0;
+};
+
+// Reads a server folder left by fbserver.sh (port, password).
+ServerInfo ReadServerInfo(const QString& ARoot);
+
+}  // namespace zuntest
