@@ -1,0 +1,34 @@
+#pragma once
+// An INI file read the way Windows reads them: section and key names without
+// regard to letter case, values trimmed of blanks with one pair of surrounding
+// quotes removed, no escapes and no list splitting, ';' opening a comment only
+// at the start of a line, at most MaxValueLength characters of a value. The
+// file is UTF-8, with or without a byte-order mark.
+
+#include <QString>
+#include <vector>
+
+class TIniFile {
+public:
+    static constexpr int MaxValueLength = 2047;
+
+    // Reads the whole file. A file that does not exist reads as empty; one that
+    // exists but cannot be read raises EFOpenError.
+    explicit TIniFile(const QString& AFileName);
+
+    QString GetFileName() const { return FFileName; }
+    // The value of AKey in ASection, or ADefault when there is no such key.
+    QString ReadString(const QString& ASection, const QString& AKey, const QString& ADefault) const;
+
+    // Parses INI text (for callers that already hold it).
+    void SetText(const QString& AText);
+
+private:
+    struct TEntry {
+        QString Section;  // folded for comparison
+        QString Key;      // folded for comparison
+        QString Value;
+    };
+    QString FFileName;
+    std::vector<TEntry> FEntries;
+};

@@ -1,0 +1,345 @@
+// The platform services on Linux: /proc for the process snapshot, posix_spawn
+// and pidfds for started processes, Qt Widgets for boxes and dialogs.
+
+#include "Dialogs.h"
+#include "NativePlatform.h"
+#include "rtl/SysUtils.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+int OpenPidFd(pid_t APid)
+{
+#ifdef SYS_pidfd_open
+    const long fd = ::syscall(SYS_pidfd_open, APid, 0);
+    return fd < 0 ? -1 : static_cast<int>(fd);
+#else
+    (void)APid;
+    return -1;
+#endif
+}
+
+bool SendSignal(pid_t APid, int APidFd, int ASignal)
+{
+#ifdef SYS_pidfd_send_signal
+    if (APidFd >= 0)
+        return ::syscall(SYS_pidfd_send_signal, APidFd, ASignal, nullptr, 0) == 0;
+#else
+    (void)APidFd;
+#endif
+    return ::kill(APid, ASignal) == 0;
+}
+
+// Waits for the end of one of our own children and collects it; a process that
+// is not our child is left alone.
+void Reap(pid_t APid)
+{
+    int status = 0;
+    while (::waitpid(APid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+class TLinuxProcess final : public TProcessHandle {
+public:
+    explicit TLinuxProcess(pid_t APid) : FPid(APid), FPidFd(OpenPidFd(APid)) {}
+    ~TLinuxProcess() override
+    {
+        if (FPidFd >= 0)
+            ::close(FPidFd);
+    }
+    TLinuxProcess(const TLinuxProcess&) = delete;
+    TLinuxProcess& operator=(const TLinuxProcess&) = delete;
+
+    qint64 ProcessId() const override { return FPid; }
+
+    bool Running() override
+    {
+        if (FEnded)
+            return false;
+        int status = 0;
+        const pid_t r = ::waitpid(FPid, &status, WNOHANG);
+        if (r == 0)
+            return true;
+        if (r == FPid) {
+            FEnded = true;
+            return false;
+        }
+        // Collected elsewhere (the kill tool reaps what it kills).
+        if (FPidFd >= 0) {
+            pollfd p{FPidFd, POLLIN, 0};
+            if (::poll(&p, 1, 0) == 0)
+                return true;
+        }
+        FEnded = true;
+        return false;
+    }
+
+    void Kill()
+    {
+        if (!Running())
+            return;
+        SendSignal(FPid, FPidFd, SIGKILL);
+        Reap(FPid);
+        FEnded = true;
+    }
+
+private:
+    pid_t FPid;
+    int FPidFd;
+    bool FEnded = false;
+};
+
+QString ReadLink(const QString& APath)
+{
+    const QString target = QFile::symLinkTarget(APath);
+    static const QString deleted = QStringLiteral(" (deleted)");
+    return target.endsWith(deleted) ? target.chopped(deleted.size()) : target;
+}
+
+// The state letter of /proc/PID/stat ('Z' for a zombie), or 0 when unreadable.
+char ProcessState(const QString& AProcDir)
+{
+    QFile f(AProcDir + QStringLiteral("/stat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0 || close + 2 >= stat.size())
+        return 0;
+    return stat[close + 2];
+}
+
+QString FirstArgument(const QString& AProcDir)
+{
+    QFile f(AProcDir + QStringLiteral("/cmdline"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray cmdline = f.read(4096);
+    const qsizetype nul = cmdline.indexOf('\0');
+    return QString::fromLocal8Bit(nul < 0 ? cmdline : cmdline.left(nul));
+}
+
+int PortNumber(const QString& APort)
+{
+    if (APort.isEmpty())
+        return 3050;
+    bool ok = false;
+    const int port = APort.trimmed().toInt(&ok);
+    return ok && port > 0 && port < 65536 ? port : 0;
+}
+
+bool AcceptsConnections(int APort)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(APort));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(s);
+    return ok;
+}
+
+QWidget* DialogParent()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
+}
+
+}  // namespace
+
+QString TNativePlatform::GetEnvironmentVariable(const QString& AName)
+{
+    return qEnvironmentVariable(AName.toLocal8Bit().constData());
+}
+
+bool TNativePlatform::DirectoryExists(const QString& APath) { return !APath.isEmpty() && QFileInfo(APath).isDir(); }
+
+bool TNativePlatform::FileExists(const QString& APath)
+{
+    const QFileInfo info(APath);
+    return !APath.isEmpty() && info.exists() && !info.isDir();
+}
+
+QString TNativePlatform::GetCurrentDir() { return QDir::currentPath(); }
+
+QChar TNativePlatform::PathDelimiter() const { return QLatin1Char('/'); }
+
+std::vector<TProcessEntry> TNativePlatform::ProcessSnapshot()
+{
+    std::vector<TProcessEntry> result;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : pids) {
+        bool numeric = false;
+        const qint64 pid = name.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        const QString dir = QStringLiteral("/proc/") + name;
+        const char state = ProcessState(dir);
+        if (state == 0 || state == 'Z' || state == 'X')
+            continue;
+        TProcessEntry entry;
+        entry.ProcessId = pid;
+        const QString exe = ReadLink(dir + QStringLiteral("/exe"));
+        if (!exe.isEmpty())
+            entry.ExeFiles << exe;
+        const QString argv0 = FirstArgument(dir);
+        if (!argv0.isEmpty() && argv0 != exe)
+            entry.ExeFiles << argv0;
+        if (!entry.ExeFiles.isEmpty())
+            result.push_back(std::move(entry));
+    }
+    return result;
+}
+
+std::unique_ptr<TProcessHandle> TNativePlatform::StartProcess(const QString& AFileName, const QStringList& AArguments,
+                                                              const QString& AWorkingDir, bool AShowWindow)
+{
+    const QByteArray file = QFile::encodeName(AFileName);
+    const QByteArray dir = QFile::encodeName(AWorkingDir.isEmpty() ? QDir::currentPath() : AWorkingDir);
+    std::vector<QByteArray> args;
+    args.push_back(file);
+    for (const QString& a : AArguments)
+        args.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (!AShowWindow) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    const int rc = file.contains('/') ? ::posix_spawn(&pid, file.constData(), &actions, &attr, argv.data(), environ)
+                                      : ::posix_spawnp(&pid, file.constData(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0)
+        return nullptr;
+    return std::make_unique<TLinuxProcess>(pid);
+}
+
+bool TNativePlatform::WaitForInputIdle(TProcessHandle& AProcess, const QString& APort)
+{
+    const int port = PortNumber(APort);
+    if (port == 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(InputIdleTimeoutMs);
+    for (;;) {
+        if (AcceptsConnections(port))
+            return true;
+        if (!AProcess.Running() || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        QThread::msleep(InputIdlePollMs);
+    }
+}
+
+void TNativePlatform::TerminateProcess(TProcessHandle& AProcess, int AExitCode)
+{
+    (void)AExitCode;  // a killed process has no exit code of its own choosing here
+    if (auto* p = dynamic_cast<TLinuxProcess*>(&AProcess))
+        p->Kill();
+}
+
+void TNativePlatform::KillProcessesByImageName(const QString& AImageName)
+{
+    const qint64 self = ::getpid();
+    std::vector<pid_t> killed;
+    for (const TProcessEntry& e : ProcessSnapshot()) {
+        if (e.ProcessId != self && platform::MatchesImageName(e, AImageName)
+            && ::kill(static_cast<pid_t>(e.ProcessId), SIGKILL) == 0)
+            killed.push_back(static_cast<pid_t>(e.ProcessId));
+    }
+    for (pid_t pid : killed)
+        Reap(pid);  // returns at once for processes that are not ours
+}
+
+void TNativePlatform::Sleep(int AMilliseconds) { QThread::msleep(static_cast<unsigned long>(AMilliseconds)); }
+
+void TNativePlatform::ProcessMessages()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+void TNativePlatform::ShowMessageBox(TMessageKind AKind, const QString& AText)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    QMessageBox box(AKind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
+                    platform::MessageBoxCaption(AKind), platform::MessageBoxText(AText), QMessageBox::Ok,
+                    DialogParent());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+bool TNativePlatform::ExecuteOpenDialog(TOpenDialog& ADialog)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    QFileDialog dialog(DialogParent(), ADialog.GetTitle());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!ADialog.GetInitialDir().isEmpty())
+        dialog.setDirectory(ADialog.GetInitialDir());
+    dialog.setNameFilters(ADialog.NameFilters());
+    dialog.setDefaultSuffix(ADialog.GetDefaultExt());
+    if (!ADialog.GetFileName().isEmpty())
+        dialog.selectFile(ADialog.GetFileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    ADialog.SetFileName(dialog.selectedFiles().constFirst());
+    return true;
+}
+
+namespace platform {
+
+bool MatchesImageName(const TProcessEntry& AEntry, const QString& AImageName)
+{
+    const QString wanted = rtl::UpperCaseInvariant(AImageName);
+    for (const QString& e : AEntry.ExeFiles) {
+        const QString f = e.mid(e.lastIndexOf(QLatin1Char('/')) + 1);
+        if (rtl::UpperCaseInvariant(f) == wanted || rtl::UpperCaseInvariant(e) == wanted)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace platform

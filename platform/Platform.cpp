@@ -1,0 +1,51 @@
+#include "Platform.h"
+
+#include "NativePlatform.h"
+
+namespace {
+
+TPlatform* GCurrent = nullptr;
+
+TPlatform& Native()
+{
+    static TNativePlatform native;
+    return native;
+}
+
+}  // namespace
+
+TPlatform& TPlatform::Current() { return GCurrent ? *GCurrent : Native(); }
+
+TPlatform* TPlatform::SetCurrent(TPlatform* APlatform)
+{
+    TPlatform* previous = GCurrent ? GCurrent : &Native();
+    GCurrent = APlatform;
+    return previous;
+}
+
+namespace platform {
+
+QString MessageBoxText(const QString& AText)
+{
+    QString result;
+    result.reserve(AText.size());
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        const QChar c = AText[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            const QChar other = c == QLatin1Char('\r') ? QLatin1Char('\n') : QLatin1Char('\r');
+            if (i + 1 < AText.size() && AText[i + 1] == other)
+                ++i;
+            result += QLatin1Char('\n');
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+QString MessageBoxCaption(TMessageKind AKind)
+{
+    return AKind == TMessageKind::Error ? QStringLiteral("Error") : QStringLiteral("Información");
+}
+
+}  // namespace platform

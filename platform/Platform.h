@@ -1,0 +1,88 @@
+#pragma once
+// The operating-system services the conversion window needs, behind one
+// interface: environment, files and folders, processes, pauses, message boxes
+// and file-open dialogs. The window reaches them through TPlatform::Current();
+// tests install a subclass that stands in for the interactive parts.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class TOpenDialog;
+
+// A process started with StartProcess, kept until it is terminated or reaped.
+// Destroying the handle only lets go of it; the process goes on running.
+class TProcessHandle {
+public:
+    virtual ~TProcessHandle() = default;
+    virtual qint64 ProcessId() const = 0;
+    // True while the process has not ended (a zombie counts as ended).
+    virtual bool Running() = 0;
+};
+
+// One entry of a process snapshot: the names under which the process is known
+// (its executable path and, where it differs, the program name it was started
+// under).
+struct TProcessEntry {
+    qint64 ProcessId = 0;
+    QStringList ExeFiles;
+};
+
+enum class TMessageKind { Information, Error };
+
+class TPlatform {
+public:
+    virtual ~TPlatform() = default;
+
+    // The platform the program runs on, or the one a test has installed.
+    static TPlatform& Current();
+    // Installs APlatform (not owned; nullptr restores the native one) and
+    // returns the one it replaces.
+    static TPlatform* SetCurrent(TPlatform* APlatform);
+
+    // Value of an environment variable; empty text when it is not set.
+    virtual QString GetEnvironmentVariable(const QString& AName) = 0;
+    // Links are followed.
+    virtual bool DirectoryExists(const QString& APath) = 0;
+    virtual bool FileExists(const QString& APath) = 0;
+    virtual QString GetCurrentDir() = 0;
+    virtual QChar PathDelimiter() const = 0;
+
+    // Every running process (not the ones that have ended but are not yet reaped).
+    virtual std::vector<TProcessEntry> ProcessSnapshot() = 0;
+    // Starts AFileName with AArguments in AWorkingDir; nullptr when it cannot be started.
+    virtual std::unique_ptr<TProcessHandle> StartProcess(const QString& AFileName, const QStringList& AArguments,
+                                                         const QString& AWorkingDir, bool AShowWindow) = 0;
+    // Waits until the process is ready for work: until something accepts TCP
+    // connections on the loopback address at APort (3050 when empty), or the
+    // process has ended, or a time limit has passed. False when not ready.
+    virtual bool WaitForInputIdle(TProcessHandle& AProcess, const QString& APort) = 0;
+    // Forcibly ends the process; failures are ignored.
+    virtual void TerminateProcess(TProcessHandle& AProcess, int AExitCode) = 0;
+    // Forcibly ends every process whose image name is AImageName (the system's
+    // kill tool); failures are ignored.
+    virtual void KillProcessesByImageName(const QString& AImageName) = 0;
+
+    virtual void Sleep(int AMilliseconds) = 0;
+    // Lets the window handle the events waiting in its queue.
+    virtual void ProcessMessages() = 0;
+
+    // A modal box with one OK button, captioned for its kind.
+    virtual void ShowMessageBox(TMessageKind AKind, const QString& AText) = 0;
+    // A modal file-open dialog set up from ADialog; on confirmation stores the
+    // chosen file's full path in ADialog's FileName and returns true.
+    virtual bool ExecuteOpenDialog(TOpenDialog& ADialog) = 0;
+};
+
+namespace platform {
+// A message text as the box shows it: CR, LF, CR LF and LF CR each become one
+// line break ("\n").
+QString MessageBoxText(const QString& AText);
+// The caption of a message box of that kind.
+QString MessageBoxCaption(TMessageKind AKind);
+// True when the process entry is known under AImageName: the last path
+// component or the whole of one of its names equals it, both upper-cased by
+// invariant rules.
+bool MatchesImageName(const TProcessEntry& AEntry, const QString& AImageName);
+}  // namespace platform
