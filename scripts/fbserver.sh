@@ -11,6 +11,11 @@
 #                                   lay out the stand-in for the private legacy server
 #                                   under WORKDIR/Firebird-2.5.8.27089-0.amd64
 #   fbserver.sh isql ROOT [isql args]   embedded isql-fb inside ROOT's configuration
+#   fbserver.sh oldsecdb ROOT FILE LAYOUT [ACCOUNT...]
+#                                   create FILE (embedded, in ROOT's configuration) as an
+#                                   old security database holding SYSDBA and the accounts;
+#                                   LAYOUT is 2x (RDB$USERS and the view USERS), 15 (table
+#                                   USERS) or none (no account table at all)
 #
 # After start, ROOT holds: port, password (mode 600), pid, server.log.
 set -euo pipefail
@@ -21,6 +26,7 @@ FB_ETC=${FB_ETC:-/etc/firebird/3.0}
 FB_SECDB=${FB_SECDB:-/var/lib/firebird/3.0/system/security3.fdb}
 LEGACY_DIR_NAME=Firebird-2.5.8.27089-0.amd64
 LEGACY_IMAGE=fbserver-zun-migr2019.exe
+SQL_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/sql
 
 die() { echo "fbserver.sh: $*" >&2; exit 1; }
 
@@ -138,12 +144,42 @@ SH
   echo "legacy stand-in laid out in $root (port $port)"
 }
 
+sql_text() { local s=${1//\'/\'\'}; printf "'%s'" "$s"; }  # a quoted SQL string literal
+
+oldsecdb() {  # ROOT FILE LAYOUT [ACCOUNT...]
+  local root=$1 file=$2 layout=$3 script table column name
+  shift 3
+  case "$layout" in
+    2x)   script=security2x.sql; table='RDB$USERS'; column='RDB$USER_NAME' ;;
+    15)   script=security15.sql; table=USERS; column=USER_NAME ;;
+    none) script= ;;
+    *) die "unknown layout $layout (2x, 15 or none)" ;;
+  esac
+  mkdir -p "$(dirname "$file")"
+  file=$(cd "$(dirname "$file")" && pwd)/$(basename "$file")
+  rm -f "$file"
+  {
+    echo "set names utf8;"
+    echo "create database $(sql_text "$file") user 'SYSDBA';"
+    if [ -n "$script" ]; then
+      cat "$SQL_DIR/$script"
+      for name in SYSDBA "$@"; do
+        echo "insert into $table ($column) values ($(sql_text "$name"));"
+      done
+    fi
+    echo "commit;"
+  } | fb_env "$root" isql-fb -q -bail >/dev/null || die "cannot create the old security database $file"
+  chmod 600 "$file"
+  echo "old security database ($layout) in $file"
+}
+
 cmd=${1:-}; shift || true
 case "$cmd" in
   start)  [ $# -eq 1 ] || die "usage: start ROOT"; start "$1" ;;
   stop)   [ $# -eq 1 ] || die "usage: stop ROOT"; stop "$1" ;;
   layout) [ $# -eq 3 ] || die "usage: layout ROOT PORT PASSWORD"; layout "$@" ;;
   legacy) [ $# -eq 3 ] || die "usage: legacy WORKDIR PORT PASSWORD"; legacy "$@" ;;
+  oldsecdb) [ $# -ge 3 ] || die "usage: oldsecdb ROOT FILE LAYOUT [ACCOUNT...]"; oldsecdb "$@" ;;
   isql)   [ $# -ge 1 ] || die "usage: isql ROOT [args]"; r=$1; shift; fb_env "$r" isql-fb "$@" ;;
-  *) die "usage: fbserver.sh start|stop|layout|legacy|isql ..." ;;
+  *) die "usage: fbserver.sh start|stop|layout|legacy|oldsecdb|isql ..." ;;
 esac
