@@ -1,0 +1,123 @@
+#include "driver/FbClient.h"
+
+#include "driver/IBCError.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+// Loaded libraries by real path. Entries are weak: a library is unloaded when
+// its last holder lets it go.
+// Recursive: a failed load releases its half-made instance while the lock is held.
+std::recursive_mutex GLibrariesLock;
+std::map<QString, std::weak_ptr<TFbClient>>& Libraries()
+{
+    static std::map<QString, std::weak_ptr<TFbClient>> libraries;
+    return libraries;
+}
+
+QString LastDlError()
+{
+    const char* e = dlerror();
+    return e ? QString::fromLocal8Bit(e) : QString();
+}
+
+QString LinkMapPath(void* AHandle, const QString& AFallback)
+{
+    link_map* map = nullptr;
+    if (dlinfo(AHandle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
+        return QString::fromLocal8Bit(map->l_name);
+    return AFallback;
+}
+
+}  // namespace
+
+QString TFbClient::ProgramFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+}
+
+std::shared_ptr<TFbClient> TFbClient::Load(const QString& AFileName, QString* ALoadedPath)
+{
+    const QString name = AFileName.trimmed();
+    if (name.isEmpty())
+        throw EIBCError(0, QStringLiteral("Client library name is empty"));
+
+    QString candidate = name;
+    if (!name.contains(QLatin1Char('/'))) {
+        const QString own = ProgramFolder() + QLatin1Char('/') + name;
+        if (QFileInfo::exists(own))
+            candidate = own;
+    }
+
+    std::lock_guard<std::recursive_mutex> guard(GLibrariesLock);
+    dlerror();
+    void* handle = dlopen(QFile::encodeName(candidate).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        throw EIBCError(0, QStringLiteral("Cannot load client library \"%1\": %2").arg(name, LastDlError()));
+
+    const QString loaded = LinkMapPath(handle, candidate);
+    QString real = QFileInfo(loaded).canonicalFilePath();
+    if (real.isEmpty())
+        real = loaded;
+
+    auto& libraries = Libraries();
+    if (auto it = libraries.find(real); it != libraries.end()) {
+        if (auto existing = it->second.lock()) {
+            dlclose(handle);  // the shared instance keeps its own reference
+            if (ALoadedPath)
+                *ALoadedPath = loaded;
+            return existing;
+        }
+    }
+
+    std::shared_ptr<TFbClient> lib(new TFbClient);
+    lib->FHandle = handle;
+    lib->FRealPath = real;
+#define ZUN_FB_RESOLVE(Name)                                                               \
+    lib->Name = reinterpret_cast<decltype(lib->Name)>(dlsym(handle, #Name));               \
+    if (!lib->Name)                                                                        \
+        throw EIBCError(0, QStringLiteral("Entry point \"%1\" not found in client library \"%2\"") \
+                               .arg(QLatin1String(#Name), name));
+    ZUN_FB_ENTRIES(ZUN_FB_RESOLVE)
+#undef ZUN_FB_RESOLVE
+
+    libraries[real] = lib;
+    if (ALoadedPath)
+        *ALoadedPath = loaded;
+    return lib;
+}
+
+TFbClient::~TFbClient()
+{
+    std::lock_guard<std::recursive_mutex> guard(GLibrariesLock);
+    auto& libraries = Libraries();
+    if (auto it = libraries.find(FRealPath); it != libraries.end() && it->second.expired())
+        libraries.erase(it);
+    if (FHandle)
+        dlclose(FHandle);
+}
+
+void TFbClient::Check(const ISC_STATUS* AStatus) const
+{
+    if (AStatus && AStatus[0] == isc_arg_gds && AStatus[1] != 0)
+        throw EIBCError(*this, AStatus);
+}
+
+QString TFbClient::GetClientVersion() const
+{
+    char buffer[200] = {};
+    isc_get_client_version(buffer);
+    buffer[sizeof(buffer) - 1] = '\0';
+    return QString::fromLatin1(buffer);
+}
