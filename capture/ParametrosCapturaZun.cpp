@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <QPointer>
-#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringView>
@@ -189,20 +188,16 @@ void TzunParametrosCaptura::DeleteParam(const QString& AParamName)
 void TzunParametrosCaptura::LiberaObjetos()
 {
     // Each object once, in line order, and only while it still lives: an
-    // object may sit on two lines, or be a Qt child of an object freed before.
-    // The lines are removed before anything is freed, so that no line refers
-    // to a freed object while destructors run.
+    // object may sit on two lines, or be a Qt child of an object freed before
+    // it; its guarded pointers all turn null when it is destroyed. The lines
+    // are removed before anything is freed, so that no line refers to a freed
+    // object while destructors run.
     std::vector<QPointer<QObject>> objetos;
-    QSet<QObject*> vistos;
-    for (int i = 0; i < FLista.GetCount(); ++i) {
-        QObject* o = FLista.GetObject(i);
-        if (o && !vistos.contains(o)) {
-            vistos.insert(o);
+    for (int i = 0; i < FLista.GetCount(); ++i)
+        if (QObject* o = FLista.GetObject(i))
             objetos.emplace_back(o);
-        }
-    }
     FLista.Clear();
-    for (QPointer<QObject>& o : objetos)
+    for (const QPointer<QObject>& o : objetos)
         delete o.data();
 }
 
