@@ -10,6 +10,13 @@ struct SplitCase {
     QStringList Lines;
 };
 
+// Keeps CTest's names readable: the case shows as its text with escaped breaks.
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    for (const char* p = c.Text; *p; ++p)
+        *os << (*p == '\r' ? "\\r" : *p == '\n' ? "\\n" : std::string(1, *p));
+}
+
 class TextFormSplit : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(TextFormSplit, SplitsAtEveryKindOfLineBreak)
@@ -24,8 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SplitCase{"", {}}, SplitCase{"a", {"a"}}, SplitCase{"a\r\nb\r\n", {"a", "b"}},
                       SplitCase{"a\nb\n", {"a", "b"}}, SplitCase{"a\rb\r", {"a", "b"}},
                       SplitCase{"a\r\n\r\nb", {"a", "", "b"}}, SplitCase{"\n", {""}},
-                      SplitCase{"a\n\rb", {"a", "", "b"}}, SplitCase{"x\r\r\ny", {"x", "", "y"}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                      SplitCase{"a\n\rb", {"a", "", "b"}}, SplitCase{"x\r\r\ny", {"x", "", "y"}}));
 
 TEST(StringList, TextPutsCrLfAfterEveryLineAndRoundTrips)
 {
