@@ -1,0 +1,215 @@
+// Platform services that need no window: message texts, image names, and the
+// process services on real processes (copies of /bin/sleep under names of
+// their own, so that nothing else running is touched).
+
+#include "platform/NativePlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+struct TextCase {
+    const char* Input;
+    const char* Expected;
+};
+
+class PlatformMessageBoxText : public testing::TestWithParam<TextCase> {};
+
+TEST_P(PlatformMessageBoxText, EachLineBreakFormIsOneBreak)
+{
+    EXPECT_EQ(platform::MessageBoxText(QString::fromUtf8(GetParam().Input)), QString::fromUtf8(GetParam().Expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(LineBreaks, PlatformMessageBoxText,
+                         testing::Values(TextCase{"a\rb", "a\nb"}, TextCase{"a\nb", "a\nb"},
+                                         TextCase{"a\r\nb", "a\nb"}, TextCase{"a\n\rb", "a\nb"},
+                                         TextCase{"a\r\rb", "a\n\nb"}, TextCase{"a\n\r\nb", "a\n\nb"},
+                                         TextCase{"\r\nversión ó\r", "\nversión ó\n"}, TextCase{"", ""}),
+                         [](const auto& i) { return "case" + std::to_string(i.index); });
+
+TEST(PlatformImageName, LastComponentOrWholeNameIgnoringCase)
+{
+    const QString image = QStringLiteral("fbserver-zun-migr2019.exe");
+    auto entry = [](QStringList names) { return TProcessEntry{1, std::move(names)}; };
+    EXPECT_TRUE(platform::MatchesImageName(entry({QStringLiteral("/opt/x/libexec/FBSERVER-ZUN-MIGR2019.EXE")}), image));
+    EXPECT_TRUE(platform::MatchesImageName(entry({QStringLiteral("/bin/dash"), QStringLiteral("fbserver-zun-migr2019.exe")}), image));
+    EXPECT_TRUE(platform::MatchesImageName(entry({QStringLiteral("/a/b")}), QStringLiteral("/A/B")));
+    EXPECT_FALSE(platform::MatchesImageName(entry({QStringLiteral("/opt/fbserver-zun-migr2019.exe.old")}), image));
+    EXPECT_FALSE(platform::MatchesImageName(entry({QStringLiteral("/opt/fbserver-zun-migr2019.exe/x")}), image));
+    EXPECT_FALSE(platform::MatchesImageName(entry({}), image));
+}
+
+class PlatformProcess : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        FImage = QStringLiteral("zun-probe-%1.exe").arg(::getpid());
+        FProgram = FDir.filePath(FImage);
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), FProgram));
+    }
+
+    bool Listed(qint64 APid)
+    {
+        for (const TProcessEntry& e : FPlatform.ProcessSnapshot())
+            if (e.ProcessId == APid)
+                return true;
+        return false;
+    }
+    static bool ProcEntryExists(qint64 APid) { return QFileInfo::exists(QStringLiteral("/proc/%1").arg(APid)); }
+
+    QTemporaryDir FDir;
+    QString FImage;
+    QString FProgram;
+    TNativePlatform FPlatform;
+};
+
+TEST_F(PlatformProcess, StartedProcessIsListedUnderItsImageAndTerminateReapsIt)
+{
+    auto p = FPlatform.StartProcess(FProgram, {QStringLiteral("60")}, FDir.path(), false);
+    ASSERT_NE(p, nullptr);
+    const qint64 pid = p->ProcessId();
+    EXPECT_TRUE(p->Running());
+    bool found = false;
+    for (const TProcessEntry& e : FPlatform.ProcessSnapshot())
+        if (e.ProcessId == pid) {
+            found = true;
+            EXPECT_TRUE(e.ExeFiles.contains(FProgram)) << e.ExeFiles.join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(platform::MatchesImageName(e, FImage.toUpper()));
+        }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).canonicalFilePath(), QDir(FDir.path()).canonicalPath());
+
+    FPlatform.TerminateProcess(*p, 0);
+    EXPECT_FALSE(p->Running());
+    EXPECT_FALSE(ProcEntryExists(pid));  // reaped: no zombie left
+    FPlatform.TerminateProcess(*p, 0);   // a second time does nothing
+}
+
+TEST_F(PlatformProcess, RelativeProgramIsFoundInTheWorkingFolder)
+{
+    auto p = FPlatform.StartProcess(QStringLiteral("./") + FImage, {QStringLiteral("60")}, FDir.path(), false);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->Running());
+    FPlatform.TerminateProcess(*p, 0);
+}
+
+TEST_F(PlatformProcess, MissingProgramGivesNoHandle)
+{
+    EXPECT_EQ(FPlatform.StartProcess(FDir.filePath(QStringLiteral("absent.exe")), {}, FDir.path(), false), nullptr);
+}
+
+TEST_F(PlatformProcess, KillToolEndsEveryProcessOfTheImageAndLeavesNoZombie)
+{
+    auto a = FPlatform.StartProcess(FProgram, {QStringLiteral("60")}, FDir.path(), false);
+    auto b = FPlatform.StartProcess(FProgram, {QStringLiteral("60")}, FDir.path(), false);
+    ASSERT_TRUE(a && b);
+    const QString other = FDir.filePath(QStringLiteral("zun-other-%1.exe").arg(::getpid()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), other));
+    auto c = FPlatform.StartProcess(other, {QStringLiteral("60")}, FDir.path(), false);
+    ASSERT_TRUE(c);
+
+    FPlatform.KillProcessesByImageName(FImage.toUpper());
+    EXPECT_FALSE(ProcEntryExists(a->ProcessId()));
+    EXPECT_FALSE(ProcEntryExists(b->ProcessId()));
+    EXPECT_FALSE(a->Running());
+    EXPECT_TRUE(c->Running());
+    EXPECT_TRUE(Listed(c->ProcessId()));
+    FPlatform.TerminateProcess(*a, 0);  // already gone: nothing happens
+    FPlatform.TerminateProcess(*c, 0);
+}
+
+TEST_F(PlatformProcess, EndedButUnreapedProcessIsNotListed)
+{
+    auto p = FPlatform.StartProcess(FProgram, {QStringLiteral("0")}, FDir.path(), false);
+    ASSERT_NE(p, nullptr);
+    const qint64 pid = p->ProcessId();
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    for (int i = 0; i < 200; ++i) {  // until it is a zombie
+        stat.open(QIODevice::ReadOnly);
+        const QByteArray s = stat.readAll();
+        stat.close();
+        if (s.mid(s.lastIndexOf(')') + 2, 1) == "Z")
+            break;
+        QThread::msleep(10);
+    }
+    EXPECT_TRUE(ProcEntryExists(pid));
+    EXPECT_FALSE(Listed(pid));
+    EXPECT_FALSE(p->Running());  // and now it is reaped
+    EXPECT_FALSE(ProcEntryExists(pid));
+}
+
+// A loopback socket bound to a free port, listening or not.
+struct TLoopbackSocket {
+    explicit TLoopbackSocket(bool AListen)
+    {
+        Fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(Fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(Fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        Port = ntohs(addr.sin_port);
+        if (AListen)
+            ::listen(Fd, 4);
+    }
+    ~TLoopbackSocket() { ::close(Fd); }
+    int Fd = -1;
+    int Port = 0;
+};
+
+TEST_F(PlatformProcess, WaitForInputIdleEndsWhenThePortAcceptsOrTheProcessEnds)
+{
+    auto p = FPlatform.StartProcess(FProgram, {QStringLiteral("60")}, FDir.path(), false);
+    ASSERT_NE(p, nullptr);
+    {
+        TLoopbackSocket listening(true);
+        EXPECT_TRUE(FPlatform.WaitForInputIdle(*p, QString::number(listening.Port)));
+    }
+    EXPECT_FALSE(FPlatform.WaitForInputIdle(*p, QStringLiteral("not a port")));
+    FPlatform.TerminateProcess(*p, 0);
+
+    // Nothing listens: the wait ends with the process (well before its time limit).
+    TLoopbackSocket closed(false);
+    auto q = FPlatform.StartProcess(FProgram, {QStringLiteral("0.2")}, FDir.path(), false);
+    ASSERT_NE(q, nullptr);
+    EXPECT_FALSE(FPlatform.WaitForInputIdle(*q, QString::number(closed.Port)));
+    EXPECT_FALSE(q->Running());
+}
+
+TEST(PlatformFiles, FilesFoldersAndEnvironment)
+{
+    TNativePlatform p;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.fdb"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_TRUE(QFile::link(dir.path(), dir.filePath(QStringLiteral("link"))));
+    EXPECT_TRUE(p.FileExists(file));
+    EXPECT_FALSE(p.FileExists(dir.path()));
+    EXPECT_FALSE(p.FileExists(dir.filePath(QStringLiteral("b.fdb"))));
+    EXPECT_FALSE(p.FileExists(QString()));
+    EXPECT_TRUE(p.DirectoryExists(dir.path() + QLatin1Char('/')));
+    EXPECT_TRUE(p.DirectoryExists(dir.filePath(QStringLiteral("link/"))));
+    EXPECT_FALSE(p.DirectoryExists(file));
+    EXPECT_FALSE(p.DirectoryExists(QString()));
+
+    qputenv("ZUN_PLATFORM_PROBE", "valor ñ");
+    EXPECT_EQ(p.GetEnvironmentVariable(QStringLiteral("ZUN_PLATFORM_PROBE")), QStringLiteral("valor ñ"));
+    qunsetenv("ZUN_PLATFORM_PROBE");
+    EXPECT_EQ(p.GetEnvironmentVariable(QStringLiteral("ZUN_PLATFORM_PROBE")), QString());
+}
+
+}  // namespace
