@@ -1,0 +1,301 @@
+#include "driver/Fields.h"
+
+#include "driver/IBCDataSet.h"
+#include "driver/IBCValues.h"
+#include "rtl/Exceptions.h"
+#include "rtl/SysUtils.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+QString VariantText(const QVariant& AValue)
+{
+    switch (AValue.typeId()) {
+    case QMetaType::Bool: return AValue.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QByteArray: return QString::fromUtf8(AValue.toByteArray());
+    case QMetaType::QDateTime: {
+        const QDateTime dt = AValue.toDateTime();
+        return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                            : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case QMetaType::QDate: return AValue.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime: return AValue.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::Double: return QString::number(AValue.toDouble(), 'g', 15);
+    default: return AValue.toString();
+    }
+}
+
+qint64 TextToLargeInt(const QString& AText)
+{
+    bool ok = false;
+    const qint64 v = AText.toLongLong(&ok);
+    if (!ok)
+        throw EConvertError(rtl::InvalidIntegerText(AText));
+    return v;
+}
+
+}  // namespace
+
+TField::TField(TCustomDADataSet* ADataSet, int AIndex, const TIBCColumn& AColumn, TFieldType ADataType)
+    : QObject(nullptr), FDataSet(ADataSet), FIndex(AIndex), FColumn(AColumn), FDataType(ADataType),
+      FFieldName(AColumn.Name)
+{
+}
+
+TField::~TField() = default;
+
+int TField::GetSize() const
+{
+    if (FColumn.SqlType == SQL_VARYING && FColumn.CharSet == 4)
+        return FColumn.Length / 4;
+    if (FColumn.SqlType == SQL_VARYING && FColumn.CharSet == 3)
+        return FColumn.Length / 3;
+    return FColumn.Length;
+}
+
+QString TField::GetOrigin() const
+{
+    if (FColumn.RelationName.isEmpty() || FColumn.FieldName.isEmpty())
+        return QString();
+    return FColumn.RelationName + QLatin1Char('.') + FColumn.FieldName;
+}
+
+QVariant TField::RawVariant(bool AOld) const
+{
+    if (const QVariant* v = FDataSet->ValueOverride(FIndex, AOld))
+        return *v;
+    const char* row = FDataSet->CurrentRow();
+    if (!row || ibcvalues::IsNull(FColumn, row))
+        return QVariant();
+    if (FColumn.SqlType == SQL_BLOB) {
+        ISC_QUAD id;
+        std::memcpy(&id, row + FColumn.DataOffset, sizeof id);
+        const QByteArray bytes = FDataSet->ReadBlob(id);
+        if (FColumn.SubType == 1)
+            return ibcvalues::DecodeText(bytes.constData(), static_cast<int>(bytes.size()), FColumn.CharSet);
+        return bytes;
+    }
+    return ibcvalues::AsVariant(FColumn, row);
+}
+
+bool TField::GetIsNull() const
+{
+    if (const QVariant* v = FDataSet->ValueOverride(FIndex, false))
+        return v->isNull();
+    const char* row = FDataSet->CurrentRow();
+    return !row || ibcvalues::IsNull(FColumn, row);
+}
+
+QString TField::GetAsString() const
+{
+    if (!FDataSet->ValueOverride(FIndex, false) && FColumn.SqlType != SQL_BLOB) {
+        const char* row = FDataSet->CurrentRow();
+        return row ? ibcvalues::AsString(FColumn, row) : QString();
+    }
+    return VariantText(RawVariant(false));
+}
+
+qint64 TField::GetAsLargeInt() const
+{
+    if (!FDataSet->ValueOverride(FIndex, false)) {
+        const char* row = FDataSet->CurrentRow();
+        if (!row || ibcvalues::IsNull(FColumn, row))
+            return 0;
+        switch (FColumn.SqlType) {
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64:
+        case SQL_BOOLEAN:
+            if (FColumn.Scale >= 0)
+                return ibcvalues::RawInteger(FColumn, row);
+            break;
+        case SQL_TEXT:
+        case SQL_VARYING: return TextToLargeInt(ibcvalues::Text(FColumn, row));
+        default: break;
+        }
+    }
+    const QVariant v = RawVariant(false);
+    if (v.isNull())
+        return 0;
+    switch (v.typeId()) {
+    case QMetaType::Bool: return v.toBool() ? 1 : 0;
+    case QMetaType::Int:
+    case QMetaType::LongLong: return v.toLongLong();
+    case QMetaType::Double: {
+        const double d = std::round(v.toDouble());
+        if (!(d >= -9.2e18 && d <= 9.2e18))
+            throw EConvertError(rtl::InvalidIntegerText(VariantText(v)));
+        return static_cast<qint64>(d);
+    }
+    case QMetaType::QString:
+        if (FColumn.Scale < 0) {
+            // An exact decimal: rounded to the nearest whole number.
+            qint64 r = 0;
+            if (ibcvalues::StringToScaled(v.toString(), 0, r))
+                return r;
+        }
+        return TextToLargeInt(v.toString());
+    default: throw EConvertError(rtl::InvalidIntegerText(VariantText(v)));
+    }
+}
+
+int TField::GetAsInteger() const
+{
+    const qint64 v = GetAsLargeInt();
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        throw EConvertError(rtl::InvalidIntegerText(QString::number(v)));
+    return static_cast<int>(v);
+}
+
+double TField::GetAsFloat() const
+{
+    if (!FDataSet->ValueOverride(FIndex, false) && FColumn.SqlType != SQL_BLOB) {
+        const char* row = FDataSet->CurrentRow();
+        if (!row || ibcvalues::IsNull(FColumn, row))
+            return 0;
+        return ibcvalues::AsFloat(FColumn, row);
+    }
+    const QVariant v = RawVariant(false);
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(VariantText(v)));
+    return d;
+}
+
+bool TField::GetAsBoolean() const
+{
+    const QVariant v = RawVariant(false);
+    if (v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || s == QLatin1String("1"))
+            return true;
+        if (s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || s == QLatin1String("0"))
+            return false;
+        throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(s));
+    }
+    return v.toBool();
+}
+
+QDateTime TField::GetAsDateTime() const
+{
+    if (!FDataSet->ValueOverride(FIndex, false)) {
+        const char* row = FDataSet->CurrentRow();
+        if (!row || ibcvalues::IsNull(FColumn, row))
+            return QDateTime();
+        return ibcvalues::AsDateTime(FColumn, row);
+    }
+    const QVariant v = RawVariant(false);
+    switch (v.typeId()) {
+    case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0));
+    case QMetaType::QTime: return QDateTime(QDate(1899, 12, 30), v.toTime());
+    case QMetaType::QString: {
+        const QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODate);
+        if (!dt.isValid())
+            throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
+        return dt;
+    }
+    default: return v.toDateTime();
+    }
+}
+
+QByteArray TField::GetAsBytes() const
+{
+    const QVariant v = RawVariant(false);
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    return VariantText(v).toUtf8();
+}
+
+QVariant TField::GetAsVariant() const
+{
+    return RawVariant(false);
+}
+
+QVariant TField::GetOldValue() const
+{
+    return RawVariant(true);
+}
+
+void TField::SetAsVariant(const QVariant& AValue)
+{
+    FDataSet->SetFieldValue(FIndex, AValue);
+}
+
+void TField::SetAsString(const QString& AValue)
+{
+    SetAsVariant(AValue);
+}
+
+void TField::SetAsInteger(int AValue)
+{
+    SetAsVariant(AValue);
+}
+
+void TField::SetAsLargeInt(qint64 AValue)
+{
+    SetAsVariant(AValue);
+}
+
+void TField::SetAsFloat(double AValue)
+{
+    SetAsVariant(AValue);
+}
+
+void TField::SetAsBoolean(bool AValue)
+{
+    SetAsVariant(AValue);
+}
+
+void TField::SetAsDateTime(const QDateTime& AValue)
+{
+    SetAsVariant(AValue);
+}
+
+void TField::SetAsBytes(const QByteArray& AValue)
+{
+    SetAsVariant(AValue);
+}
+
+// ---------------------------------------------------------------------------
+
+TField* TFields::GetField(int AIndex) const
+{
+    if (AIndex < 0 || AIndex >= GetCount())
+        throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
+    return FItems[static_cast<size_t>(AIndex)].get();
+}
+
+TField* TFields::FindField(const QString& AFieldName) const
+{
+    for (const auto& f : FItems)
+        if (f->GetFieldName().compare(AFieldName, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+TField* TFields::FieldByName(const QString& AFieldName) const
+{
+    if (TField* f = FindField(AFieldName))
+        return f;
+    const QString name = FDataSet ? FDataSet->objectName() : QString();
+    const QString msg = QStringLiteral("Field '%1' not found").arg(AFieldName);
+    throw EDatabaseError(name.isEmpty() ? msg : name + QStringLiteral(": ") + msg);
+}
+
+void TFields::Add(std::unique_ptr<TField> AField)
+{
+    FItems.push_back(std::move(AField));
+}
+
+void TFields::Clear()
+{
+    FItems.clear();
+}

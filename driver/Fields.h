@@ -1,0 +1,111 @@
+#pragma once
+// Fields of an open dataset: one per result column, reading the dataset's
+// current record. A field converts its value only when it is read; it holds
+// no copy of it.
+
+#include "driver/DB.h"
+#include "driver/IBCSQL.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+class TCustomDADataSet;
+
+class TField : public QObject {
+    Q_OBJECT
+public:
+    TField(TCustomDADataSet* ADataSet, int AIndex, const TIBCColumn& AColumn, TFieldType ADataType);
+    ~TField() override;
+
+    TCustomDADataSet* GetDataSet() const { return FDataSet; }
+    QString GetFieldName() const { return FFieldName; }
+    void SetFieldName(const QString& AValue) { FFieldName = AValue; }
+    // Position among the dataset's fields, from 0.
+    int GetIndex() const { return FIndex; }
+    // Position of the result column, from 1.
+    int GetFieldNo() const { return FIndex + 1; }
+    TFieldType GetDataType() const { return FDataType; }
+    // Characters of a text column (bytes for other kinds).
+    int GetSize() const;
+    // "RELATION.FIELD" of the origin column, empty for an expression.
+    QString GetOrigin() const;
+    const TIBCColumn& GetColumn() const { return FColumn; }
+
+    // The column's default value as an SQL expression ("0", "'N'",
+    // "CURRENT_DATE"); filled from the server when the dataset's options ask
+    // for it.
+    QString GetDefaultExpression() const { return FDefaultExpression; }
+    void SetDefaultExpression(const QString& AValue) { FDefaultExpression = AValue; }
+    bool GetRequired() const { return FRequired; }
+    void SetRequired(bool AValue) { FRequired = AValue; }
+    bool GetReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool AValue) { FReadOnly = AValue; }
+
+    // --- reading the current record ----------------------------------------
+    bool GetIsNull() const;
+    QString GetAsString() const;
+    // A whole number; EConvertError when the value is not one or out of range.
+    int GetAsInteger() const;
+    qint64 GetAsLargeInt() const;
+    double GetAsFloat() const;
+    bool GetAsBoolean() const;
+    QDateTime GetAsDateTime() const;
+    QByteArray GetAsBytes() const;
+    QVariant GetAsVariant() const;
+    QVariant GetValue() const { return GetAsVariant(); }
+    // The value the record had before the edit in progress.
+    QVariant GetOldValue() const;
+
+    // --- writing (the dataset must be in edit or insert state) -------------
+    void SetAsString(const QString& AValue);
+    void SetAsInteger(int AValue);
+    void SetAsLargeInt(qint64 AValue);
+    void SetAsFloat(double AValue);
+    void SetAsBoolean(bool AValue);
+    void SetAsDateTime(const QDateTime& AValue);
+    void SetAsBytes(const QByteArray& AValue);
+    void SetAsVariant(const QVariant& AValue);
+    void SetValue(const QVariant& AValue) { SetAsVariant(AValue); }
+    void Clear() { SetAsVariant(QVariant()); }
+
+private:
+    // The value from a variant held in place of the fetched one.
+    QVariant RawVariant(bool AOld) const;
+
+    TCustomDADataSet* FDataSet;
+    int FIndex;
+    TIBCColumn FColumn;
+    TFieldType FDataType;
+    QString FFieldName;
+    QString FDefaultExpression;
+    bool FRequired = false;
+    bool FReadOnly = false;
+};
+
+class TFields {
+public:
+    explicit TFields(TCustomDADataSet* ADataSet) : FDataSet(ADataSet) {}
+    TFields(const TFields&) = delete;
+    TFields& operator=(const TFields&) = delete;
+
+    int GetCount() const { return static_cast<int>(FItems.size()); }
+    // EArgumentOutOfRangeException outside 0..Count-1.
+    TField* GetField(int AIndex) const;
+    TField* operator[](int AIndex) const { return GetField(AIndex); }
+    // The field of a name regardless of letter case, or none.
+    TField* FindField(const QString& AFieldName) const;
+    // As FindField; EDatabaseError "Field '%s' not found" when missing.
+    TField* FieldByName(const QString& AFieldName) const;
+
+    void Add(std::unique_ptr<TField> AField);
+    void Clear();
+
+private:
+    TCustomDADataSet* FDataSet;
+    std::vector<std::unique_ptr<TField>> FItems;
+};

@@ -1,0 +1,926 @@
+#include "driver/IBCDataSet.h"
+
+#include "driver/IBCValues.h"
+#include "rtl/Exceptions.h"
+
+#include <atomic>
+#include <cstring>
+#include <set>
+
+namespace {
+
+std::atomic<int> GTotalDefaultValuesRequests{0};
+
+const char* const kOpenDataSetError = "Cannot perform this operation on an open dataset";
+const char* const kClosedDataSetError = "Cannot perform this operation on a closed dataset";
+
+QString PrefixedWith(const QObject* AObject, const QString& AMessage)
+{
+    const QString name = AObject ? AObject->objectName() : QString();
+    return name.isEmpty() ? AMessage : name + QStringLiteral(": ") + AMessage;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TIBCDataSetOptions
+
+TIBCDataSetOptions::TIBCDataSetOptions(TCustomDADataSet* AOwner) : QObject(AOwner), FOwner(AOwner) {}
+
+void TIBCDataSetOptions::SetDefaultValues(bool AValue)
+{
+    if (AValue == FDefaultValues)
+        return;
+    if (FOwner && FOwner->GetActive())
+        throw EDatabaseError(PrefixedWith(FOwner, QString::fromLatin1(kOpenDataSetError)));
+    FDefaultValues = AValue;
+}
+
+void TIBCDataSetOptions::Assign(const TIBCDataSetOptions& ASource)
+{
+    if (&ASource == this)
+        return;
+    SetDefaultValues(ASource.FDefaultValues);
+    FSetEmptyStrToNull = ASource.FSetEmptyStrToNull;
+    FSetFieldsReadOnly = ASource.FSetFieldsReadOnly;
+    FRequiredFields = ASource.FRequiredFields;
+    FStrictUpdate = ASource.FStrictUpdate;
+    FAutoPrepare = ASource.FAutoPrepare;
+    FQueryRowsAffected = ASource.FQueryRowsAffected;
+    FCacheBlobs = ASource.FCacheBlobs;
+    FCacheArrays = ASource.FCacheArrays;
+    FDeferredBlobRead = ASource.FDeferredBlobRead;
+    FTrimFixedChar = ASource.FTrimFixedChar;
+}
+
+// ---------------------------------------------------------------------------
+// TCustomDADataSet: construction and settings
+
+TCustomDADataSet::TCustomDADataSet(QObject* AOwner)
+    : TDataSet(AOwner),
+      FSQLInsert(std::make_unique<TStrings>()),
+      FSQLUpdate(std::make_unique<TStrings>()),
+      FSQLDelete(std::make_unique<TStrings>()),
+      FSQLRefresh(std::make_unique<TStrings>()),
+      FSQLLock(std::make_unique<TStrings>()),
+      FSQLRecCount(std::make_unique<TStrings>()),
+      FFields(std::make_unique<TFields>(this))
+{
+}
+
+TCustomDADataSet::~TCustomDADataSet()
+{
+    MarkDestroying();
+    CloseCursor();
+    FState = TDataSetState::dsInactive;
+    if (FSQLObj) {
+        FSQLObj->OnServerStateReleased = nullptr;
+        FSQLObj->OnSQLChanged = nullptr;
+    }
+    if (FConnection)
+        FConnection->DetachDataSet(this);
+}
+
+TIBCSQL* TCustomDADataSet::CreateSQLObject()
+{
+    return new TIBCSQL(this);
+}
+
+TIBCDataSetOptions* TCustomDADataSet::CreateOptions()
+{
+    return new TIBCDataSetOptions(this);
+}
+
+TIBCSQL* TCustomDADataSet::GetSQLObject() const
+{
+    if (!FSQLObj) {
+        auto* self = const_cast<TCustomDADataSet*>(this);
+        FSQLObj = self->CreateSQLObject();
+        FSQLObj->OnServerStateReleased = [self] { self->StatementReleased(); };
+        FSQLObj->OnSQLChanged = [self] {
+            if (self->GetActive())
+                self->Close();
+        };
+        SyncStatement();
+    }
+    return FSQLObj;
+}
+
+void TCustomDADataSet::SyncStatement() const
+{
+    FSQLObj->SetConnection(FConnection.data());
+    FSQLObj->SetTransaction(FTransaction.data());
+}
+
+TIBCDataSetOptions* TCustomDADataSet::GetOptions() const
+{
+    if (!FOptions)
+        FOptions = const_cast<TCustomDADataSet*>(this)->CreateOptions();
+    return FOptions;
+}
+
+void TCustomDADataSet::SetOptions(const TIBCDataSetOptions* AValue)
+{
+    if (AValue)
+        GetOptions()->Assign(*AValue);
+}
+
+TStrings* TCustomDADataSet::GetSQL() const
+{
+    return GetSQLObject()->GetSQL();
+}
+
+void TCustomDADataSet::SetSQL(const TStrings* AValue)
+{
+    GetSQLObject()->SetSQL(AValue);
+}
+
+namespace {
+void CopyLines(TStrings& ATarget, const TStrings* ASource)
+{
+    if (ASource)
+        ATarget.Assign(*ASource);
+    else
+        ATarget.Clear();
+}
+}  // namespace
+
+void TCustomDADataSet::SetSQLInsert(const TStrings* AValue) { CopyLines(*FSQLInsert, AValue); }
+void TCustomDADataSet::SetSQLUpdate(const TStrings* AValue) { CopyLines(*FSQLUpdate, AValue); }
+void TCustomDADataSet::SetSQLDelete(const TStrings* AValue) { CopyLines(*FSQLDelete, AValue); }
+void TCustomDADataSet::SetSQLRefresh(const TStrings* AValue) { CopyLines(*FSQLRefresh, AValue); }
+void TCustomDADataSet::SetSQLLock(const TStrings* AValue) { CopyLines(*FSQLLock, AValue); }
+void TCustomDADataSet::SetSQLRecCount(const TStrings* AValue) { CopyLines(*FSQLRecCount, AValue); }
+
+TDAParams* TCustomDADataSet::GetParams() const
+{
+    return GetSQLObject()->GetParams();
+}
+
+void TCustomDADataSet::SetParams(const TDAParams* AValue)
+{
+    GetSQLObject()->SetParams(AValue);
+}
+
+TIBCParam* TCustomDADataSet::ParamByName(const QString& AName) const
+{
+    return GetParams()->ParamByName(AName);
+}
+
+TIBCParam* TCustomDADataSet::FindParam(const QString& AName) const
+{
+    return GetParams()->FindParam(AName);
+}
+
+void TCustomDADataSet::SetConnection(TIBCConnection* AValue)
+{
+    if (AValue == FConnection.data())
+        return;
+    Close();
+    if (FConnection)
+        FConnection->DetachDataSet(this);
+    FConnection = AValue;
+    if (AValue)
+        AValue->AttachDataSet(this);
+    if (FSQLObj)
+        SyncStatement();
+}
+
+void TCustomDADataSet::SetTransaction(TIBCTransaction* AValue)
+{
+    if (AValue == FTransaction.data())
+        return;
+    Close();
+    FTransaction = AValue;
+    if (FSQLObj)
+        SyncStatement();
+}
+
+void TCustomDADataSet::SetUpdateTransaction(TIBCTransaction* AValue)
+{
+    FUpdateTransaction = AValue;
+}
+
+void TCustomDADataSet::SetMasterSource(TDataSource* AValue)
+{
+    FMasterSource = AValue;
+}
+
+TIBCTransaction* TCustomDADataSet::UsedUpdateTransaction() const
+{
+    if (FUpdateTransaction)
+        return FUpdateTransaction.data();
+    return GetSQLObject()->GetUsedTransaction();
+}
+
+int TCustomDADataSet::GetTotalDefaultValuesRequestCount()
+{
+    return GTotalDefaultValuesRequests.load();
+}
+
+QString TCustomDADataSet::Prefixed(const QString& AMessage) const
+{
+    return PrefixedWith(this, AMessage);
+}
+
+void TCustomDADataSet::CheckActive() const
+{
+    if (!GetActive())
+        throw EDatabaseError(Prefixed(QString::fromLatin1(kClosedDataSetError)));
+}
+
+void TCustomDADataSet::CheckInactive() const
+{
+    if (GetActive())
+        throw EDatabaseError(Prefixed(QString::fromLatin1(kOpenDataSetError)));
+}
+
+// ---------------------------------------------------------------------------
+// Life-cycle steps
+
+void TCustomDADataSet::DoBeforeOpen()
+{
+    if (BeforeOpen)
+        BeforeOpen(this);
+}
+
+void TCustomDADataSet::DoAfterOpen()
+{
+    if (AfterOpen)
+        AfterOpen(this);
+    if (!IsEmpty())
+        DoAfterScroll();
+}
+
+void TCustomDADataSet::DoBeforeClose()
+{
+    if (BeforeClose)
+        BeforeClose(this);
+}
+
+void TCustomDADataSet::DoAfterClose()
+{
+    if (AfterClose)
+        AfterClose(this);
+}
+
+void TCustomDADataSet::DoBeforePost()
+{
+    if (BeforePost)
+        BeforePost(this);
+}
+
+void TCustomDADataSet::DoAfterPost()
+{
+    if (AfterPost)
+        AfterPost(this);
+}
+
+void TCustomDADataSet::DoBeforeDelete()
+{
+    if (BeforeDelete)
+        BeforeDelete(this);
+}
+
+void TCustomDADataSet::DoAfterDelete()
+{
+    if (AfterDelete)
+        AfterDelete(this);
+}
+
+void TCustomDADataSet::DoAfterScroll()
+{
+    if (AfterScroll)
+        AfterScroll(this);
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+void TCustomDADataSet::Open()
+{
+    if (GetActive())
+        return;
+    DoBeforeOpen();
+    OpenCursor();
+    DoAfterOpen();
+}
+
+void TCustomDADataSet::Execute()
+{
+    if (GetActive())
+        Close();
+    TIBCSQL* s = GetSQLObject();
+    SyncStatement();
+    s->Prepare();
+    if (s->GetReturnsRows()) {
+        Open();
+        return;
+    }
+    ApplyMasterParams();
+    s->Execute();
+    FRowsAffected = GetOptions()->GetQueryRowsAffected() ? s->GetRowsAffected() : -1;
+    if (!GetOptions()->GetAutoPrepare())
+        s->Unprepare();
+}
+
+void TCustomDADataSet::Prepare()
+{
+    SyncStatement();
+    GetSQLObject()->Prepare();
+}
+
+void TCustomDADataSet::UnPrepare()
+{
+    Close();
+    GetSQLObject()->Unprepare();
+}
+
+bool TCustomDADataSet::GetPrepared() const
+{
+    return FSQLObj && FSQLObj->GetPrepared();
+}
+
+void TCustomDADataSet::OpenCursor()
+{
+    TIBCSQL* s = GetSQLObject();
+    SyncStatement();
+    ApplyMasterParams();
+    s->Execute();
+    if (!s->GetReturnsRows()) {
+        if (!GetOptions()->GetAutoPrepare())
+            s->Unprepare();
+        throw EDatabaseError(Prefixed(QStringLiteral("SQL statement doesn't return rows")));
+    }
+    FColumns = s->GetColumns();
+    FRowSize = s->GetRowSize();
+    FRows.clear();
+    FRows.reserve(static_cast<size_t>(FRowSize) * 64);
+    FRecIndex.clear();
+    FRecIndex.reserve(64);
+    FOverrides.clear();
+    FEditValues.clear();
+    FInsertedSlot = -1;
+    FFetchedAll = false;
+    FModified = false;
+    try {
+        CreateFields();
+        if (GetOptions()->GetDefaultValues())
+            LoadDefaultExpressions();
+        FetchNext();
+    } catch (...) {
+        CloseCursor();
+        throw;
+    }
+    FCur = FRecIndex.empty() ? -1 : 0;
+    FBof = true;
+    FEof = FRecIndex.empty();
+    FState = TDataSetState::dsBrowse;
+}
+
+void TCustomDADataSet::CreateFields()
+{
+    FFields->Clear();
+    const bool bcd = FConnection && FConnection->GetOptions()->GetEnableBCD();
+    const bool fmtbcd = FConnection && FConnection->GetOptions()->GetEnableFMTBCD();
+    TDataTypeMap* map = FConnection ? FConnection->GetDataTypeMap() : nullptr;
+    const TIBCDataSetOptions* o = GetOptions();
+    for (int i = 0; i < static_cast<int>(FColumns.size()); ++i) {
+        TIBCColumn& c = FColumns[static_cast<size_t>(i)];
+        if (!o->GetTrimFixedChar())
+            c.FixedChar = false;
+        TFieldType type = c.FieldType;
+        if (type == TFieldType::ftBCD) {
+            if (bcd && -c.Scale <= 4)
+                type = TFieldType::ftBCD;
+            else if (bcd || fmtbcd)
+                type = TFieldType::ftFMTBcd;
+            else
+                type = TFieldType::ftFloat;
+        }
+        if (map)
+            if (const TDataTypeRule* rule = map->FindRule(ibc::DBTypeOf(c.SqlType, c.SubType)))
+                type = rule->FieldType;
+        auto f = std::make_unique<TField>(this, i, c, type);
+        // Two columns of one name: the later ones get "_1", "_2"...
+        QString name = c.Name;
+        for (int k = 1; FFields->FindField(name); ++k)
+            name = c.Name + QLatin1Char('_') + QString::number(k);
+        f->SetFieldName(name);
+        f->SetRequired(o->GetRequiredFields() && !c.Nullable);
+        f->SetReadOnly(o->GetSetFieldsReadOnly() && c.RelationName.isEmpty());
+        FFields->Add(std::move(f));
+    }
+}
+
+void TCustomDADataSet::LoadDefaultExpressions()
+{
+    std::set<QString> relations;
+    for (const TIBCColumn& c : FColumns)
+        if (!c.RelationName.isEmpty() && !c.FieldName.isEmpty())
+            relations.insert(c.RelationName);
+    if (relations.empty())
+        return;
+    // One request for all the columns: the relations are bound as values.
+    QString text = QStringLiteral(
+        "SELECT RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE "
+        "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+        "WHERE RF.RDB$RELATION_NAME IN (");
+    for (size_t i = 0; i < relations.size(); ++i)
+        text += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    text += QLatin1Char(')');
+    TIBCSQL q;
+    q.SetConnection(FConnection.data());
+    q.SetTransaction(GetSQLObject()->GetUsedTransaction());
+    q.GetSQL()->Add(text);
+    int i = 0;
+    for (const QString& r : relations)
+        q.GetParams()->GetParam(i++)->SetAsString(r);
+    q.Execute();
+    ++FDefaultValuesRequests;
+    ++GTotalDefaultValuesRequests;
+    const std::vector<TIBCColumn>& cols = q.GetColumns();
+    while (q.Fetch()) {
+        const char* row = q.GetRowBuffer();
+        const QString rel = ibcvalues::Text(cols[0], row).trimmed();
+        const QString fld = ibcvalues::Text(cols[1], row).trimmed();
+        QString source;
+        for (int k = 2; k <= 3 && source.isEmpty(); ++k) {
+            if (ibcvalues::IsNull(cols[static_cast<size_t>(k)], row))
+                continue;
+            ISC_QUAD id;
+            std::memcpy(&id, row + cols[static_cast<size_t>(k)].DataOffset, sizeof id);
+            const QByteArray bytes = q.ReadBlob(id);
+            source = QString::fromUtf8(bytes);
+        }
+        const QString expr = ibcvalues::DefaultExpressionOf(source);
+        for (int f = 0; f < FFields->GetCount(); ++f) {
+            TField* field = FFields->GetField(f);
+            const TIBCColumn& c = field->GetColumn();
+            if (c.RelationName == rel && c.FieldName == fld)
+                field->SetDefaultExpression(expr);
+        }
+    }
+}
+
+void TCustomDADataSet::ApplyMasterParams()
+{
+    if (!FMasterSource || !FMasterSource->GetEnabled())
+        return;
+    auto* master = qobject_cast<TCustomDADataSet*>(FMasterSource->GetDataSet());
+    if (!master || master == this || !master->GetActive())
+        return;
+    TDAParams* params = GetParams();
+    for (int i = 0; i < params->GetCount(); ++i) {
+        TIBCParam* p = params->GetParam(i);
+        if (p->GetName().isEmpty())
+            continue;
+        if (TField* f = master->FindField(p->GetName()))
+            p->SetValue(f->GetAsVariant());
+    }
+}
+
+void TCustomDADataSet::Close()
+{
+    if (!GetActive())
+        return;
+    if (!FDestroying)
+        DoBeforeClose();
+    CloseCursor();
+    FState = TDataSetState::dsInactive;
+    if (!FDestroying)
+        DoAfterClose();
+}
+
+void TCustomDADataSet::CloseCursor() noexcept
+{
+    if (FSQLObj) {
+        try {
+            FSQLObj->CloseCursor();
+            if (FOptions && !FOptions->GetAutoPrepare())
+                FSQLObj->Unprepare();
+        } catch (...) {
+            // The cursor is gone with its transaction or connection.
+        }
+    }
+    FFields->Clear();
+    FColumns.clear();
+    FRows.clear();
+    FRows.shrink_to_fit();
+    FRecIndex.clear();
+    FOverrides.clear();
+    FEditValues.clear();
+    FInsertedSlot = -1;
+    FCur = -1;
+    FEof = true;
+    FBof = true;
+    FFetchedAll = true;
+    FModified = false;
+}
+
+void TCustomDADataSet::StatementReleased()
+{
+    // What was fetched stays readable; nothing more can come.
+    FFetchedAll = true;
+}
+
+// ---------------------------------------------------------------------------
+// Records
+
+bool TCustomDADataSet::FetchNext()
+{
+    if (FFetchedAll)
+        return false;
+    if (!FSQLObj || !FSQLObj->GetCursorOpen() || !FSQLObj->Fetch()) {
+        FFetchedAll = true;
+        return false;
+    }
+    const size_t slot = FRows.size() / static_cast<size_t>(FRowSize);
+    const char* row = FSQLObj->GetRowBuffer();
+    FRows.insert(FRows.end(), row, row + FRowSize);
+    FRecIndex.push_back(static_cast<int>(slot));
+    return true;
+}
+
+void TCustomDADataSet::FetchAll()
+{
+    while (FetchNext()) {
+    }
+}
+
+int TCustomDADataSet::CurrentSlot() const
+{
+    if (FCur < 0 || FCur >= static_cast<int>(FRecIndex.size()))
+        return -1;
+    return FRecIndex[static_cast<size_t>(FCur)];
+}
+
+const char* TCustomDADataSet::CurrentRow() const
+{
+    const int slot = CurrentSlot();
+    if (slot < 0)
+        return nullptr;
+    return FRows.data() + static_cast<size_t>(slot) * static_cast<size_t>(FRowSize);
+}
+
+const QVariant* TCustomDADataSet::ValueOverride(int AFieldIndex, bool AOld) const
+{
+    if (FState == TDataSetState::dsBrowse && FOverrides.empty())
+        return nullptr;
+    const auto i = static_cast<size_t>(AFieldIndex);
+    if (!AOld && (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) && i < FEditValues.size() &&
+        FEditValues[i])
+        return &*FEditValues[i];
+    const auto it = FOverrides.find(CurrentSlot());
+    if (it != FOverrides.end() && i < it->second.size() && it->second[i])
+        return &*it->second[i];
+    return nullptr;
+}
+
+void TCustomDADataSet::SetFieldValue(int AFieldIndex, const QVariant& AValue)
+{
+    if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert)
+        throw EDatabaseError(Prefixed(QStringLiteral("Dataset not in edit or insert mode")));
+    QVariant v = AValue;
+    if (GetOptions()->GetSetEmptyStrToNull() && v.typeId() == QMetaType::QString && v.toString().isEmpty())
+        v = QVariant();
+    FEditValues.at(static_cast<size_t>(AFieldIndex)) = v;
+    FModified = true;
+}
+
+QByteArray TCustomDADataSet::ReadBlob(const ISC_QUAD& AId) const
+{
+    return GetSQLObject()->ReadBlob(AId);
+}
+
+QVariant TCustomDADataSet::FieldCurrentValue(int AFieldIndex) const
+{
+    return FFields->GetField(AFieldIndex)->GetAsVariant();
+}
+
+TField* TCustomDADataSet::FieldByName(const QString& AFieldName) const
+{
+    return FFields->FieldByName(AFieldName);
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+void TCustomDADataSet::Scrolled()
+{
+    DoAfterScroll();
+}
+
+void TCustomDADataSet::CheckBrowseMode()
+{
+    CheckActive();
+    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) {
+        if (FModified)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void TCustomDADataSet::First()
+{
+    CheckBrowseMode();
+    if (FRecIndex.empty()) {
+        FBof = FEof = true;
+        return;
+    }
+    const bool moved = FCur != 0;
+    FCur = 0;
+    FBof = true;
+    FEof = false;
+    if (moved)
+        Scrolled();
+}
+
+void TCustomDADataSet::Next()
+{
+    CheckBrowseMode();
+    if (FEof)
+        return;
+    if (FCur + 1 < static_cast<int>(FRecIndex.size()) || FetchNext()) {
+        ++FCur;
+        FBof = false;
+        Scrolled();
+    } else {
+        FEof = true;
+    }
+}
+
+void TCustomDADataSet::Prior()
+{
+    CheckBrowseMode();
+    if (FBof)
+        return;
+    if (FCur > 0) {
+        --FCur;
+        FEof = false;
+        Scrolled();
+    } else {
+        FBof = true;
+    }
+}
+
+void TCustomDADataSet::Last()
+{
+    CheckBrowseMode();
+    FetchAll();
+    if (FRecIndex.empty())
+        return;
+    const int last = static_cast<int>(FRecIndex.size()) - 1;
+    const bool moved = FCur != last;
+    FCur = last;
+    FEof = true;
+    FBof = false;
+    if (moved)
+        Scrolled();
+}
+
+int TCustomDADataSet::GetRecNo() const
+{
+    return FCur < 0 ? 0 : FCur + 1;
+}
+
+void TCustomDADataSet::SetRecNo(int AValue)
+{
+    CheckBrowseMode();
+    while (static_cast<int>(FRecIndex.size()) < AValue && FetchNext()) {
+    }
+    if (AValue < 1 || AValue > static_cast<int>(FRecIndex.size()) || AValue - 1 == FCur)
+        return;
+    FCur = AValue - 1;
+    FBof = FEof = false;
+    Scrolled();
+}
+
+int TCustomDADataSet::GetRecordCount()
+{
+    if (!GetActive())
+        return 0;
+    FetchAll();
+    return static_cast<int>(FRecIndex.size());
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+void TCustomDADataSet::Edit()
+{
+    CheckActive();
+    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert)
+        return;
+    if (FRecIndex.empty()) {
+        Insert();
+        return;
+    }
+    FEditValues.assign(FColumns.size(), std::nullopt);
+    FModified = false;
+    FState = TDataSetState::dsEdit;
+}
+
+void TCustomDADataSet::Insert()
+{
+    CheckBrowseMode();
+    // A record of null columns in a slot of its own.
+    const size_t slot = FRows.size() / static_cast<size_t>(FRowSize);
+    FRows.resize(FRows.size() + static_cast<size_t>(FRowSize), 0);
+    char* row = FRows.data() + slot * static_cast<size_t>(FRowSize);
+    const short null = -1;
+    for (const TIBCColumn& c : FColumns)
+        std::memcpy(row + c.NullOffset, &null, sizeof null);
+    const int pos = FCur < 0 ? 0 : FCur;
+    FRecIndex.insert(FRecIndex.begin() + pos, static_cast<int>(slot));
+    FCur = pos;
+    FInsertedSlot = static_cast<int>(slot);
+    FEditValues.assign(FColumns.size(), std::nullopt);
+    FModified = false;
+    FBof = FEof = false;
+    FState = TDataSetState::dsInsert;
+}
+
+void TCustomDADataSet::Append()
+{
+    CheckBrowseMode();
+    FetchAll();
+    FCur = static_cast<int>(FRecIndex.size());
+    Insert();
+}
+
+void TCustomDADataSet::FillRecordParams(TDAParams& AParams) const
+{
+    for (int i = 0; i < AParams.GetCount(); ++i) {
+        TIBCParam* p = AParams.GetParam(i);
+        const QString name = p->GetName();
+        if (name.isEmpty())
+            continue;
+        QVariant value;
+        if (name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)) {
+            if (TField* f = FindField(name.mid(4))) {
+                value = f->GetOldValue();
+            } else if (TField* g = FindField(name)) {
+                value = g->GetAsVariant();
+            } else {
+                continue;
+            }
+        } else if (TField* f = FindField(name)) {
+            value = f->GetAsVariant();
+        } else {
+            continue;
+        }
+        p->SetDataType(TFieldType::ftUnknown);
+        p->SetValue(value);
+    }
+}
+
+int TCustomDADataSet::RunRecordStatement(std::unique_ptr<TIBCSQL>& AStatement, const TStrings& AText,
+                                         TIBCTransaction* ATransaction)
+{
+    if (!AStatement)
+        AStatement = std::make_unique<TIBCSQL>();
+    TIBCSQL& s = *AStatement;
+    s.SetConnection(FConnection.data());
+    s.SetTransaction(ATransaction);
+    if (s.GetSQL()->GetText() != AText.GetText())
+        s.GetSQL()->Assign(AText);
+    FillRecordParams(*s.GetParams());
+    s.Execute();
+    return s.GetReturnsRows() ? -1 : s.GetRowsAffected();
+}
+
+void TCustomDADataSet::Post()
+{
+    CheckActive();
+    if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert)
+        return;
+    DoBeforePost();
+    const bool inserting = FState == TDataSetState::dsInsert;
+    if (FLocalConstraints)
+        for (int i = 0; i < FFields->GetCount(); ++i) {
+            TField* f = FFields->GetField(i);
+            if (f->GetRequired() && f->GetIsNull())
+                throw EDatabaseError(Prefixed(QStringLiteral("Field '%1' must have a value").arg(f->GetFieldName())));
+        }
+    const TStrings& text = inserting ? *FSQLInsert : *FSQLUpdate;
+    if (text.GetText().trimmed().isEmpty())
+        throw EDatabaseError(Prefixed(inserting ? QStringLiteral("SQLInsert is empty: the record cannot be written")
+                                                : QStringLiteral("SQLUpdate is empty: the record cannot be written")));
+    TIBCTransaction* tr = UsedUpdateTransaction();
+    const int rows = RunRecordStatement(FUpdateSQL, text, tr);
+    if (GetOptions()->GetStrictUpdate() && rows >= 0 && rows != 1)
+        throw EDatabaseError(Prefixed(QStringLiteral("Update failed. Found %1 records").arg(rows)));
+    // The record now holds what was posted.
+    std::vector<std::optional<QVariant>>& ov = FOverrides[CurrentSlot()];
+    ov.resize(FColumns.size());
+    for (size_t i = 0; i < FEditValues.size(); ++i)
+        if (FEditValues[i])
+            ov[i] = FEditValues[i];
+    FEditValues.clear();
+    FInsertedSlot = -1;
+    FState = TDataSetState::dsBrowse;
+    FModified = false;
+    if (FAutoCommit && tr && tr->GetActive())
+        tr->CommitRetaining();
+    DoAfterPost();
+}
+
+void TCustomDADataSet::Cancel()
+{
+    if (FState == TDataSetState::dsInsert) {
+        const auto it = std::find(FRecIndex.begin(), FRecIndex.end(), FInsertedSlot);
+        if (it != FRecIndex.end())
+            FRecIndex.erase(it);
+        if (FCur >= static_cast<int>(FRecIndex.size()))
+            FCur = static_cast<int>(FRecIndex.size()) - 1;
+        FEof = FRecIndex.empty();
+        FBof = FRecIndex.empty() || FCur == 0;
+    }
+    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) {
+        FEditValues.clear();
+        FInsertedSlot = -1;
+        FModified = false;
+        FState = TDataSetState::dsBrowse;
+    }
+}
+
+void TCustomDADataSet::Delete()
+{
+    CheckActive();
+    if (FState == TDataSetState::dsInsert) {
+        Cancel();
+        return;
+    }
+    if (FRecIndex.empty())
+        throw EDatabaseError(Prefixed(QStringLiteral("Cannot perform this operation on an empty dataset")));
+    if (FState == TDataSetState::dsEdit)
+        Cancel();
+    DoBeforeDelete();
+    if (FSQLDelete->GetText().trimmed().isEmpty())
+        throw EDatabaseError(Prefixed(QStringLiteral("SQLDelete is empty: the record cannot be deleted")));
+    TIBCTransaction* tr = UsedUpdateTransaction();
+    const int rows = RunRecordStatement(FUpdateSQL, *FSQLDelete, tr);
+    if (GetOptions()->GetStrictUpdate() && rows >= 0 && rows != 1)
+        throw EDatabaseError(Prefixed(QStringLiteral("Update failed. Found %1 records").arg(rows)));
+    FOverrides.erase(CurrentSlot());
+    FRecIndex.erase(FRecIndex.begin() + FCur);
+    if (FCur >= static_cast<int>(FRecIndex.size()) && !FetchNext())
+        FCur = static_cast<int>(FRecIndex.size()) - 1;
+    FEof = FRecIndex.empty();
+    FBof = FRecIndex.empty() || FCur == 0;
+    if (FAutoCommit && tr && tr->GetActive())
+        tr->CommitRetaining();
+    DoAfterDelete();
+    if (!FRecIndex.empty())
+        Scrolled();
+}
+
+void TCustomDADataSet::RefreshRecord()
+{
+    CheckActive();
+    if (FRecIndex.empty())
+        throw EDatabaseError(Prefixed(QStringLiteral("Cannot perform this operation on an empty dataset")));
+    if (FState != TDataSetState::dsBrowse)
+        throw EDatabaseError(Prefixed(QStringLiteral("Dataset in edit or insert mode")));
+    if (FSQLRefresh->GetText().trimmed().isEmpty())
+        throw EDatabaseError(Prefixed(QStringLiteral("SQLRefresh is empty: the record cannot be refreshed")));
+    RunRecordStatement(FRefreshSQL, *FSQLRefresh, GetSQLObject()->GetUsedTransaction());
+    TIBCSQL& s = *FRefreshSQL;
+    if (!s.GetReturnsRows())
+        throw EDatabaseError(Prefixed(QStringLiteral("SQLRefresh doesn't return rows")));
+    if (!s.Fetch())
+        throw EDatabaseError(Prefixed(QStringLiteral("Refresh failed. Found 0 records")));
+    std::vector<std::optional<QVariant>> values(FColumns.size());
+    const char* row = s.GetRowBuffer();
+    for (const TIBCColumn& c : s.GetColumns()) {
+        TField* f = FindField(c.Name);
+        if (!f)
+            continue;
+        QVariant v;
+        if (!ibcvalues::IsNull(c, row)) {
+            if (c.SqlType == SQL_BLOB) {
+                ISC_QUAD id;
+                std::memcpy(&id, row + c.DataOffset, sizeof id);
+                const QByteArray bytes = s.ReadBlob(id);
+                v = c.SubType == 1 ? QVariant(ibcvalues::DecodeText(bytes.constData(),
+                                                                    static_cast<int>(bytes.size()), c.CharSet))
+                                   : QVariant(bytes);
+            } else {
+                v = ibcvalues::AsVariant(c, row);
+            }
+        }
+        values[static_cast<size_t>(f->GetIndex())] = v;
+    }
+    s.CloseCursor();
+    std::vector<std::optional<QVariant>>& ov = FOverrides[CurrentSlot()];
+    ov.resize(FColumns.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i])
+            ov[i] = values[i];
+}
+
+// ---------------------------------------------------------------------------
+
+TIBCQuery::TIBCQuery(QObject* AOwner) : TCustomDADataSet(AOwner) {}

@@ -1,0 +1,559 @@
+#include "driver/IBCSQL.h"
+
+#include "driver/FbClient.h"
+#include "driver/IBCConnection.h"
+#include "driver/IBCError.h"
+#include "driver/IBCTransaction.h"
+#include "driver/IBCValues.h"
+#include "rtl/Exceptions.h"
+
+#include <QDateTime>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr unsigned short kDialect = SQL_DIALECT_V6;
+constexpr ISC_STATUS kCursorAlreadyClosed = -501;
+
+XSQLDA* AsDA(std::vector<char>& ABuffer)
+{
+    return reinterpret_cast<XSQLDA*>(ABuffer.data());
+}
+
+void AllocDA(std::vector<char>& ABuffer, int ACount)
+{
+    const int n = ACount < 1 ? 1 : ACount;
+    ABuffer.assign(XSQLDA_LENGTH(n), 0);
+    XSQLDA* da = AsDA(ABuffer);
+    da->version = SQLDA_VERSION1;
+    da->sqln = static_cast<ISC_SHORT>(n);
+}
+
+int Align8(int AValue)
+{
+    return (AValue + 7) & ~7;
+}
+
+}  // namespace
+
+TIBCSQL::TIBCSQL(QObject* AOwner) : QObject(AOwner), FSQL(std::make_unique<TStrings>())
+{
+    FSQL->OnChange = [this] { SQLChanged(); };
+}
+
+TIBCSQL::~TIBCSQL()
+{
+    FreeHandle();
+    RegisterTransaction(nullptr);
+    if (FConnection)
+        FConnection->RemoveStateHolder(this);
+}
+
+void TIBCSQL::SetSQL(const TStrings* AValue)
+{
+    if (AValue)
+        FSQL->Assign(*AValue);
+    else
+        FSQL->Clear();
+}
+
+TDAParams* TIBCSQL::GetParams() const
+{
+    if (!FParams) {
+        FParams = const_cast<TIBCSQL*>(this)->CreateParamsObject();
+        if (FParamCheck && !FSQL->IsEmpty())
+            const_cast<TIBCSQL*>(this)->FFinalSQL = FParams->ParseSQL(FSQL->GetText(), true);
+    }
+    return FParams;
+}
+
+void TIBCSQL::SetParams(const TDAParams* AValue)
+{
+    if (AValue)
+        GetParams()->Assign(*AValue);
+    else
+        GetParams()->Clear();
+}
+
+TDAParams* TIBCSQL::CreateParamsObject()
+{
+    return new TDAParams(this);
+}
+
+TIBCParam* TIBCSQL::ParamByName(const QString& AName) const
+{
+    return GetParams()->ParamByName(AName);
+}
+
+TIBCParam* TIBCSQL::FindParam(const QString& AName) const
+{
+    return GetParams()->FindParam(AName);
+}
+
+void TIBCSQL::SetParamCheck(bool AValue)
+{
+    if (AValue == FParamCheck)
+        return;
+    FParamCheck = AValue;
+    SQLChanged();
+}
+
+void TIBCSQL::SQLChanged()
+{
+    FreeHandle();
+    const QString text = FSQL->GetText();
+    if (FParamCheck)
+        FFinalSQL = GetParams()->ParseSQL(text, true);
+    else
+        FFinalSQL = text;
+    if (OnSQLChanged)
+        OnSQLChanged();
+}
+
+TIBCConnection* TIBCSQL::GetConnection() const
+{
+    return FConnection.data();
+}
+
+void TIBCSQL::SetConnection(TIBCConnection* AValue)
+{
+    if (AValue == FConnection.data())
+        return;
+    FreeHandle();
+    if (FConnection)
+        FConnection->RemoveStateHolder(this);
+    FConnection = AValue;
+    if (AValue)
+        AValue->AddStateHolder(this);
+}
+
+TIBCTransaction* TIBCSQL::GetTransaction() const
+{
+    return FTransaction.data();
+}
+
+void TIBCSQL::SetTransaction(TIBCTransaction* AValue)
+{
+    if (AValue == FTransaction.data())
+        return;
+    CloseCursor();
+    FTransaction = AValue;
+}
+
+TIBCTransaction* TIBCSQL::GetUsedTransaction() const
+{
+    if (FTransaction)
+        return FTransaction.data();
+    if (FConnection)
+        return FConnection->GetDefaultTransaction();
+    return nullptr;
+}
+
+void TIBCSQL::RegisterTransaction(TIBCTransaction* ATransaction)
+{
+    if (ATransaction == FRegisteredTransaction.data())
+        return;
+    if (FRegisteredTransaction)
+        FRegisteredTransaction->RemoveStateHolder(this);
+    FRegisteredTransaction = ATransaction;
+    if (ATransaction)
+        ATransaction->AddStateHolder(this);
+}
+
+void TIBCSQL::CheckConnection() const
+{
+    if (!FConnection)
+        throw EDatabaseError(QStringLiteral("Connection is not defined"));
+    if (!FConnection->GetConnected())
+        FConnection->Open();
+}
+
+TFbClient& TIBCSQL::Client() const
+{
+    return *FClient;
+}
+
+void TIBCSQL::Prepare()
+{
+    if (FHandle)
+        return;
+    CheckConnection();
+    TIBCTransaction* tr = GetUsedTransaction();
+    if (!tr)
+        throw EDatabaseError(QStringLiteral("Transaction is not defined"));
+    if (!tr->GetActive())
+        tr->StartTransaction();
+    FClient = FConnection->GetClientLib();
+    if (FFinalSQL.isEmpty() && !FSQL->IsEmpty())
+        SQLChanged();
+    if (FFinalSQL.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("SQL statement is empty"));
+
+    ISC_STATUS_ARRAY st;
+    isc_stmt_handle h = 0;
+    if (FClient->isc_dsql_allocate_statement(st, FConnection->GetHandle(), &h))
+        FClient->Check(st);
+    FHandle = h;
+    try {
+        AllocDA(FOutDA, 16);
+        const QByteArray text = FFinalSQL.toUtf8();
+        if (FClient->isc_dsql_prepare(st, tr->GetHandle(), &FHandle, 0, text.constData(), kDialect,
+                                      AsDA(FOutDA)))
+            FClient->Check(st);
+
+        static const char items[] = {isc_info_sql_stmt_type};
+        char info[16] = {};
+        if (FClient->isc_dsql_sql_info(st, &FHandle, sizeof items, items, sizeof info, info))
+            FClient->Check(st);
+        FStatementType = TIBCStatementType::stUnknown;
+        if (info[0] == isc_info_sql_stmt_type) {
+            const short len = static_cast<short>(FClient->isc_vax_integer(info + 1, 2));
+            FStatementType = static_cast<TIBCStatementType>(FClient->isc_vax_integer(info + 3, len));
+        }
+        DescribeOutput();
+        DescribeInput();
+    } catch (...) {
+        FreeHandle();
+        throw;
+    }
+}
+
+void TIBCSQL::DescribeOutput()
+{
+    ISC_STATUS_ARRAY st;
+    XSQLDA* da = AsDA(FOutDA);
+    if (da->sqld > da->sqln) {
+        AllocDA(FOutDA, da->sqld);
+        da = AsDA(FOutDA);
+        if (FClient->isc_dsql_describe(st, &FHandle, kDialect, da))
+            FClient->Check(st);
+    }
+    const int n = da->sqld;
+    FColumns.assign(static_cast<size_t>(n), TIBCColumn());
+    int offset = 0;
+    for (int i = 0; i < n; ++i) {
+        XSQLVAR& v = da->sqlvar[i];
+        TIBCColumn& c = FColumns[static_cast<size_t>(i)];
+        c.Name = QString::fromUtf8(v.aliasname, v.aliasname_length);
+        c.FieldName = QString::fromUtf8(v.sqlname, v.sqlname_length);
+        c.RelationName = QString::fromUtf8(v.relname, v.relname_length);
+        short type = static_cast<short>(v.sqltype & ~1);
+        c.Nullable = (v.sqltype & 1) != 0;
+        c.SubType = v.sqlsubtype;
+        c.Scale = v.sqlscale;
+        int size = 0;
+        switch (type) {
+        case SQL_TEXT:
+            // Fixed-length text arrives padded to its byte length (4 bytes per
+            // character in UTF8); fetched as VARYING it carries its length.
+            type = SQL_VARYING;
+            c.FixedChar = true;
+            c.CharSet = static_cast<short>(v.sqlsubtype & 0xFF);
+            size = v.sqllen + 2;
+            break;
+        case SQL_VARYING:
+            c.CharSet = static_cast<short>(v.sqlsubtype & 0xFF);
+            size = v.sqllen + 2;
+            break;
+        case SQL_SHORT: size = 2; break;
+        case SQL_LONG: size = 4; break;
+        case SQL_INT64: size = 8; break;
+        case SQL_FLOAT: size = 4; break;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: type = SQL_DOUBLE; size = 8; break;
+        case SQL_TIMESTAMP: size = 8; break;
+        case SQL_TYPE_DATE: size = 4; break;
+        case SQL_TYPE_TIME: size = 4; break;
+        case SQL_BLOB:
+            c.CharSet = static_cast<short>(v.sqlscale & 0xFF);
+            c.Scale = 0;
+            size = 8;
+            break;
+        case SQL_ARRAY:
+        case SQL_QUAD: size = 8; break;
+        case SQL_BOOLEAN: size = 1; break;
+        default:
+            // Anything else (newer server types) is read as text.
+            type = SQL_VARYING;
+            c.CharSet = 4;
+            v.sqllen = 64;
+            size = v.sqllen + 2;
+            break;
+        }
+        c.SqlType = type;
+        c.Length = static_cast<short>(type == SQL_VARYING ? size - 2 : size);
+        c.FieldType = ibcvalues::FieldTypeOf(c);
+        v.sqltype = static_cast<ISC_SHORT>(type | 1);
+        if (type == SQL_VARYING)
+            v.sqllen = static_cast<ISC_SHORT>(size - 2);
+        c.DataOffset = offset;
+        offset = Align8(offset + size);
+    }
+    for (TIBCColumn& c : FColumns) {
+        c.NullOffset = offset;
+        offset += 2;
+    }
+    FRow.assign(static_cast<size_t>(Align8(offset)), 0);
+    for (int i = 0; i < n; ++i) {
+        XSQLVAR& v = da->sqlvar[i];
+        const TIBCColumn& c = FColumns[static_cast<size_t>(i)];
+        v.sqldata = FRow.data() + c.DataOffset;
+        v.sqlind = reinterpret_cast<ISC_SHORT*>(FRow.data() + c.NullOffset);
+    }
+}
+
+void TIBCSQL::DescribeInput()
+{
+    ISC_STATUS_ARRAY st;
+    AllocDA(FInDA, 8);
+    if (FClient->isc_dsql_describe_bind(st, &FHandle, kDialect, AsDA(FInDA)))
+        FClient->Check(st);
+    if (AsDA(FInDA)->sqld > AsDA(FInDA)->sqln) {
+        AllocDA(FInDA, AsDA(FInDA)->sqld);
+        if (FClient->isc_dsql_describe_bind(st, &FHandle, kDialect, AsDA(FInDA)))
+            FClient->Check(st);
+    }
+    const int n = AsDA(FInDA)->sqld;
+    FInData.assign(static_cast<size_t>(n), QByteArray());
+    FInNull.assign(static_cast<size_t>(n), 0);
+    FInDescribed.clear();
+    for (int i = 0; i < n; ++i) {
+        const XSQLVAR& v = AsDA(FInDA)->sqlvar[i];
+        FInDescribed.push_back({static_cast<short>(v.sqltype & ~1), v.sqlsubtype, v.sqlscale, v.sqllen});
+    }
+}
+
+void TIBCSQL::Unprepare()
+{
+    FreeHandle();
+}
+
+void TIBCSQL::FreeHandle() noexcept
+{
+    if (FHandle && FClient) {
+        ISC_STATUS_ARRAY st;
+        FClient->isc_dsql_free_statement(st, &FHandle, DSQL_drop);
+    }
+    FHandle = 0;
+    FCursorOpen = false;
+    FHasOutputRow = false;
+    FStatementType = TIBCStatementType::stUnknown;
+    FColumns.clear();
+}
+
+bool TIBCSQL::GetReturnsRows() const
+{
+    return FStatementType == TIBCStatementType::stSelect ||
+           FStatementType == TIBCStatementType::stSelectForUpdate;
+}
+
+void TIBCSQL::CloseCursor()
+{
+    if (!FCursorOpen || !FHandle)
+        return;
+    FCursorOpen = false;
+    ISC_STATUS_ARRAY st;
+    if (FClient->isc_dsql_free_statement(st, &FHandle, DSQL_close)) {
+        // A cursor that its transaction's end already closed is no failure.
+        if (FClient->isc_sqlcode(st) != kCursorAlreadyClosed)
+            FClient->Check(st);
+    }
+}
+
+void TIBCSQL::Execute()
+{
+    Prepare();
+    CloseCursor();
+    TIBCTransaction* tr = GetUsedTransaction();
+    if (!tr)
+        throw EDatabaseError(QStringLiteral("Transaction is not defined"));
+    if (!tr->GetActive())
+        tr->StartTransaction();
+    RegisterTransaction(tr);
+    BindParams();
+    ISC_STATUS_ARRAY st;
+    XSQLDA* in = AsDA(FInDA)->sqld > 0 ? AsDA(FInDA) : nullptr;
+    FHasOutputRow = false;
+    if (FStatementType == TIBCStatementType::stExecProcedure && !FColumns.empty()) {
+        if (FClient->isc_dsql_execute2(st, tr->GetHandle(), &FHandle, kDialect, in, AsDA(FOutDA)))
+            FClient->Check(st);
+        FHasOutputRow = true;
+    } else {
+        if (FClient->isc_dsql_execute(st, tr->GetHandle(), &FHandle, kDialect, in))
+            FClient->Check(st);
+        FCursorOpen = GetReturnsRows();
+    }
+}
+
+bool TIBCSQL::Fetch()
+{
+    if (!FCursorOpen)
+        return false;
+    ISC_STATUS_ARRAY st;
+    const ISC_STATUS r = FClient->isc_dsql_fetch(st, &FHandle, kDialect, AsDA(FOutDA));
+    if (r == 0)
+        return true;
+    if (r == 100) {
+        CloseCursor();
+        return false;
+    }
+    FCursorOpen = false;
+    FClient->Check(st);
+    return false;
+}
+
+int TIBCSQL::GetRowsAffected() const
+{
+    if (!FHandle)
+        return -1;
+    static const char items[] = {isc_info_sql_records};
+    char info[64] = {};
+    ISC_STATUS_ARRAY st;
+    if (FClient->isc_dsql_sql_info(st, const_cast<isc_stmt_handle*>(&FHandle), sizeof items, items, sizeof info,
+                                   info))
+        FClient->Check(st);
+    if (info[0] != isc_info_sql_records)
+        return -1;
+    int total = 0;
+    const char* p = info + 3;
+    while (p < info + sizeof info && *p != isc_info_end) {
+        const char item = *p++;
+        const short len = static_cast<short>(FClient->isc_vax_integer(p, 2));
+        p += 2;
+        const int count = static_cast<int>(FClient->isc_vax_integer(p, len));
+        p += len;
+        if (item == isc_info_req_insert_count || item == isc_info_req_update_count ||
+            item == isc_info_req_delete_count)
+            total += count;
+    }
+    return total;
+}
+
+void TIBCSQL::BindParams()
+{
+    XSQLDA* da = AsDA(FInDA);
+    const int n = da->sqld;
+    if (n == 0)
+        return;
+    TDAParams* params = GetParams();
+    if (params->GetCount() < n)
+        throw EDatabaseError(QStringLiteral("Statement expects %1 parameters, %2 given")
+                                 .arg(n)
+                                 .arg(params->GetCount()));
+    for (int i = 0; i < n; ++i) {
+        XSQLVAR& v = da->sqlvar[i];
+        const TInDescribed& d = FInDescribed[static_cast<size_t>(i)];
+        TIBCParam* p = params->GetItem(i);
+        QByteArray& data = FInData[static_cast<size_t>(i)];
+        short& ind = FInNull[static_cast<size_t>(i)];
+        v.sqlind = &ind;
+        v.sqltype = static_cast<ISC_SHORT>(d.Type | 1);
+        v.sqlsubtype = d.SubType;
+        v.sqlscale = d.Scale;
+        v.sqllen = d.Length;
+        if (p->GetIsNull() && !(d.Type == SQL_BLOB && p->FindIbBlob() && p->GetValue().isValid())) {
+            ind = -1;
+            if (data.size() < 8)
+                data.resize(8);
+            v.sqldata = data.data();
+            continue;
+        }
+        ind = 0;
+        switch (d.Type) {
+        case SQL_BLOB: {
+            data.resize(sizeof(ISC_QUAD));
+            WriteBlob(p, reinterpret_cast<ISC_QUAD*>(data.data()));
+            break;
+        }
+        case SQL_TEXT:
+        case SQL_VARYING:
+        case SQL_NULL:
+        default:
+            if (d.Type != SQL_TEXT && d.Type != SQL_VARYING && d.Type != SQL_NULL &&
+                ibcvalues::EncodeParam(p, d.Type, d.Scale, data)) {
+                break;
+            }
+            data = ibcvalues::ParamText(p);
+            v.sqltype = SQL_TEXT | 1;
+            if (data.size() > std::numeric_limits<ISC_SHORT>::max())
+                throw EDatabaseError(QStringLiteral("Parameter '%1': text too long").arg(p->GetName()));
+            v.sqllen = static_cast<ISC_SHORT>(data.size());
+            if (data.isEmpty())
+                data.reserve(1);
+            break;
+        }
+        v.sqldata = data.data();
+    }
+}
+
+void TIBCSQL::WriteBlob(TIBCParam* AParam, ISC_QUAD* AId)
+{
+    const QByteArray bytes = AParam->GetAsBytes();
+    TIBCTransaction* tr = GetUsedTransaction();
+    ISC_STATUS_ARRAY st;
+    isc_blob_handle bh = 0;
+    std::memset(AId, 0, sizeof *AId);
+    if (FClient->isc_create_blob2(st, FConnection->GetHandle(), tr->GetHandle(), &bh, AId, 0, nullptr))
+        FClient->Check(st);
+    auto cancel = [&] {
+        ISC_STATUS_ARRAY st2;
+        FClient->isc_cancel_blob(st2, &bh);
+    };
+    constexpr qsizetype kSegment = 32767;
+    for (qsizetype pos = 0; pos < bytes.size(); pos += kSegment) {
+        const auto len = static_cast<unsigned short>(std::min(kSegment, bytes.size() - pos));
+        if (FClient->isc_put_segment(st, &bh, len, bytes.constData() + pos)) {
+            cancel();
+            FClient->Check(st);
+        }
+    }
+    if (FClient->isc_close_blob(st, &bh)) {
+        cancel();
+        FClient->Check(st);
+    }
+}
+
+QByteArray TIBCSQL::ReadBlob(const ISC_QUAD& AId) const
+{
+    if (!FClient || !FConnection)
+        throw EDatabaseError(QStringLiteral("Connection is not defined"));
+    TIBCTransaction* tr = GetUsedTransaction();
+    if (!tr || !tr->GetActive())
+        throw EDatabaseError(QStringLiteral("Cannot read a BLOB outside its transaction"));
+    ISC_STATUS_ARRAY st;
+    isc_blob_handle bh = 0;
+    ISC_QUAD id = AId;
+    if (FClient->isc_open_blob2(st, FConnection->GetHandle(), tr->GetHandle(), &bh, &id, 0, nullptr))
+        FClient->Check(st);
+    QByteArray result;
+    char buf[32768];
+    for (;;) {
+        unsigned short got = 0;
+        const ISC_STATUS r = FClient->isc_get_segment(st, &bh, &got, sizeof buf, buf);
+        if (r == 0 || r == isc_segment) {
+            result.append(buf, got);
+            continue;
+        }
+        if (r == isc_segstr_eof)
+            break;
+        ISC_STATUS_ARRAY st2;
+        FClient->isc_cancel_blob(st2, &bh);
+        FClient->Check(st);
+    }
+    if (FClient->isc_close_blob(st, &bh)) {
+        ISC_STATUS_ARRAY st2;
+        FClient->isc_cancel_blob(st2, &bh);
+        FClient->Check(st);
+    }
+    return result;
+}
+
+void TIBCSQL::ReleaseServerState() noexcept
+{
+    const bool had = FHandle != 0;
+    FreeHandle();
+    if (had && OnServerStateReleased)
+        OnServerStateReleased();
+}

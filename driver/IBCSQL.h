@@ -1,0 +1,177 @@
+#pragma once
+// The SQL statement object: one statement text run on a connection inside a
+// transaction.
+//
+// The text's placeholders (":NAME" or "?", outside literals, quoted
+// identifiers and comments) become the parameter collection; the server is
+// sent the text with "?" in their place and receives the parameters by
+// position. Preparing describes the result columns once: every column gets
+// its place in one row buffer, which each fetch overwrites, so reading a
+// result allocates nothing per row. Values are converted only when a reader
+// asks for them (see TField).
+
+#include "driver/DB.h"
+#include "driver/IBCParams.h"
+#include "rtl/StringList.h"
+
+#include <ibase.h>
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TFbClient;
+class TIBCConnection;
+class TIBCTransaction;
+
+// One result column as the statement fetches it.
+struct TIBCColumn {
+    QString Name;          // the column's name in the result (its alias)
+    QString FieldName;     // the origin column's name, empty for an expression
+    QString RelationName;  // the origin table, empty for an expression
+    short SqlType = 0;     // as fetched, without the null flag
+    short SubType = 0;
+    short Scale = 0;
+    short Length = 0;      // bytes of data (VARCHAR: without the length word)
+    short CharSet = 0;     // character set of a text column or text BLOB
+    bool Nullable = true;
+    bool FixedChar = false;  // CHAR(n), fetched as VARYING and trimmed
+    TFieldType FieldType = TFieldType::ftUnknown;
+    int DataOffset = 0;    // position of the data in the row buffer
+    int NullOffset = 0;    // position of the null indicator (a short)
+};
+
+// Statement kinds as the server reports them (isc_info_sql_stmt_*).
+enum class TIBCStatementType : int {
+    stUnknown = 0,
+    stSelect = 1,
+    stInsert = 2,
+    stUpdate = 3,
+    stDelete = 4,
+    stDDL = 5,
+    stGetSegment = 6,
+    stPutSegment = 7,
+    stExecProcedure = 8,
+    stStartTrans = 9,
+    stCommit = 10,
+    stRollback = 11,
+    stSelectForUpdate = 12,
+    stSetGenerator = 13,
+    stSavepoint = 14,
+};
+
+class TIBCSQL : public QObject, public IServerStateHolder {
+    Q_OBJECT
+public:
+    explicit TIBCSQL(QObject* AOwner = nullptr);
+    ~TIBCSQL() override;
+
+    // The statement text. Changing it unprepares the statement and rebuilds
+    // the parameters from its placeholders (values of surviving names stay).
+    TStrings* GetSQL() const { return FSQL.get(); }
+    void SetSQL(const TStrings* AValue);
+
+    TDAParams* GetParams() const;
+    void SetParams(const TDAParams* AValue);
+    // EDatabaseError "Parameter '%s' not found" when there is none.
+    TIBCParam* ParamByName(const QString& AName) const;
+    TIBCParam* FindParam(const QString& AName) const;
+    // While true (the default) the text's placeholders make the parameters.
+    bool GetParamCheck() const { return FParamCheck; }
+    void SetParamCheck(bool AValue);
+
+    TIBCConnection* GetConnection() const;
+    void SetConnection(TIBCConnection* AValue);
+    TIBCTransaction* GetTransaction() const;
+    void SetTransaction(TIBCTransaction* AValue);
+    // The transaction the statement runs in: its own, else the connection's
+    // default transaction.
+    TIBCTransaction* GetUsedTransaction() const;
+
+    void Prepare();
+    void Unprepare();
+    bool GetPrepared() const { return FHandle != 0; }
+
+    // Runs the statement: prepares it when needed, closes an open cursor
+    // first, binds the parameters and executes. A statement that gives rows
+    // leaves its cursor open for Fetch. A transaction that is not active is
+    // started.
+    void Execute();
+    // The next row into the row buffer; false once past the last one.
+    bool Fetch();
+    void CloseCursor();
+    bool GetCursorOpen() const { return FCursorOpen; }
+
+    TIBCStatementType GetStatementType() const { return FStatementType; }
+    // True for statements whose execution opens a cursor.
+    bool GetReturnsRows() const;
+    // Rows inserted, updated or deleted by the last execution.
+    int GetRowsAffected() const;
+
+    const std::vector<TIBCColumn>& GetColumns() const { return FColumns; }
+    const char* GetRowBuffer() const { return FRow.data(); }
+    int GetRowSize() const { return static_cast<int>(FRow.size()); }
+    // The output of an EXECUTE PROCEDURE (one row), in the row buffer too.
+    bool GetHasOutputRow() const { return FHasOutputRow; }
+
+    // Reads a whole BLOB of the statement's transaction.
+    QByteArray ReadBlob(const ISC_QUAD& AId) const;
+
+    // The text sent to the server.
+    QString GetFinalSQL() const { return FFinalSQL; }
+
+    void ReleaseServerState() noexcept override;
+    // Called after ReleaseServerState has taken the statement's server state
+    // away (its owner stops fetching from it).
+    std::function<void()> OnServerStateReleased;
+    // Called after the statement text changed (the statement is unprepared).
+    std::function<void()> OnSQLChanged;
+
+protected:
+    // The parameter collection's factory, used once, on first need.
+    virtual TDAParams* CreateParamsObject();
+
+private:
+    void SQLChanged();
+    void CheckConnection() const;
+    TFbClient& Client() const;
+    void DescribeOutput();
+    void DescribeInput();
+    void BindParams();
+    void FreeHandle() noexcept;
+    void RegisterTransaction(TIBCTransaction* ATransaction);
+    void WriteBlob(TIBCParam* AParam, ISC_QUAD* AId);
+
+    std::unique_ptr<TStrings> FSQL;
+    mutable TDAParams* FParams = nullptr;
+    bool FParamCheck = true;
+    QString FFinalSQL;
+    QPointer<TIBCConnection> FConnection;
+    QPointer<TIBCTransaction> FTransaction;
+    QPointer<TIBCTransaction> FRegisteredTransaction;
+    std::shared_ptr<TFbClient> FClient;
+
+    isc_stmt_handle FHandle = 0;
+    bool FCursorOpen = false;
+    bool FHasOutputRow = false;
+    TIBCStatementType FStatementType = TIBCStatementType::stUnknown;
+
+    std::vector<char> FOutDA;  // XSQLDA of the result columns
+    std::vector<char> FInDA;   // XSQLDA of the parameters
+    std::vector<TIBCColumn> FColumns;
+    std::vector<char> FRow;
+    // Input values, reused from one execution to the next.
+    struct TInDescribed {
+        short Type;
+        short SubType;
+        short Scale;
+        short Length;
+    };
+    std::vector<TInDescribed> FInDescribed;
+    std::vector<QByteArray> FInData;
+    std::vector<short> FInNull;
+};

@@ -1,0 +1,64 @@
+#pragma once
+// Conversions between the client's wire formats and the driver's values:
+// what a fetched column holds, read as text, number, date or variant, and a
+// parameter's value written in the form the statement described.
+
+#include "driver/DB.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+struct TIBCColumn;
+class TIBCParam;
+
+namespace ibcvalues {
+
+// The field type a column gets before the connection's data-type map.
+TFieldType FieldTypeOf(const TIBCColumn& AColumn);
+
+// Reading a column of a row buffer (no BLOB contents: those need the server).
+bool IsNull(const TIBCColumn& AColumn, const char* ARow);
+// Text columns: trailing blanks of CHAR cut, the character set decoded (a
+// column of character set NONE whose bytes are not UTF-8 reads as Latin-1).
+QString Text(const TIBCColumn& AColumn, const char* ARow);
+// A whole-number or scaled column as its raw integer (the scale not applied).
+qint64 RawInteger(const TIBCColumn& AColumn, const char* ARow);
+// The column as text, exactly (scaled numbers by their digits, never through
+// a floating-point value). BLOBs give an empty text.
+QString AsString(const TIBCColumn& AColumn, const char* ARow);
+// The column as a variant of its natural type; scaled numbers (NUMERIC and
+// DECIMAL) as their exact decimal text, which converts to a number on demand.
+QVariant AsVariant(const TIBCColumn& AColumn, const char* ARow);
+double AsFloat(const TIBCColumn& AColumn, const char* ARow);
+QDateTime AsDateTime(const TIBCColumn& AColumn, const char* ARow);
+
+// Decoding of text bytes by character set id.
+QString DecodeText(const char* AData, int ALength, int ACharSet);
+
+// Scaled integers and their decimal text.
+QString ScaledToString(qint64 AValue, int AScale);
+// Parses a decimal text (optional sign, digits, optional point and digits)
+// into an integer of AScale decimals, rounding half away from zero. False
+// when the text is not such a number or does not fit.
+bool StringToScaled(const QString& AText, int AScale, qint64& AResult);
+
+// Server date and time encodings.
+QDate DecodeDate(qint32 ADays);
+qint32 EncodeDate(const QDate& ADate);
+QTime DecodeTime(quint32 AFractions);
+quint32 EncodeTime(const QTime& ATime);
+
+// Writes a parameter's value in the described server type (numbers, dates,
+// booleans) into AOut. False when the type is not one of those; raises
+// EConvertError when the value does not convert.
+bool EncodeParam(const TIBCParam* AParam, short ASqlType, short AScale, QByteArray& AOut);
+// A parameter's value as the UTF-8 text the server converts.
+QByteArray ParamText(const TIBCParam* AParam);
+
+// Default expression as a column's stored default source gives it: the text
+// after the leading DEFAULT keyword, trimmed.
+QString DefaultExpressionOf(const QString& ADefaultSource);
+
+}  // namespace ibcvalues
