@@ -75,16 +75,12 @@ int TzunDADatabase::GetServerMinorVersion() const
     return ic && ic->GetConnected() ? ic->GetMinorServerVersion() : -1;
 }
 
-namespace {
-
-int VersionPiece(const QString& AVersion, int AIndex)
+int TzunDADatabase::VersionPiece(const QString& AVersion, int AIndex)
 {
     TStringList pieces;
     SplitText(AVersion, QStringLiteral("."), &pieces);
     return rtl::StrToInt(pieces.GetString(AIndex));
 }
-
-}  // namespace
 
 int TzunDADatabase::GetServerRelease() const { return VersionPiece(GetServerVersion(), 2); }
 

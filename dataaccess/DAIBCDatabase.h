@@ -120,6 +120,10 @@ public:
     // The database information's own list, refilled by every reading.
     TStrings* GetUserNames() const;
 
+    // The number at AIndex (from 0) of a dotted version text, as the release
+    // and build readings take it.
+    static int VersionPiece(const QString& AVersion, int AIndex);
+
     // --- methods ------------------------------------------------------------
     // Connected, from the connection's state alone.
     bool TestConnected() const { return GetConnected(); }

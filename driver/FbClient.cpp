@@ -66,7 +66,11 @@ std::shared_ptr<TFbClient> TFbClient::Load(const QString& AFileName, QString* AL
     if (!handle)
         throw EIBCError(0, QStringLiteral("Cannot load client library \"%1\": %2").arg(name, LastDlError()));
 
-    const QString loaded = LinkMapPath(handle, candidate);
+    // A file found by path is reported by that path (the loader shares one
+    // image between names of the same file and remembers only the first);
+    // one found by the system's search by what the loader picked.
+    const QString loaded = candidate.contains(QLatin1Char('/')) ? QFileInfo(candidate).absoluteFilePath()
+                                                                : LinkMapPath(handle, candidate);
     QString real = QFileInfo(loaded).canonicalFilePath();
     if (real.isEmpty())
         real = loaded;

@@ -1,0 +1,229 @@
+// The connection against the private Firebird 3.0 server.
+
+#include "ServerHelpers.h"
+#include "driver/IBCError.h"
+#include "rtl/Exceptions.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using conntest::MakeDatabase;
+using conntest::NewConnection;
+
+namespace {
+
+const zuntest::ServerInfo& Server() { return zuntest::SharedServer(); }
+
+// The server engine's own version number, asked of the server program.
+QString EngineVersionNumber()
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/sbin/firebird"), {QStringLiteral("-z")});
+    p.waitForFinished(30000);
+    const QString out = QString::fromLocal8Bit(p.readAll());
+    const auto m = QRegularExpression(QStringLiteral("V(\\d+\\.\\d+\\.\\d+\\.\\d+)")).match(out);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+TEST(ConnectionServer, OpensReadsVersionsAndCloses)
+{
+    const QString dsn = MakeDatabase(Server());
+    auto db = NewConnection(Server(), dsn);
+    db->Open();
+    ASSERT_TRUE(db->GetConnected());
+    EXPECT_TRUE(db->TestConnected());
+    EXPECT_NE(*db->GetHandle(), 0u);
+    ASSERT_NE(db->GetClientLib(), nullptr);
+    // While connected the library name is the file actually loaded.
+    EXPECT_EQ(db->GetLibraryName(), zuntest::BinDir() + QStringLiteral("/fbclient30.dll"));
+
+    const QString version = db->GetServerVersion();
+    const QString engine = EngineVersionNumber();
+    ASSERT_FALSE(engine.isEmpty());
+    EXPECT_EQ(version, engine);
+    const QStringList numbers = engine.split(QLatin1Char('.'));
+    EXPECT_EQ(db->GetServerMajorVersion(), 3);
+    EXPECT_EQ(db->GetServerMinorVersion(), 0);
+    EXPECT_EQ(db->GetServerRelease(), numbers[2].toInt());
+    EXPECT_EQ(db->GetServerBuild(), numbers[3].toInt());
+    EXPECT_TRUE(db->GetFBVersion().contains(engine)) << db->GetFBVersion().toStdString();
+    EXPECT_TRUE(db->GetClientVersion().contains(QStringLiteral("Firebird 3.0"))) << db->GetClientVersion().toStdString();
+    EXPECT_EQ(db->GetODSMajorVersion(), 12);
+    EXPECT_EQ(db->GetODSMinorVersion(), 0);
+
+    db->Close();
+    EXPECT_FALSE(db->GetConnected());
+    EXPECT_FALSE(db->TestConnected());
+    EXPECT_EQ(db->GetClientLib(), nullptr);
+    EXPECT_EQ(db->GetLibraryName(), QStringLiteral("fbclient30.dll"));
+    EXPECT_EQ(db->GetServerVersion(), QString());
+    EXPECT_EQ(db->GetServerMajorVersion(), 0);
+    EXPECT_EQ(db->GetServerMinorVersion(), -1);
+    EXPECT_NO_THROW(db->Close());
+
+    db->Open();  // open again after a close
+    EXPECT_EQ(db->GetServerVersion(), engine);
+}
+
+TEST(ConnectionServer, UserNamesHasOneNamePerAttachmentInOneList)
+{
+    const QString dsn = MakeDatabase(Server());
+    auto a = NewConnection(Server(), dsn);
+    auto b = NewConnection(Server(), dsn);
+    a->Open();
+    b->Open();
+    TStrings* names = a->GetUserNames();
+    EXPECT_EQ(names->ToQStringList(), (QStringList{QStringLiteral("SYSDBA"), QStringLiteral("SYSDBA")}));
+    b->Close();
+    TStrings* again = a->GetUserNames();
+    EXPECT_EQ(again, names);
+    EXPECT_EQ(names->ToQStringList(), QStringList{QStringLiteral("SYSDBA")});
+}
+
+TEST(ConnectionServer, RefusedOpensGiveTheDriverErrorAndLeaveItClosed)
+{
+    const QString dsn = MakeDatabase(Server());
+    struct Case {
+        const char* Name;
+        QString Database;
+        QString User;
+        QString Password;
+        int Code;
+        ISC_STATUS Number;
+    };
+    const Case cases[] = {
+        {"wrong password", dsn, QStringLiteral("SYSDBA"), QStringLiteral("wrong"), -902, isc_login},
+        {"empty password", dsn, QStringLiteral("SYSDBA"), QString(), -902, isc_login},
+        {"user name with quotes", dsn, QStringLiteral("O'Brien\"; --"), QStringLiteral("x"), -902, isc_login},
+        {"missing database", Server().Dsn(Server().File(QStringLiteral("conn_no_such.fdb"))), QStringLiteral("SYSDBA"),
+         Server().Password, -902, isc_io_error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto db = NewConnection(Server(), c.Database);
+        db->SetUsername(c.User);
+        db->SetPassword(c.Password);
+        try {
+            db->Open();
+            ADD_FAILURE() << "opened";
+        } catch (const EIBCError& e) {
+            EXPECT_EQ(e.GetErrorCode(), c.Code) << e.what();
+            EXPECT_EQ(e.GetErrorNumber(), c.Number) << e.what();
+            EXPECT_FALSE(e.Message().isEmpty());
+        }
+        EXPECT_FALSE(db->GetConnected());
+        EXPECT_EQ(db->GetClientLib(), nullptr);
+        // The same component opens once it is given the right settings.
+        db->SetDatabase(dsn);
+        db->SetUsername(QStringLiteral("SYSDBA"));
+        db->SetPassword(Server().Password);
+        EXPECT_NO_THROW(db->Open());
+        EXPECT_TRUE(db->GetConnected());
+    }
+}
+
+TEST(ConnectionServer, DatabaseTextWithSurroundingBlanksAndControlsOpens)
+{
+    const QString dsn = MakeDatabase(Server());
+    auto db = NewConnection(Server(), QStringLiteral("  \t") + dsn + QStringLiteral(" \r\n\x01"));
+    EXPECT_EQ(db->GetDBName(), dsn);
+    db->Open();
+    EXPECT_TRUE(db->GetConnected());
+}
+
+TEST(ConnectionServer, ChangingDatabaseOrLibraryClosesAndSameValueDoesNot)
+{
+    const QString dsn = MakeDatabase(Server());
+    auto db = NewConnection(Server(), dsn);
+    db->Open();
+    db->SetDatabase(QStringLiteral(" ") + dsn);  // the same text once trimmed
+    EXPECT_TRUE(db->GetConnected());
+    db->SetLibraryName(QStringLiteral("fbclient30.dll"));
+    EXPECT_TRUE(db->GetConnected());
+
+    db->SetLibraryName(QStringLiteral("fbclient25.dll"));
+    EXPECT_FALSE(db->GetConnected());
+    db->Open();
+    EXPECT_EQ(db->GetClientLibrary(), zuntest::BinDir() + QStringLiteral("/fbclient25.dll"));
+    db->SetDBName(dsn + QStringLiteral("x"));
+    EXPECT_FALSE(db->GetConnected());
+}
+
+TEST(ConnectionServer, ClientLibraryStaysLoadedWhileAttachedAndIsSharedByFile)
+{
+    const QString dsn = MakeDatabase(Server());
+    auto a = NewConnection(Server(), dsn);
+    auto b = NewConnection(Server(), dsn);
+    b->SetLibraryName(QStringLiteral("fbclient25.dll"));
+    a->Open();
+    b->Open();
+    EXPECT_EQ(a->GetClientLib(), b->GetClientLib());
+    std::weak_ptr<TFbClient> lib = a->GetClientLib();
+    a->Close();
+    EXPECT_FALSE(lib.expired());  // b still attached through it
+    EXPECT_NO_THROW(b->GetServerVersion());
+    b->Close();
+    EXPECT_TRUE(lib.expired());
+    a->Open();  // loads again
+    EXPECT_TRUE(a->GetConnected());
+}
+
+TEST(ConnectionServer, ParamLinesReachTheAttachment)
+{
+    const QString dsn = MakeDatabase(Server());
+    auto db = NewConnection(Server(), dsn);
+    db->SetUsername(QString());
+    db->SetPassword(QString());
+    db->GetDBParams()->Add(QStringLiteral("user_name=SYSDBA"));
+    db->GetDBParams()->Add(QStringLiteral("isc_dpb_password=") + Server().Password);
+    db->GetDBParams()->Add(QStringLiteral("lc_ctype=UNICODE_FSS"));
+    db->Open();
+    ASSERT_TRUE(db->GetConnected());
+    TIBCTransaction t;
+    t.SetDefaultConnection(db.get());
+    t.StartTransaction();
+    const QString charset = QStringLiteral("select mon$character_set_id from mon$attachments "
+                                           "where mon$attachment_id = current_connection");
+    EXPECT_EQ(conntest::QueryNumber(*db, t, charset), 3);  // UNICODE_FSS, as the line asks
+    t.Commit();
+    db->Close();
+    db->GetDBParams()->Clear();
+    db->SetUsername(QStringLiteral("SYSDBA"));
+    db->SetPassword(Server().Password);
+    db->Open();
+    t.StartTransaction();
+    EXPECT_EQ(conntest::QueryNumber(*db, t, charset), 4);  // UTF8 otherwise
+    t.Commit();
+}
+
+struct Holder : IServerStateHolder {
+    int Released = 0;
+    void ReleaseServerState() noexcept override { ++Released; }
+};
+
+TEST(ConnectionServer, CloseEndsTransactionsAndReleasesServerState)
+{
+    const QString dsn = MakeDatabase(Server(), QStringLiteral("create table t (id integer);"));
+    auto db = NewConnection(Server(), dsn);
+    TzunDATransaction t;
+    t.SetDefaultDatabase(db.get());
+    t.SetTimeoutAction(taCommit);
+    db->Open();
+    Holder onConnection, onTransaction;
+    db->AddStateHolder(&onConnection);
+    t.AddStateHolder(&onTransaction);
+    t.StartTransaction();
+    conntest::Execute(*db, t, QStringLiteral("insert into t values (1)"));
+    db->Close();
+    EXPECT_FALSE(t.GetInTransaction());
+    EXPECT_EQ(onConnection.Released, 1);
+    EXPECT_EQ(onTransaction.Released, 1);
+    db->Open();
+    EXPECT_EQ(conntest::CountRows(*db, QStringLiteral("t")), 1);  // ended by its close action
+    db->RemoveStateHolder(&onConnection);
+    db->Close();
+    EXPECT_EQ(onConnection.Released, 1);
+}
+
+}  // namespace
