@@ -1,5 +1,6 @@
 #include "dataaccess/DAIBCDatabase.h"
 
+#include "driver/IBCDataSet.h"
 #include "driver/IBCError.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
@@ -117,7 +118,7 @@ TStrings* TzunDADatabase::GetUserNames() const
 namespace {
 
 // The driver's dataset family: TCustomDADataSet and its subclasses.
-bool IsDriverDataSet(const TDataSet* ADataSet) { return ADataSet->inherits("TCustomDADataSet"); }
+bool IsDriverDataSet(TDataSet* ADataSet) { return dynamic_cast<TCustomDADataSet*>(ADataSet) != nullptr; }
 
 }  // namespace
 

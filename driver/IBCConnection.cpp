@@ -1,6 +1,7 @@
 #include "driver/IBCConnection.h"
 
 #include "driver/IBCError.h"
+#include "driver/IBCSQL.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 
@@ -407,6 +408,7 @@ TIBCConnection::TIBCConnection(QObject* AOwner)
 TIBCConnection::~TIBCConnection()
 {
     Close();
+    FSQL.reset();
     const auto transactions = FTransactions;
     for (TIBCTransaction* t : transactions)
         t->ConnectionDestroyed(this);
@@ -586,6 +588,17 @@ void TIBCConnection::SetConnected(bool AValue)
     else
         Close();
 }
+
+TIBCSQL* TIBCConnection::GetSQL()
+{
+    if (!FSQL) {
+        FSQL = std::make_unique<TIBCSQL>();
+        FSQL->SetConnection(this);
+    }
+    return FSQL.get();
+}
+
+TIBCParam* TIBCConnection::ParamByName(const QString& AName) { return GetSQL()->ParamByName(AName); }
 
 std::shared_ptr<TFbClient> TIBCConnection::GetClientLib() const
 {

@@ -19,6 +19,7 @@
 
 class TIBCConnection;
 class TIBCSQL;
+class TIBCParam;
 
 class TIBCConnectionOptions : public QObject {
     Q_OBJECT
@@ -234,6 +235,14 @@ public:
     bool GetConnected() const { return FIConnection && FIConnection->GetConnected(); }
     void SetConnected(bool AValue);
 
+    // --- the connection's own statement ------------------------------------
+    // A statement object on this connection for running statements directly,
+    // made on first use and owned by the connection.
+    TIBCSQL* GetSQL();
+    // The parameter of that statement with the name (letter case ignored);
+    // EDatabaseError "Parameter '%s' not found" when it has none.
+    TIBCParam* ParamByName(const QString& AName);
+
     // --- what the statement side uses --------------------------------------
     std::shared_ptr<TFbClient> GetClientLib() const;
     // The attachment handle; a zero handle when not connected.
@@ -277,4 +286,5 @@ private:
     std::vector<IServerStateHolder*> FHolders;
     std::vector<QPointer<TDataSet>> FDataSets;
     std::unique_ptr<TGDSConnection> FIConnection;
+    std::unique_ptr<TIBCSQL> FSQL;
 };
