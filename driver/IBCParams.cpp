@@ -30,6 +30,7 @@ void TIBCBlob::LoadFromStream(QIODevice* AStream)
         data = AStream->readAll();
     }
     FData = std::move(data);
+    FNull = false;
 }
 
 void TIBCBlob::SaveToStream(QIODevice* AStream) const
@@ -81,7 +82,6 @@ void TIBCParam::SetDataType(TFieldType AValue)
     if (IsBlobType(AValue)) {
         if (!wasBlob) {
             FBlob = std::make_unique<TIBCBlob>();
-            FBlobNull = old.isNull();
             if (!old.isNull())
                 FBlob->SetAsBytes(old.typeId() == QMetaType::QByteArray ? old.toByteArray()
                                                                         : old.toString().toUtf8());
@@ -90,14 +90,13 @@ void TIBCParam::SetDataType(TFieldType AValue)
         return;
     }
     FBlob.reset();
-    FBlobNull = true;
     FValue = old;
 }
 
 QVariant TIBCParam::GetValue() const
 {
     if (IsBlobType(FDataType)) {
-        if (FBlobNull || !FBlob)
+        if (!FBlob || FBlob->GetIsNull())
             return QVariant();
         if (FDataType == TFieldType::ftBlob)
             return FBlob->GetAsBytes();
@@ -111,8 +110,7 @@ void TIBCParam::SetValue(const QVariant& AValue)
     if (IsBlobType(FDataType)) {
         if (!FBlob)
             FBlob = std::make_unique<TIBCBlob>();
-        FBlobNull = AValue.isNull();
-        if (FBlobNull)
+        if (AValue.isNull())
             FBlob->Clear();
         else
             FBlob->SetAsBytes(AValue.typeId() == QMetaType::QByteArray ? AValue.toByteArray()
@@ -290,7 +288,7 @@ void TIBCParam::SetAsTime(const QTime& AValue)
 QByteArray TIBCParam::GetAsBytes() const
 {
     if (IsBlobType(FDataType))
-        return FBlob && !FBlobNull ? FBlob->GetAsBytes() : QByteArray();
+        return FBlob ? FBlob->GetAsBytes() : QByteArray();
     const QVariant v = GetValue();
     return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
 }
@@ -315,8 +313,6 @@ TIBCBlob* TIBCParam::GetAsIbBlob()
         return nullptr;
     if (!FBlob)
         FBlob = std::make_unique<TIBCBlob>();
-    // Whoever asks for the BLOB object means to give the parameter a value.
-    FBlobNull = false;
     return FBlob.get();
 }
 
@@ -329,14 +325,12 @@ void TIBCParam::Assign(const TIBCParam& ASource)
     FParamType = ASource.FParamType;
     FSize = ASource.FSize;
     FBlob.reset();
-    FBlobNull = true;
     FValue.clear();
     FDataType = ASource.FDataType;
     if (IsBlobType(FDataType)) {
         FBlob = std::make_unique<TIBCBlob>();
-        if (ASource.FBlob)
+        if (ASource.FBlob && !ASource.FBlob->GetIsNull())
             FBlob->SetAsBytes(ASource.FBlob->GetAsBytes());
-        FBlobNull = ASource.FBlobNull;
     } else {
         FValue = value;
     }

@@ -39,12 +39,24 @@ public:
     void SaveToStream(QIODevice* AStream) const;
 
     QByteArray GetAsBytes() const { return FData; }
-    void SetAsBytes(const QByteArray& AData) { FData = AData; }
+    void SetAsBytes(const QByteArray& AData)
+    {
+        FData = AData;
+        FNull = false;
+    }
     qint64 GetSize() const { return FData.size(); }
-    void Clear() { FData.clear(); }
+    // A BLOB that was never given content (or was cleared) is null; an empty
+    // content is not.
+    bool GetIsNull() const { return FNull; }
+    void Clear()
+    {
+        FData.clear();
+        FNull = true;
+    }
 
 private:
     QByteArray FData;
+    bool FNull = true;
 };
 
 class TIBCParam {
@@ -117,7 +129,6 @@ private:
     TParamType FParamType = TParamType::ptUnknown;
     int FSize = 0;
     QVariant FValue;
-    bool FBlobNull = true;
     std::unique_ptr<TIBCBlob> FBlob;
 };
 

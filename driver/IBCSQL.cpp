@@ -453,7 +453,7 @@ void TIBCSQL::BindParams()
         v.sqlsubtype = d.SubType;
         v.sqlscale = d.Scale;
         v.sqllen = d.Length;
-        if (p->GetIsNull() && !(d.Type == SQL_BLOB && p->FindIbBlob() && p->GetValue().isValid())) {
+        if (p->GetIsNull()) {
             ind = -1;
             if (data.size() < 8)
                 data.resize(8);

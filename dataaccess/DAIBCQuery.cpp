@@ -1,0 +1,7 @@
+#include "dataaccess/DAIBCQuery.h"
+
+TzunDAQuery::TzunDAQuery(QObject* parent) : TzunDADataset(parent)
+{
+    GetOptions()->SetDefaultValues(false);
+    FDefaultValuesZun = false;
+}

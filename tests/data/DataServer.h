@@ -1,0 +1,28 @@
+#pragma once
+// A database of its own on the shared test server, with an open connection
+// and a transaction of the layer.
+
+#include "dataaccess/DAIBCDatabase.h"
+#include "dataaccess/DAIBCQuery.h"
+
+#include <QString>
+#include <memory>
+
+namespace datatest {
+
+struct Env {
+    QString Path;
+    std::unique_ptr<TzunDADatabase> Db;
+    std::unique_ptr<TzunDATransaction> Tr;
+
+    // A query on this connection and transaction with the statement text.
+    std::unique_ptr<TzunDAQuery> Query(const QString& ASql = {}) const;
+    // Runs a statement that gives no rows and commits.
+    void Exec(const QString& ASql) const;
+};
+
+// Creates the database (named after the running test) with ASchema and
+// connects to it.
+Env Connect(const QString& ASchema);
+
+}  // namespace datatest

@@ -1,0 +1,157 @@
+// Reading results through the layer's query against the private server.
+
+#include "DataServer.h"
+
+#include "driver/IBCError.h"
+#include "rtl/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+using datatest::Connect;
+
+namespace {
+
+const char* const kUsers =
+    "create table USERS (ID integer not null primary key, USER_NAME varchar(31), "
+    "CODE char(4), NOTE varchar(10) character set none);\n"
+    "insert into USERS values (1, 'SYSDBA', 'A', 'x');\n"
+    "insert into USERS values (2, 'ANA', 'BB', 'y');\n"
+    "insert into USERS values (3, 'MARÍA JOSÉ', 'ñ', null);\n"
+    "commit;\n";
+
+}  // namespace
+
+// The conversion tool's path: a count by field name, then names until Eof.
+TEST(QueryRead, ToolPathReadsByFieldNameUntilEof)
+{
+    auto env = Connect(QString::fromUtf8(kUsers));
+    {
+        auto q = env.Query();
+        q->GetSQL()->Add(QStringLiteral("SELECT COUNT(*) AS COUNT_TABLE FROM RDB$RELATIONS"));
+        q->GetSQL()->Add(QStringLiteral("WHERE RDB$RELATION_NAME = 'USERS'"));
+        q->ExecQuery();
+        EXPECT_TRUE(q->GetOpen());
+        EXPECT_EQ(q->FieldByName(QStringLiteral("COUNT_TABLE"))->GetAsInteger(), 1);
+        q->Close();
+        EXPECT_FALSE(q->GetOpen());
+    }
+    auto q = env.Query(QStringLiteral("SELECT USER_NAME FROM USERS ORDER BY ID"));
+    q->ExecQuery();
+    QStringList names;
+    while (!q->GetEof()) {
+        names << q->FieldByName(QStringLiteral("user_name"))->GetAsString();
+        q->Next();
+    }
+    q->Close();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("SYSDBA"), QStringLiteral("ANA"), QString::fromUtf8("MARÍA JOSÉ")}));
+    env.Tr->Commit();
+}
+
+TEST(QueryRead, StatementWithoutRowsLeavesQueryClosed)
+{
+    auto env = Connect(QString::fromUtf8(kUsers));
+    auto q = env.Query(QStringLiteral("UPDATE USERS SET USER_NAME = 'X' WHERE ID = 2"));
+    q->ExecQuery();
+    EXPECT_FALSE(q->GetOpen());
+    EXPECT_FALSE(q->GetActive());
+    // An empty result opens the query, which is at Eof at once.
+    q->GetSQL()->Clear();
+    q->GetSQL()->Add(QStringLiteral("SELECT * FROM USERS WHERE ID < 0"));
+    q->ExecQuery();
+    EXPECT_TRUE(q->GetOpen());
+    EXPECT_TRUE(q->GetEof());
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("ID"))->GetIsNull());
+}
+
+// Fixed-length UTF8 text is cut to its characters and trimmed; NONE bytes that
+// are not UTF-8 read as Latin-1; NULLs are empty texts and zero numbers.
+TEST(QueryRead, TextConversions)
+{
+    auto env = Connect(QString::fromUtf8(kUsers));
+    env.Exec(QStringLiteral("UPDATE USERS SET NOTE = cast(x'E9' as varchar(10) character set none) WHERE ID = 2"));
+    auto q = env.Query(QStringLiteral("SELECT ID, CODE, NOTE FROM USERS ORDER BY ID"));
+    q->ExecQuery();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("CODE"))->GetAsString(), QStringLiteral("A"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOTE"))->GetAsString(), QStringLiteral("x"));
+    q->Next();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("CODE"))->GetAsString(), QStringLiteral("BB"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOTE"))->GetAsString(), QString(QChar(0xE9)));
+    q->Next();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("CODE"))->GetAsString(), QString::fromUtf8("ñ"));
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("NOTE"))->GetIsNull());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOTE"))->GetAsString(), QString());
+    q->Next();
+    EXPECT_TRUE(q->GetEof());
+}
+
+// NUMERIC keeps every digit (no detour through double), whatever its size.
+TEST(QueryRead, ExactNumbersAndDates)
+{
+    auto env = Connect(QStringLiteral(
+        "create table T (A numeric(18,4), B numeric(4,2), C decimal(9,3), D date, E timestamp, F double precision, "
+        "G boolean, H bigint);\n"
+        "insert into T values (12345678901234.5678, -0.05, 123456.789, '2019-03-04', '2019-03-04 05:06:07.890', 0.1, "
+        "true, 9223372036854775807);\n"
+        "commit;\n"));
+    auto q = env.Query(QStringLiteral("SELECT * FROM T"));
+    q->ExecQuery();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("A"))->GetAsString(), QStringLiteral("12345678901234.5678"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("A"))->GetAsVariant().toString(), QStringLiteral("12345678901234.5678"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("B"))->GetAsString(), QStringLiteral("-0.05"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("B"))->GetDataType(), TFieldType::ftBCD);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("C"))->GetAsString(), QStringLiteral("123456.789"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("C"))->GetAsInteger(), 123457);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("D"))->GetAsDateTime().date(), QDate(2019, 3, 4));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("E"))->GetAsString(), QStringLiteral("2019-03-04 05:06:07.890"));
+    EXPECT_DOUBLE_EQ(q->FieldByName(QStringLiteral("F"))->GetAsFloat(), 0.1);
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("G"))->GetAsBoolean());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("H"))->GetAsLargeInt(), 9223372036854775807LL);
+    EXPECT_THROW(q->FieldByName(QStringLiteral("H"))->GetAsInteger(), EConvertError);
+}
+
+TEST(QueryRead, BadInput)
+{
+    auto env = Connect(QString::fromUtf8(kUsers));
+    auto q = env.Query(QStringLiteral("SELECT NO_SUCH_COLUMN FROM USERS"));
+    try {
+        q->ExecQuery();
+        FAIL() << "the server accepted an unknown column";
+    } catch (const EIBCError& e) {
+        EXPECT_EQ(e.GetErrorCode(), -206);
+    }
+    EXPECT_FALSE(q->GetOpen());
+    q->GetSQL()->Clear();
+    q->GetSQL()->Add(QStringLiteral("SELECT ID FROM USERS"));
+    q->ExecQuery();
+    try {
+        q->FieldByName(QStringLiteral("NAME"));
+        FAIL() << "an unknown field was found";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Field 'NAME' not found"));
+    }
+    EXPECT_EQ(q->FindField(QStringLiteral("NAME")), nullptr);
+    // The query keeps working after the failures.
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 1);
+}
+
+// Running the same query again closes its cursor first, also when the
+// transaction's commit closed it on the server already.
+TEST(QueryRead, ReExecuteAfterCommit)
+{
+    auto env = Connect(QString::fromUtf8(kUsers));
+    auto q = env.Query(QStringLiteral("SELECT ID FROM USERS ORDER BY ID"));
+    for (int round = 0; round < 3; ++round) {
+        q->ExecQuery();
+        ASSERT_TRUE(q->GetOpen());
+        EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 1);
+        env.Tr->Commit();
+    }
+    q->ExecQuery();
+    EXPECT_EQ(q->GetRecordCount(), 3);
+    q->Last();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 3);
+    q->First();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 1);
+}
