@@ -1,0 +1,55 @@
+// Placeholders of statement texts: which ones the parser finds, and the text
+// the server is sent.
+
+#include "driver/IBCParams.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace {
+
+struct Case {
+    const char* Sql;
+    QStringList Names;  // "" for "?"
+    const char* Sent;
+};
+
+QStringList NamesOf(const QString& ASql)
+{
+    QStringList names;
+    for (const TSQLPlaceholder& h : ParseSQLPlaceholders(ASql))
+        names << h.Name;
+    return names;
+}
+
+class PlaceholderCases : public ::testing::TestWithParam<Case> {};
+
+}  // namespace
+
+TEST_P(PlaceholderCases, FindsNamesOutsideLiteralsIdentifiersAndComments)
+{
+    const Case& c = GetParam();
+    const QString sql = QString::fromUtf8(c.Sql);
+    EXPECT_EQ(NamesOf(sql), c.Names) << c.Sql;
+    EXPECT_EQ(ReplacePlaceholders(sql, ParseSQLPlaceholders(sql)), QString::fromUtf8(c.Sent)) << c.Sql;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parsing, PlaceholderCases,
+    ::testing::Values(
+        Case{"select * from T where A = :A and B = :b", {"A", "b"}, "select * from T where A = ? and B = ?"},
+        Case{"insert into T values (:ID, :ID)", {"ID", "ID"}, "insert into T values (?, ?)"},
+        Case{"select ':X', \"Col:Y\" from T", {}, "select ':X', \"Col:Y\" from T"},
+        Case{"select 'it''s :not' from T where A = :YES", {"YES"}, "select 'it''s :not' from T where A = ?"},
+        Case{"select \"a\"\":b\" from T", {}, "select \"a\"\":b\" from T"},
+        Case{"select A -- :C\nfrom T where A = :D", {"D"}, "select A -- :C\nfrom T where A = ?"},
+        Case{"select /* :E ' */ A from T where A = :F", {"F"}, "select /* :E ' */ A from T where A = ?"},
+        Case{"where A = ? and B = :G", {"", "G"}, "where A = ? and B = ?"},
+        Case{"where A = :\"Quoted Name\"", {"Quoted Name"}, "where A = ?"},
+        Case{"where A = :N_1$||'x'", {"N_1$"}, "where A = ?||'x'"},
+        Case{"where A = :Ñandú", {"Ñandú"}, "where A = ?"},
+        Case{"select 'unterminated :X", {}, "select 'unterminated :X"},
+        Case{"where A = : B", {}, "where A = : B"},
+        Case{"", {}, ""}),
+    [](const auto& i) { return "case" + std::to_string(i.index); });
