@@ -1,0 +1,569 @@
+// The conversion run end to end: a private Firebird 3.0 server of this
+// executable is the target, the stand-in legacy server serves old security
+// databases made from the project's layouts. The client library reads its
+// default port from FIREBIRD's firebird.conf once per process, so FIREBIRD
+// names the target's folder before the first connection and the target stays
+// the same for every test here; each test uses account names of its own.
+
+#include "ToolTestPlatform.h"
+#include "dataaccess/DAIBCDatabase.h"
+#include "driver/IBCError.h"
+#include "support/TestServer.h"
+#include "tool/ZelmoraFrm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Success = QStringLiteral("La conversión de usuarios Firebird terminó correctamente.");
+const QString LegacyConnect =
+    QStringLiteral("No es posible conectarse a la base de datos de seguridad de la versión anterior de Firebird.\rError: ");
+const QString LegacyInUse = QStringLiteral(
+    "No es posible leer la base de datos de usuarios de la versión anterior de Firebird (2.x ó 1.5).\n\r"
+    "Es posible que la base de datos esté en uso.\n\r"
+    "Verifique que el servicio de Firebird anterior (2.x ó 1.5) esté detenido.");
+const QString LegacyRights = QStringLiteral(
+    "No es posible leer la base de datos de usuarios de la versión anterior de Firebird (2.x ó 1.5).\n\r"
+    "Es necesario ejecutar esta herramienta con permisos de administrador.");
+const QString CreateFailed =
+    QStringLiteral("No es posible crear los usuarios en la base de datos de seguridad de Firebird 3.0.x");
+const QString TargetError =
+    QStringLiteral("No es posible encontrar la base de datos de usuarios\rFirebird 3.0 o no es la correcta.\rError: ");
+const QString TooOld = QStringLiteral(
+    "No es posible iniciar la conversión.\rLa conversión requiere un servidor Firebird\rversión 3.0 o posterior "
+    "ejecutándose.");
+
+int FreePort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(s);
+    return ntohs(addr.sin_port);
+}
+
+QString SqlText(QString AText)
+{
+    AText.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + AText + QLatin1Char('\'');
+}
+
+// A delimited user name, as a login gives it to keep its letter case.
+QString Delimited(QString AName)
+{
+    AName.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + AName + QLatin1Char('"');
+}
+
+// A window whose legacy read fails with a given error, as a test double.
+class TFailingReadForm : public TZelmoraForm {
+public:
+    std::function<void()> Fail;
+    void LeerUsuariosAnteriores() override { Fail(); }
+};
+
+// A window whose target reports a given version.
+class TVersionForm : public TZelmoraForm {
+public:
+    int Major = 0, Minor = 0, Release = 0;
+
+protected:
+    TVersionServidor LeerVersionServidor(TzunDADatabase& ADatabase) override
+    {
+        TZelmoraForm::LeerVersionServidor(ADatabase);  // the real connection answers too
+        return {Major, Minor, Release};
+    }
+};
+
+}  // namespace
+
+class ConversionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void layout2xCopiesEveryAccountButSysdba();
+    void layout15();
+    void emptyOldDatabase();
+    void leftoverServerIsKilledAndTheRunWaits();
+    void accountsThatFailAreReportedAndRetried();
+    void creationFailureOutsideTheAccounts();
+    void wrongTargetPassword();
+    void targetVersion_data();
+    void targetVersion();
+    void legacyServerErrors();
+    void legacyDriverErrorsFromADouble_data();
+    void legacyDriverErrorsFromADouble();
+
+private:
+    QString OldDatabase(const QString& AName, const QString& ALayout, const QStringList& AAccounts);
+    void WriteIni(const QString& APassword30);
+    QString Target() const { return FTarget->Info().File(QStringLiteral("security3.fdb")); }
+    // The accounts of the target, or of the database creators when ACreators.
+    QStringList TargetUsers(bool ACreators = false);
+    bool CanLogIn(const QString& AName, const QString& APassword);
+    void RunIsqlOnTarget(const QString& ASql);
+    QList<qint64> LegacyProcesses() const;
+
+    std::unique_ptr<zuntest::PrivateServer> FTarget;
+    QTemporaryDir FWork;
+    QString FLegacyRoot;
+    QString FLegacyPassword;
+    int FLegacyPort = 0;
+    QString FPreviousDir;
+    QString FLoginDatabase;
+};
+
+void ConversionTest::initTestCase()
+{
+    QVERIFY(FWork.isValid());
+    FTarget = std::make_unique<zuntest::PrivateServer>();
+    qputenv("FIREBIRD", QFile::encodeName(FTarget->Info().Root));
+    FLegacyPort = FreePort();
+    FLegacyPassword = QStringLiteral("leg%1").arg(QRandomGenerator::global()->generate());
+    QString out;
+    QCOMPARE(zuntest::RunFbServerScript({QStringLiteral("legacy"), FWork.path(), QString::number(FLegacyPort),
+                                         FLegacyPassword},
+                                        &out),
+             0);
+    FLegacyRoot = FWork.filePath(QStringLiteral("Firebird-2.5.8.27089-0.amd64"));
+    FPreviousDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(FWork.path()));
+    FLoginDatabase = zuntest::CreateDatabase(FTarget->Info(), QStringLiteral("login.fdb"));
+}
+
+void ConversionTest::cleanupTestCase()
+{
+    QDir::setCurrent(FPreviousDir);
+    for (qint64 pid : LegacyProcesses())
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    FTarget.reset();
+}
+
+void ConversionTest::init() { WriteIni(FTarget->Info().Password); }
+
+void ConversionTest::cleanup()
+{
+    // No private legacy server outlives a test.
+    const QList<qint64> left = LegacyProcesses();
+    for (qint64 pid : left)
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    QVERIFY2(left.isEmpty(), "a private legacy server was left running");
+}
+
+QString ConversionTest::OldDatabase(const QString& AName, const QString& ALayout, const QStringList& AAccounts)
+{
+    const QString path = FWork.filePath(AName);
+    QString out;
+    if (zuntest::RunFbServerScript(QStringList{QStringLiteral("oldsecdb"), FLegacyRoot, path, ALayout} + AAccounts,
+                                   &out)
+        != 0)
+        qFatal("cannot create %s: %s", qPrintable(path), qPrintable(out));
+    return path;
+}
+
+void ConversionTest::WriteIni(const QString& APassword30)
+{
+    QFile f(FWork.filePath(QStringLiteral("Zelmora.ini")));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QStringLiteral("[Firebird25]\npuerto=%1\nsysdba_password=%2\n[Firebird30]\nsysdba_password=%3\n")
+                .arg(FLegacyPort)
+                .arg(FLegacyPassword, APassword30)
+                .toUtf8());
+}
+
+QStringList ConversionTest::TargetUsers(bool ACreators)
+{
+    const QString column = ACreators ? QStringLiteral("SEC$USER") : QStringLiteral("SEC$USER_NAME");
+    const QString table = ACreators ? QStringLiteral("SEC$DB_CREATORS") : QStringLiteral("SEC$USERS");
+    QString out;
+    const QString script = QStringLiteral("set names utf8;\nset list on;\nconnect %1 user 'SYSDBA' password %2;\n"
+                                          "select '<' || trim(trailing from %3) || '>' as U from %4;\n")
+                               .arg(SqlText(FTarget->Info().Dsn(Target())), SqlText(FTarget->Info().Password),
+                                    column, table);
+    if (zuntest::RunIsql(script, &out) != 0)
+        qWarning("isql: %s", qPrintable(out));
+    QStringList users;
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("U ")))
+            users << line.mid(line.indexOf(QLatin1Char('<')) + 1).chopped(1);
+    }
+    return users;
+}
+
+void ConversionTest::RunIsqlOnTarget(const QString& ASql)
+{
+    QString out;
+    const QString script = QStringLiteral("set names utf8;\nconnect %1 user 'SYSDBA' password %2;\n%3\ncommit;\n")
+                               .arg(SqlText(FTarget->Info().Dsn(Target())), SqlText(FTarget->Info().Password), ASql);
+    QVERIFY2(zuntest::RunIsql(script, &out, {QStringLiteral("-bail")}) == 0, qPrintable(out));
+}
+
+bool ConversionTest::CanLogIn(const QString& AName, const QString& APassword)
+{
+    TzunDADatabase db;
+    db.SetLibraryName(QStringLiteral("fbclient30.dll"));
+    db.SetDatabase(FTarget->Info().Dsn(FLoginDatabase));
+    db.SetUsername(Delimited(AName));
+    db.SetPassword(APassword);
+    try {
+        db.Open();
+    } catch (const EIBCError&) {
+        return false;
+    }
+    const bool ok = db.GetConnected();
+    db.Close();
+    return ok;
+}
+
+QList<qint64> ConversionTest::LegacyProcesses() const
+{
+    QList<qint64> result;
+    if (FLegacyRoot.isEmpty())
+        return result;
+    TNativePlatform native;
+    for (const TProcessEntry& e : native.ProcessSnapshot()) {
+        for (const QString& exe : e.ExeFiles)
+            if (exe.startsWith(FLegacyRoot + QLatin1Char('/')) && !result.contains(e.ProcessId))
+                result << e.ProcessId;
+    }
+    return result;
+}
+
+void ConversionTest::layout2xCopiesEveryAccountButSysdba()
+{
+    const QStringList names{QStringLiteral("ana_2x"), QStringLiteral("O'Brien"), QStringLiteral("di\"jo"),
+                            QStringLiteral("ñandú Pérez"), QStringLiteral("sysdba"), QStringLiteral("keep_2x")};
+    const QString old = OldDatabase(QStringLiteral("s2x.fdb"), QStringLiteral("2x"), names);
+    // An account that exists already keeps its password.
+    RunIsqlOnTarget(QStringLiteral("create user \"keep_2x\" password 'otra';"));
+    const int before = TargetUsers().size();
+
+    for (int run = 1; run <= 2; ++run) {
+        TToolTestPlatform platform;
+        TZelmoraForm form;
+        form.edtSecurityAnterior->setText(old);
+        form.edtSecurity30->setText(Target());
+        form.show();
+        form.btnConvertirClick();
+        QCOMPARE(platform.Boxes.size(), size_t(1));
+        QCOMPARE(platform.Boxes[0].Kind, TMessageKind::Information);
+        QCOMPARE(platform.Boxes[0].Text, Success);
+        QVERIFY(!form.isVisible());  // the window closes after a successful run
+        QVERIFY(form.btnConvertir->isEnabled());
+        QCOMPARE(platform.Sleeps, 0);
+        QStringList read = form.GetListaUsuarios().ToQStringList();
+        read.sort();
+        QStringList expected = names;
+        expected.sort();
+        QCOMPARE(read, expected);  // everything but "SYSDBA"
+        QVERIFY(!form.GetServidor25Registrado());
+    }
+
+    const QStringList users = TargetUsers();
+    QCOMPARE(users.size(), before + names.size() - 1);  // the second run created nothing
+    const QStringList creators = TargetUsers(true);
+    for (const QString& n : names) {
+        QVERIFY2(users.contains(n), qPrintable(n));
+        if (n != QStringLiteral("keep_2x")) {
+            QVERIFY2(creators.contains(n), qPrintable(n));
+            QVERIFY2(CanLogIn(n, n), qPrintable(n));
+            QVERIFY(!CanLogIn(n, n + QStringLiteral("x")));
+        }
+    }
+    QVERIFY(CanLogIn(QStringLiteral("keep_2x"), QStringLiteral("otra")));
+    QVERIFY(!CanLogIn(QStringLiteral("keep_2x"), QStringLiteral("keep_2x")));
+    QVERIFY(CanLogIn(QStringLiteral("SYSDBA"), FTarget->Info().Password));  // not touched
+}
+
+void ConversionTest::layout15()
+{
+    const QString old = OldDatabase(QStringLiteral("s15.fdb"), QStringLiteral("15"),
+                                    {QStringLiteral("pepe_15"), QStringLiteral("Mixto_15")});
+    TToolTestPlatform platform;
+    TZelmoraForm form;
+    form.edtSecurityAnterior->setText(old);
+    form.edtSecurity30->setText(Target());
+    form.btnConvertirClick();
+    QCOMPARE(platform.Boxes.size(), size_t(1));
+    QCOMPARE(platform.Boxes[0].Text, Success);
+    QStringList read = form.GetListaUsuarios().ToQStringList();
+    read.sort();
+    QCOMPARE(read, (QStringList{QStringLiteral("Mixto_15"), QStringLiteral("pepe_15")}));
+    QVERIFY(CanLogIn(QStringLiteral("pepe_15"), QStringLiteral("pepe_15")));
+    QVERIFY(CanLogIn(QStringLiteral("Mixto_15"), QStringLiteral("Mixto_15")));
+}
+
+void ConversionTest::emptyOldDatabase()
+{
+    const QString old = OldDatabase(QStringLiteral("s_empty.fdb"), QStringLiteral("2x"), {});
+    const int before = TargetUsers().size();
+    TToolTestPlatform platform;
+    TZelmoraForm form;
+    form.edtSecurityAnterior->setText(old);
+    form.edtSecurity30->setText(Target());
+    form.btnConvertirClick();
+    QCOMPARE(platform.Boxes.size(), size_t(1));
+    QCOMPARE(platform.Boxes[0].Text, Success);
+    QCOMPARE(form.GetListaUsuarios().GetCount(), 0);
+    QCOMPARE(TargetUsers().size(), before);
+}
+
+void ConversionTest::leftoverServerIsKilledAndTheRunWaits()
+{
+    const QString old = OldDatabase(QStringLiteral("s_left.fdb"), QStringLiteral("2x"), {QStringLiteral("left_2x")});
+    TNativePlatform native;
+    auto leftover = native.StartProcess(TZelmoraForm::RutaServidor25(), {QStringLiteral("-a")}, FWork.path(), false);
+    QVERIFY(leftover);
+    QVERIFY(native.WaitForInputIdle(*leftover, QString::number(FLegacyPort)));
+
+    TToolTestPlatform platform;
+    TZelmoraForm form;
+    form.edtSecurityAnterior->setText(old);
+    form.edtSecurity30->setText(Target());
+    form.btnConvertirClick();
+    QCOMPARE(platform.Killed, QStringList{TZelmoraForm::NombreImagenServidor25()});
+    QVERIFY(platform.ProcessesKilledBeforeSleeps);
+    QCOMPARE(platform.Sleeps, 50);
+    QCOMPARE(platform.SleptMs, 5000);
+    QVERIFY(platform.MessagesProcessed >= 50);
+    QVERIFY(!leftover->Running());
+    QCOMPARE(platform.Boxes.size(), size_t(1));
+    QCOMPARE(platform.Boxes[0].Text, Success);
+    QVERIFY(CanLogIn(QStringLiteral("left_2x"), QStringLiteral("left_2x")));
+}
+
+void ConversionTest::accountsThatFailAreReportedAndRetried()
+{
+    const QString tooLong = QStringLiteral("largo_") + QString(40, QLatin1Char('n'));
+    const QString old = OldDatabase(QStringLiteral("s_fail.fdb"), QStringLiteral("2x"),
+                                    {tooLong, QStringLiteral("corto_pn")});
+    TToolTestPlatform platform;
+    TZelmoraForm form;
+    form.edtSecurityAnterior->setText(old);
+    form.edtSecurity30->setText(Target());
+    form.show();
+    form.btnConvertirClick();
+    QCOMPARE(platform.Boxes.size(), size_t(1));  // no success box
+    const TShownBox& box = platform.Boxes[0];
+    QCOMPARE(box.Kind, TMessageKind::Error);
+    const QString head = CreateFailed + QStringLiteral("\rCuentas no creadas:\r") + tooLong + QStringLiteral(": ");
+    QVERIFY2(box.Text.startsWith(head), qPrintable(box.Text));
+    const QString reason = box.Text.mid(head.size());
+    QVERIFY(!reason.isEmpty());
+    QVERIFY(!reason.contains(QLatin1Char('\r')) && !reason.contains(QLatin1Char('\n')));
+    QVERIFY(form.isVisible());  // the window stays open for another run
+    QVERIFY(form.btnConvertir->isEnabled());
+    QVERIFY(CanLogIn(QStringLiteral("corto_pn"), QStringLiteral("corto_pn")));
+    QVERIFY(!TargetUsers().contains(tooLong));
+}
+
+void ConversionTest::creationFailureOutsideTheAccounts()
+{
+    const QString old = OldDatabase(QStringLiteral("s_out.fdb"), QStringLiteral("2x"), {QStringLiteral("fuera_2x")});
+    TToolTestPlatform platform;
+    TZelmoraForm form;
+    form.edtSecurityAnterior->setText(old);
+    form.edtSecurity30->setText(Target());
+    QVERIFY(form.LeerConfiguracion());
+    QVERIFY(form.LeerSeguridadAnterior());
+    QCOMPARE(form.GetListaUsuarios().ToQStringList(), QStringList{QStringLiteral("fuera_2x")});
+    form.edtSecurity30->setText(FWork.filePath(QStringLiteral("no-such-security3.fdb")));
+    QVERIFY(!form.CrearUsuarios30());
+    QCOMPARE(platform.Boxes.size(), size_t(1));
+    QCOMPARE(platform.Boxes[0].Kind, TMessageKind::Error);
+    QCOMPARE(platform.Boxes[0].Text, CreateFailed);
+    QVERIFY(!TargetUsers().contains(QStringLiteral("FUERA_2X")));
+}
+
+void ConversionTest::wrongTargetPassword()
+{
+    WriteIni(FTarget->Info().Password + QStringLiteral("x"));
+    const QString old = OldDatabase(QStringLiteral("s_pw.fdb"), QStringLiteral("2x"), {QStringLiteral("pw_2x")});
+    TToolTestPlatform platform;
+    TZelmoraForm form;
+    form.edtSecurityAnterior->setText(old);
+    form.edtSecurity30->setText(Target());
+    form.show();
+    form.btnConvertirClick();
+    QCOMPARE(platform.Boxes.size(), size_t(1));
+    QCOMPARE(platform.Boxes[0].Kind, TMessageKind::Error);
+    QVERIFY2(platform.Boxes[0].Text.startsWith(TargetError), qPrintable(platform.Boxes[0].Text));
+    QVERIFY2(platform.Boxes[0].Text.contains(QStringLiteral("user name and password are not defined")),
+             qPrintable(platform.Boxes[0].Text));
+    QVERIFY(!platform.Boxes[0].Text.contains(FTarget->Info().Password));
+    QVERIFY(form.isVisible());
+    QVERIFY(form.btnConvertir->isEnabled());
+    QVERIFY(!TargetUsers().contains(QStringLiteral("PW_2X")));
+}
+
+void ConversionTest::targetVersion_data()
+{
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<int>("release");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("2.5.9") << 2 << 5 << 9 << false;
+    QTest::newRow("2.9.99") << 2 << 9 << 99 << false;
+    QTest::newRow("3.0.0") << 3 << 0 << 0 << true;
+    QTest::newRow("4.0.0") << 4 << 0 << 0 << true;
+}
+
+void ConversionTest::targetVersion()
+{
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(int, release);
+    QFETCH(bool, passes);
+    TToolTestPlatform platform;
+    TVersionForm form;
+    form.Major = major;
+    form.Minor = minor;
+    form.Release = release;
+    form.edtSecurity30->setText(Target());
+    QVERIFY(form.LeerConfiguracion());
+    QCOMPARE(form.VerificarVersionServidor(), passes);
+    if (passes) {
+        QVERIFY(platform.Boxes.empty());
+    } else {
+        QCOMPARE(platform.Boxes.size(), size_t(1));
+        QCOMPARE(platform.Boxes[0].Kind, TMessageKind::Error);
+        QCOMPARE(platform.Boxes[0].Text, TooOld);
+    }
+}
+
+void ConversionTest::legacyServerErrors()
+{
+    // Real failures of the legacy server and database.
+    const QString none = OldDatabase(QStringLiteral("s_none.fdb"), QStringLiteral("none"), {});
+    const QString badColumn = OldDatabase(QStringLiteral("s_col.fdb"), QStringLiteral("none"), {});
+    QString out;
+    {
+        QFile sql(FWork.filePath(QStringLiteral("col.sql")));
+        QVERIFY(sql.open(QIODevice::WriteOnly));
+        sql.write(QStringLiteral("connect %1 user SYSDBA;\ncreate table USERS (NOMBRE varchar(10));\ncommit;\n")
+                      .arg(SqlText(badColumn))
+                      .toUtf8());
+    }
+    QCOMPARE(zuntest::RunFbServerScript({QStringLiteral("isql"), FLegacyRoot, QStringLiteral("-q"), QStringLiteral("-i"),
+                                         FWork.filePath(QStringLiteral("col.sql"))},
+                                        &out),
+             0);
+    const QString garbage = FWork.filePath(QStringLiteral("s_garbage.fdb"));
+    {
+        QFile g(garbage);
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.write(QByteArray(8192, 'z'));
+    }
+    const QString refused = OldDatabase(QStringLiteral("s_refused.fdb"), QStringLiteral("2x"), {QStringLiteral("r")});
+    {
+        QFile conf(FLegacyRoot + QStringLiteral("/databases.conf"));
+        QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write(QStringLiteral("refused = %1\n{\n  RemoteAccess = false\n}\n").arg(refused).toUtf8());
+    }
+
+    // A database that another server holds open.
+    const QString inUse = OldDatabase(QStringLiteral("s_inuse.fdb"), QStringLiteral("2x"), {QStringLiteral("u")});
+    TzunDADatabase holder;
+    holder.SetLibraryName(QStringLiteral("fbclient30.dll"));
+    holder.SetDatabase(FTarget->Info().Dsn(inUse));
+    holder.SetUsername(QStringLiteral("SYSDBA"));
+    holder.SetPassword(FTarget->Info().Password);
+    holder.Open();
+
+    struct Case {
+        const char* Name;
+        QString Old;
+        std::function<bool(const QString&)> Box;
+    };
+    const std::vector<Case> cases{
+        {"neither table", none,
+         [](const QString& b) {
+             return b == LegacyConnect + QStringLiteral("No se pudo determinar el nombre de la tabla de usuarios.");
+         }},
+        {"other driver error", badColumn,
+         [](const QString& b) { return b.startsWith(LegacyConnect) && b.contains(QStringLiteral("USER_NAME")); }},
+        {"not a database", garbage,
+         [](const QString& b) { return b.startsWith(LegacyConnect) && b.contains(QStringLiteral("not a valid database")); }},
+        {"in use by another server", inUse, [](const QString& b) { return b == LegacyInUse; }},
+        {"no remote access", refused, [](const QString& b) { return b == LegacyRights; }},
+    };
+    for (const Case& c : cases) {
+        TToolTestPlatform platform;
+        qint64 pid = 0;
+        {
+            TZelmoraForm form;
+            form.edtSecurityAnterior->setText(c.Old);
+            form.edtSecurity30->setText(Target());
+            form.show();
+            form.btnConvertirClick();
+            QVERIFY2(platform.Boxes.size() == 1, c.Name);
+            QCOMPARE(platform.Boxes[0].Kind, TMessageKind::Error);
+            QVERIFY2(c.Box(platform.Boxes[0].Text), qPrintable(QLatin1String(c.Name) + QStringLiteral(": ")
+                                                                + platform.Boxes[0].Text));
+            QVERIFY(form.isVisible());
+            // The server stays registered after a failed read, until the window goes.
+            QVERIFY(form.GetServidor25Registrado());
+            pid = form.GetProcIdFBServer25();
+            QVERIFY(LegacyProcesses().contains(pid));
+        }
+        QVERIFY(!LegacyProcesses().contains(pid));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+    }
+    QFile conf(FLegacyRoot + QStringLiteral("/databases.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+}
+
+void ConversionTest::legacyDriverErrorsFromADouble_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("-902") << -902 << LegacyInUse;
+    QTest::newRow("-551") << -551 << LegacyRights;
+    QTest::newRow("-901") << -901 << LegacyConnect + QStringLiteral("lock conflict on no wait transaction");
+    QTest::newRow("not a driver error") << 0 << LegacyConnect + QStringLiteral("algo falló");
+}
+
+void ConversionTest::legacyDriverErrorsFromADouble()
+{
+    QFETCH(int, code);
+    QFETCH(QString, box);
+    const QString old = OldDatabase(QStringLiteral("s_double.fdb"), QStringLiteral("2x"), {});
+    TToolTestPlatform platform;
+    TFailingReadForm form;
+    form.Fail = [code] {
+        if (code == 0)
+            throw EConvertError(QStringLiteral("algo falló"));
+        throw EIBCError(code, QStringLiteral("lock conflict on no wait transaction"));
+    };
+    form.edtSecurityAnterior->setText(old);
+    form.edtSecurity30->setText(Target());
+    QVERIFY(form.LeerConfiguracion());
+    QVERIFY(!form.LeerSeguridadAnterior());
+    QCOMPARE(platform.Boxes.size(), size_t(1));
+    QCOMPARE(platform.Boxes[0].Kind, TMessageKind::Error);
+    QCOMPARE(platform.Boxes[0].Text, box);
+    QVERIFY(form.GetServidor25Registrado());
+}
+
+QTEST_MAIN(ConversionTest)
+#include "ConversionTest.moc"

@@ -1,0 +1,471 @@
+// The conversion window without servers: layout and texts, keyboard, the
+// installation folders found at start, browsing, the checks of the two paths
+// and of the configuration file, and the native message box and file dialog.
+
+#include "ToolTestPlatform.h"
+#include "rtl/Exceptions.h"
+#include "tool/ZelmoraFrm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+Q_DECLARE_METATYPE(TMessageKind)
+
+namespace {
+
+const QString OldMissing = QStringLiteral(
+    "No es posible encontrar la base de datos de usuarios\rde la versión anterior de Firebird o no es la correcta.");
+const QString NewMissing =
+    QStringLiteral("No es posible encontrar la base de datos de usuarios\rFirebird 3.0 o no es la correcta.");
+const QString IniError = QStringLiteral(
+    "No es posible leer el archivo de configuración de la herramienta de conversión de usuarios. ´Asegúrese que el "
+    "archivo Zelmora.ini existe y no está dañado.\rError: ");
+
+void WriteFile(const QString& APath, const QByteArray& AContent)
+{
+    QFile f(APath);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(AContent);
+}
+
+// Runs the platform with no installation folders and an empty process list
+// unless a test says otherwise.
+struct TQuietPlatform : TToolTestPlatform {
+    TQuietPlatform()
+    {
+        Environment.emplace();
+        Folders.emplace();
+        Processes.emplace();
+    }
+};
+
+}  // namespace
+
+class ZelmoraFormTest : public QObject {
+    Q_OBJECT
+private slots:
+    void layout();
+    void keyboard();
+    void installationFolders_data();
+    void installationFolders();
+    void browse();
+    void validarBasesDeDatos();
+    void leerConfiguracion_data();
+    void leerConfiguracion();
+    void unreadableConfiguration();
+    void handlerFailureIsShown();
+    void nativeMessageBox_data();
+    void nativeMessageBox();
+    void nativeFileDialog();
+    void statements();
+};
+
+void ZelmoraFormTest::layout()
+{
+    TQuietPlatform platform;
+    TZelmoraForm form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Convertir los usuarios a Firebird 3.0"));
+    QCOMPARE(form.size(), QSize(526, 192));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(form.font().family(), QStringLiteral("Tahoma"));
+    QCOMPARE(form.font().pixelSize(), 11);
+
+    struct Control {
+        const char* Name;
+        QWidget* Parent;
+        QRect Geometry;
+        QString Text;
+    };
+    const std::vector<Control> controls{
+        {"lblInfo", &form, {8, 8, 354, 26},
+         QStringLiteral("Esta herramienta convierte los usuarios del servidor Firebird de versiones anteriores a la "
+                        "versión 3.0 que requiere Corvanta 2019.")},
+        {"btnConvertir", &form, {435, 8, 75, 30}, QStringLiteral("&Convertir")},
+        {"btnCancelar", &form, {435, 39, 75, 30}, QStringLiteral("Cancelar")},
+        {"gbSecurity", &form, {8, 48, 409, 127}, QStringLiteral(" Ubicación de las bases de datos de usuarios ")},
+        {"lblSecurity", form.gbSecurity, {12, 20, 126, 13}, QStringLiteral("&Firebird 2.x ó Firebird 1.5:")},
+        {"edtSecurityAnterior", form.gbSecurity, {12, 39, 305, 21}, QString()},
+        {"btnExaminar", form.gbSecurity, {323, 37, 75, 25}, QStringLiteral("&Examinar")},
+        {"lblSecurity2", form.gbSecurity, {12, 72, 59, 13}, QStringLiteral("Fire&bird 3.0:")},
+        {"edtSecurity30", form.gbSecurity, {12, 91, 305, 21}, QString()},
+        {"btnExaminar2", form.gbSecurity, {323, 89, 75, 25}, QStringLiteral("E&xaminar")},
+    };
+    for (const Control& c : controls) {
+        auto* w = form.findChild<QWidget*>(QLatin1String(c.Name));
+        QVERIFY2(w, c.Name);
+        QCOMPARE(w->parentWidget(), c.Parent);
+        QCOMPARE(w->geometry(), c.Geometry);
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(w))
+            text = l->text();
+        else if (auto* b = qobject_cast<QPushButton*>(w))
+            text = b->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            text = g->title();
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            text = e->text();
+        QCOMPARE(text, c.Text);
+    }
+    QVERIFY(form.lblInfo->wordWrap());
+    QCOMPARE(form.lblSecurity2->buddy(), form.edtSecurity30);
+    QCOMPARE(form.findChild<TOpenDialog*>(QStringLiteral("OpenDialog")), form.OpenDialog);
+    QCOMPARE(form.findChild<TOpenDialog*>(QStringLiteral("OpenDialog2")), form.OpenDialog2);
+}
+
+void ZelmoraFormTest::keyboard()
+{
+    TQuietPlatform platform;
+    TZelmoraForm form;
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    // Tab order: the two buttons, then the group's edit boxes, then its buttons.
+    form.btnConvertir->setFocus();
+    const std::vector<QWidget*> order{form.btnCancelar, form.edtSecurityAnterior, form.edtSecurity30,
+                                      form.btnExaminar, form.btnExaminar2, form.btnConvertir};
+    for (QWidget* expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), expected);
+    }
+
+    // Accelerators: the labels focus their edit boxes, the buttons are pressed.
+    QTest::keyClick(&form, Qt::Key_B, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), form.edtSecurity30);
+    QTest::keyClick(&form, Qt::Key_F, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), form.edtSecurityAnterior);
+    QTest::keyClick(&form, Qt::Key_E, Qt::AltModifier);
+    QTRY_COMPARE(platform.Dialogs.size(), size_t(1));  // buttons are pressed after their short animation
+    QTest::keyClick(&form, Qt::Key_X, Qt::AltModifier);
+    QTRY_COMPARE(platform.Dialogs.size(), size_t(2));
+    QCOMPARE(platform.Dialogs[0].FileName, QStringLiteral("security2.fdb"));
+    QCOMPARE(platform.Dialogs[1].FileName, QStringLiteral("security3.fdb"));
+    QTest::keyClick(&form, Qt::Key_C, Qt::AltModifier);
+    QTRY_COMPARE(platform.Boxes.size(), size_t(1));  // the run stops at the missing old path
+    QCOMPARE(platform.Boxes[0].Kind, TMessageKind::Error);
+    QCOMPARE(platform.Boxes[0].Text, OldMissing);
+    QVERIFY(form.btnConvertir->isEnabled());
+    QCOMPARE(platform.Sleeps, 0);  // no leftover server: no pause
+    QVERIFY(form.isVisible());
+
+    // Escape presses the cancel button, which closes the window.
+    QSignalSpy cancel(form.btnCancelar, &QPushButton::clicked);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(cancel.count(), 1);
+    QVERIFY(!form.isVisible());
+}
+
+void ZelmoraFormTest::installationFolders_data()
+{
+    QTest::addColumn<QString>("programFiles");
+    QTest::addColumn<QString>("programW6432");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("old");
+    QTest::addColumn<QString>("nuevo");
+
+    QTest::newRow("both program folders: PROGRAMFILES wins")
+        << "/pf" << "/pw"
+        << QStringList{"/pf/Firebird/Firebird_2_5/", "/pw/Firebird/Firebird_2_5/", "/pw/Firebird/Firebird_3_0/",
+                       "/var/lib/firebird/3.0/system/"}
+        << "/pf/Firebird/Firebird_2_5/" << "/pw/Firebird/Firebird_3_0/";
+    QTest::newRow("ProgramW6432 unset: the bare folder is a candidate")
+        << "/pf" << "" << QStringList{"/Firebird/Firebird_2_5/", "/Firebird/Firebird_3_0/"}
+        << "/Firebird/Firebird_2_5/" << "/Firebird/Firebird_3_0/";
+    QTest::newRow("distribution folders last")
+        << "/pf" << "/pw" << QStringList{"/var/lib/firebird/2.5/system/", "/var/lib/firebird/3.0/system/"}
+        << "/var/lib/firebird/2.5/system/" << "/var/lib/firebird/3.0/system/";
+    QTest::newRow("nothing installed") << "/pf" << "/pw" << QStringList{} << "" << "";
+}
+
+void ZelmoraFormTest::installationFolders()
+{
+    QFETCH(QString, programFiles);
+    QFETCH(QString, programW6432);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, old);
+    QFETCH(QString, nuevo);
+    TQuietPlatform platform;
+    platform.Environment->insert(QStringLiteral("PROGRAMFILES"), programFiles);
+    if (!programW6432.isEmpty())
+        platform.Environment->insert(QStringLiteral("ProgramW6432"), programW6432);
+    platform.Folders = QSet<QString>(folders.begin(), folders.end());
+
+    TZelmoraForm form;
+    QCOMPARE(form.GetRuta25x(), old);
+    QCOMPARE(form.GetRuta30x(), nuevo);
+    QCOMPARE(form.edtSecurityAnterior->text(), old.isEmpty() ? QString() : old + QStringLiteral("security2.fdb"));
+    QCOMPARE(form.edtSecurity30->text(), nuevo.isEmpty() ? QString() : nuevo + QStringLiteral("security3.fdb"));
+    QCOMPARE(form.GetListaUsuarios().GetCount(), 0);
+    QVERIFY(!form.GetServidor25Registrado());
+    if (folders.isEmpty()) {
+        const QString w = programW6432.isEmpty() ? QString() : programW6432;
+        QCOMPARE(platform.FoldersAsked,
+                 (QStringList{programFiles + "/Firebird/Firebird_2_5/", w + "/Firebird/Firebird_2_5/",
+                              "/var/lib/firebird/2.5/system/", programFiles + "/Firebird/Firebird_3_0/",
+                              w + "/Firebird/Firebird_3_0/", "/var/lib/firebird/3.0/system/"}));
+    }
+}
+
+void ZelmoraFormTest::browse()
+{
+    TQuietPlatform platform;
+    platform.Environment->insert(QStringLiteral("PROGRAMFILES"), QStringLiteral("/pf"));
+    platform.Folders->insert(QStringLiteral("/pf/Firebird/Firebird_2_5/"));
+    TZelmoraForm form;
+    const QString startOld = form.edtSecurityAnterior->text();
+
+    // Cancelled: nothing changes.
+    form.btnExaminar->click();
+    QCOMPARE(form.edtSecurityAnterior->text(), startOld);
+    QCOMPARE(platform.Dialogs.size(), size_t(1));
+    const TShownDialog& d1 = platform.Dialogs[0];
+    QCOMPARE(d1.Title, QStringLiteral("Base de datos Security2.fdb ó Security.fdb (Firebird v2.x ó Firebird v1.5)"));
+    QCOMPARE(d1.InitialDir, QStringLiteral("/pf/Firebird/Firebird_2_5/"));
+    QCOMPARE(d1.FileName, QStringLiteral("security2.fdb"));
+    QCOMPARE(d1.DefaultExt, QStringLiteral("fdb"));
+    QCOMPARE(d1.NameFilters, QStringList{QStringLiteral("Firebird database (*.fdb)")});
+
+    // Confirmed: the chosen path goes into its own edit box only.
+    platform.DialogAnswer = QStringLiteral("/elegida/security.fdb");
+    form.btnExaminar->click();
+    QCOMPARE(form.edtSecurityAnterior->text(), QStringLiteral("/elegida/security.fdb"));
+    QCOMPARE(form.edtSecurity30->text(), QString());
+
+    platform.DialogAnswer = QStringLiteral("/otra/security3.fdb");
+    form.btnExaminar2->click();
+    QCOMPARE(form.edtSecurity30->text(), QStringLiteral("/otra/security3.fdb"));
+    QCOMPARE(form.edtSecurityAnterior->text(), QStringLiteral("/elegida/security.fdb"));
+    const TShownDialog& d2 = platform.Dialogs.back();
+    QCOMPARE(d2.Title, QStringLiteral("Base de datos Security3.fdb (Firebird v3.0)"));
+    QCOMPARE(d2.InitialDir, QString());  // no 3.0 installation found: no initial folder
+    QCOMPARE(d2.FileName, QStringLiteral("security3.fdb"));
+    QCOMPARE(d2.DefaultExt, QStringLiteral("fdb"));
+    QCOMPARE(d2.NameFilters, QStringList{QStringLiteral("Firebird database (*.fdb)")});
+    QVERIFY(platform.Boxes.empty());
+}
+
+void ZelmoraFormTest::validarBasesDeDatos()
+{
+    TQuietPlatform platform;
+    QTemporaryDir dir;
+    const QString old = dir.filePath(QStringLiteral("security2.fdb"));
+    const QString nuevo = dir.filePath(QStringLiteral("security3.fdb"));
+    TZelmoraForm form;
+
+    struct Case {
+        QString Old, New, Box;
+    };
+    WriteFile(old, "x");
+    WriteFile(nuevo, "x");
+    const std::vector<Case> cases{
+        {dir.filePath(QStringLiteral("none.fdb")), dir.filePath(QStringLiteral("none3.fdb")), OldMissing},
+        {dir.path(), nuevo, OldMissing},  // a folder is not a file
+        {old, dir.filePath(QStringLiteral("none3.fdb")), NewMissing},
+        {old, QString(), NewMissing},
+        {old, nuevo, QString()},
+    };
+    for (const Case& c : cases) {
+        platform.Boxes.clear();
+        form.edtSecurityAnterior->setText(c.Old);
+        form.edtSecurity30->setText(c.New);
+        QCOMPARE(form.ValidarBasesDeDatos(), c.Box.isEmpty());
+        if (c.Box.isEmpty()) {
+            QVERIFY(platform.Boxes.empty());
+        } else {
+            QCOMPARE(platform.Boxes.size(), size_t(1));
+            QCOMPARE(platform.Boxes[0].Kind, TMessageKind::Error);
+            QCOMPARE(platform.Boxes[0].Text, c.Box);
+        }
+    }
+}
+
+void ZelmoraFormTest::leerConfiguracion_data()
+{
+    QTest::addColumn<QByteArray>("ini");  // "-" for no file at all
+    QTest::addColumn<QString>("puerto");
+    QTest::addColumn<QString>("password25");
+    QTest::addColumn<QString>("password30");
+    const QString builtIn = QStringLiteral(ZUN_FB25_DEFAULT_PASSWORD);
+
+    QTest::newRow("all keys") << QByteArray("[Firebird25]\npuerto=3051\nsysdba_password=abc\n"
+                                            "[Firebird30]\nsysdba_password=def\n")
+                              << "3051" << "abc" << "def";
+    QTest::newRow("letter case, blanks, quotes, BOM, CR LF")
+        << QByteArray("\xEF\xBB\xBF[FIREBIRD25]\r\n  PUERTO = 3052 \r\nSysdba_Password = \" a b \" \r\n"
+                      "[ firebird30 ]\r\nSYSDBA_PASSWORD='x;y'\r\n")
+        << "3052" << " a b " << "x;y";
+    QTest::newRow("comments only at line start, no escapes, no lists")
+        << QByteArray("[Firebird25]\n;puerto=1\npuerto=3053 ; sigue\nsysdba_password=a\\tb,c\n"
+                      "[Firebird30]\n  ; sysdba_password=no\nsysdba_password=\"q\n")
+        << "3053 ; sigue" << "a\\tb,c" << "\"q";
+    QTest::newRow("missing keys take their defaults")
+        << QByteArray("[Firebird25]\nsysdba_password=p\n[Otra]\npuerto=9\n") << "" << "p" << "";
+    QTest::newRow("an empty value is not the default")
+        << QByteArray("puerto=1\n[Firebird25]\nsysdba_password=\n") << "" << "" << "";
+    QTest::newRow("non-ASCII UTF-8") << QByteArray("[Firebird30]\nsysdba_password=contraseña\n") << ""
+                                     << builtIn << QStringLiteral("contraseña");
+    QTest::newRow("no file") << QByteArray("-") << "" << builtIn << "";
+    QTest::newRow("long value is cut")
+        << QByteArray("[Firebird30]\nsysdba_password=") + QByteArray(3000, 'k') + "\n" << "" << builtIn
+        << QString(2047, QLatin1Char('k'));
+}
+
+void ZelmoraFormTest::leerConfiguracion()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, puerto);
+    QFETCH(QString, password25);
+    QFETCH(QString, password30);
+    TQuietPlatform platform;
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    if (ini != "-")
+        WriteFile(dir.filePath(QStringLiteral("Zelmora.ini")), ini);
+    TZelmoraForm form;
+    const bool ok = form.LeerConfiguracion();
+    QDir::setCurrent(previous);
+    QVERIFY(ok);
+    QVERIFY(platform.Boxes.empty());
+    QCOMPARE(form.GetPuerto25(), puerto);
+    QCOMPARE(form.GetPassword25(), password25);
+    QCOMPARE(form.GetPassword30(), password30);
+}
+
+void ZelmoraFormTest::unreadableConfiguration()
+{
+    TQuietPlatform platform;
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Zelmora.ini")));  // exists, cannot be read as a file
+    TZelmoraForm form;
+    const bool ok = form.LeerConfiguracion();
+    QDir::setCurrent(previous);
+    QVERIFY(!ok);
+    QCOMPARE(platform.Boxes.size(), size_t(1));
+    QCOMPARE(platform.Boxes[0].Kind, TMessageKind::Error);
+    QVERIFY2(platform.Boxes[0].Text.startsWith(IniError), qPrintable(platform.Boxes[0].Text));
+    QVERIFY(platform.Boxes[0].Text.contains(dir.filePath(QStringLiteral("Zelmora.ini"))));
+}
+
+void ZelmoraFormTest::handlerFailureIsShown()
+{
+    // A failure escaping a handler (here from the file dialog) is shown in an
+    // error box with its message, and the window stays usable.
+    struct TFailingDialogs : TQuietPlatform {
+        bool ExecuteOpenDialog(TOpenDialog&) override { throw EFOpenError(QStringLiteral("sin diálogo")); }
+    } platform;
+    TZelmoraForm form;
+    form.btnExaminar->click();
+    QCOMPARE(platform.Boxes.size(), size_t(1));
+    QCOMPARE(platform.Boxes[0].Kind, TMessageKind::Error);
+    QCOMPARE(platform.Boxes[0].Text, QStringLiteral("sin diálogo"));
+}
+
+void ZelmoraFormTest::nativeMessageBox_data()
+{
+    QTest::addColumn<TMessageKind>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("error") << TMessageKind::Error << "Error";
+    QTest::newRow("information") << TMessageKind::Information << QStringLiteral("Información");
+}
+
+void ZelmoraFormTest::nativeMessageBox()
+{
+    QFETCH(TMessageKind, kind);
+    QFETCH(QString, caption);
+    TNativePlatform native;
+    QString title, text;
+    Qt::TextFormat format = Qt::AutoText;
+    QMessageBox::StandardButtons buttons;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = true;
+        title = box->windowTitle();
+        text = box->text();
+        format = box->textFormat();
+        buttons = box->standardButtons();
+        box->button(QMessageBox::Ok)->click();
+    });
+    native.ShowMessageBox(kind, QStringLiteral("<b>uno</b>\rdos\r\ntres\n\rcuatro"));
+    QVERIFY(seen);
+    QCOMPARE(title, caption);
+    QCOMPARE(text, QStringLiteral("<b>uno</b>\ndos\ntres\ncuatro"));
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+void ZelmoraFormTest::nativeFileDialog()
+{
+    TNativePlatform native;
+    QTemporaryDir dir;
+    TOpenDialog dialog;
+    dialog.SetTitle(QStringLiteral("Título"));
+    dialog.SetInitialDir(dir.path());
+    dialog.SetFileName(QStringLiteral("security2.fdb"));
+    dialog.SetDefaultExt(QStringLiteral("fdb"));
+    dialog.SetFilter(QStringLiteral("Firebird database|*.fdb"));
+    QString title, directory, suffix;
+    QStringList filters;
+    bool seen = false;
+    QTimer::singleShot(100, [&] {
+        auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!fd)
+            return;
+        seen = true;
+        title = fd->windowTitle();
+        directory = fd->directory().absolutePath();
+        suffix = fd->defaultSuffix();
+        filters = fd->nameFilters();
+        if (auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(QStringLiteral("nueva"));  // typed without a suffix
+        QMetaObject::invokeMethod(fd, "accept");
+    });
+    QVERIFY(native.ExecuteOpenDialog(dialog));
+    QVERIFY(seen);
+    QCOMPARE(title, QStringLiteral("Título"));
+    QCOMPARE(directory, QDir(dir.path()).absolutePath());
+    QCOMPARE(suffix, QStringLiteral("fdb"));
+    QCOMPARE(filters, QStringList{QStringLiteral("Firebird database (*.fdb)")});
+    QCOMPARE(dialog.GetFileName(), dir.filePath(QStringLiteral("nueva.fdb")));
+}
+
+void ZelmoraFormTest::statements()
+{
+    struct Case {
+        QString Name, Create, Grant;
+    };
+    const std::vector<Case> cases{
+        {"ana", "CREATE USER \"ana\" PASSWORD 'ana'", "GRANT CREATE DATABASE TO USER \"ana\""},
+        {"O'Brien", "CREATE USER \"O'Brien\" PASSWORD 'O''Brien'", "GRANT CREATE DATABASE TO USER \"O'Brien\""},
+        {"di\"jo", "CREATE USER \"di\"\"jo\" PASSWORD 'di\"jo'", "GRANT CREATE DATABASE TO USER \"di\"\"jo\""},
+        {"x'; drop table t; --", "CREATE USER \"x'; drop table t; --\" PASSWORD 'x''; drop table t; --'",
+         "GRANT CREATE DATABASE TO USER \"x'; drop table t; --\""},
+    };
+    for (const Case& c : cases) {
+        QCOMPARE(TZelmoraForm::SentenciaCrearUsuario(c.Name), c.Create);
+        QCOMPARE(TZelmoraForm::SentenciaOtorgarCreacion(c.Name), c.Grant);
+    }
+    QCOMPARE(TZelmoraForm::CadenaConexionLocal30(QStringLiteral("/a b/s3.fdb")), QStringLiteral("localhost:/a b/s3.fdb"));
+    QCOMPARE(TZelmoraForm::CadenaConexionServidor25(QString(), QStringLiteral("/s2.fdb")),
+             QStringLiteral("localhost/:/s2.fdb"));
+}
+
+QTEST_MAIN(ZelmoraFormTest)
+#include "ZelmoraFormTest.moc"
