@@ -10,6 +10,7 @@
 #   fbserver.sh legacy WORKDIR PORT PASSWORD
 #                                   lay out the stand-in for the private legacy server
 #                                   under WORKDIR/Firebird-2.5.8.27089-0.amd64
+#   fbserver.sh freeport            print a free loopback port (never 3050)
 #   fbserver.sh isql ROOT [isql args]   embedded isql-fb inside ROOT's configuration
 #   fbserver.sh oldsecdb ROOT FILE LAYOUT [ACCOUNT...]
 #                                   create FILE (embedded, in ROOT's configuration) as an
@@ -179,7 +180,8 @@ case "$cmd" in
   stop)   [ $# -eq 1 ] || die "usage: stop ROOT"; stop "$1" ;;
   layout) [ $# -eq 3 ] || die "usage: layout ROOT PORT PASSWORD"; layout "$@" ;;
   legacy) [ $# -eq 3 ] || die "usage: legacy WORKDIR PORT PASSWORD"; legacy "$@" ;;
+  freeport) free_port ;;
   oldsecdb) [ $# -ge 3 ] || die "usage: oldsecdb ROOT FILE LAYOUT [ACCOUNT...]"; oldsecdb "$@" ;;
   isql)   [ $# -ge 1 ] || die "usage: isql ROOT [args]"; r=$1; shift; fb_env "$r" isql-fb "$@" ;;
-  *) die "usage: fbserver.sh start|stop|layout|legacy|oldsecdb|isql ..." ;;
+  *) die "usage: fbserver.sh start|stop|layout|legacy|oldsecdb|freeport|isql ..." ;;
 esac
