@@ -275,6 +275,10 @@ TField* TFields::GetField(int AIndex) const
 
 TField* TFields::FindField(const QString& AFieldName) const
 {
+    // Callers mostly spell the name as the server does: try that first.
+    for (const auto& f : FItems)
+        if (f->GetFieldName() == AFieldName)
+            return f.get();
     for (const auto& f : FItems)
         if (f->GetFieldName().compare(AFieldName, Qt::CaseInsensitive) == 0)
             return f.get();

@@ -81,6 +81,69 @@ const qint64 kPow10[] = {1LL,
                          100000000000000000LL,
                          1000000000000000000LL};
 
+// Dates and times by hand: QDateTime's formatting looks up the local time
+// zone for every value.
+int PutDigits(char* AOut, int AValue, int ADigits)
+{
+    for (int i = ADigits - 1; i >= 0; --i) {
+        AOut[i] = static_cast<char>('0' + AValue % 10);
+        AValue /= 10;
+    }
+    return ADigits;
+}
+
+int PutDate(char* AOut, const QDate& ADate)
+{
+    int y = 0, m = 0, d = 0;
+    ADate.getDate(&y, &m, &d);
+    int n = 0;
+    if (y < 0) {
+        AOut[n++] = '-';
+        y = -y;
+    }
+    n += PutDigits(AOut + n, y, y > 9999 ? 5 : 4);
+    AOut[n++] = '-';
+    n += PutDigits(AOut + n, m, 2);
+    AOut[n++] = '-';
+    n += PutDigits(AOut + n, d, 2);
+    return n;
+}
+
+int PutTime(char* AOut, const QTime& ATime, bool AAlwaysMsec)
+{
+    int n = PutDigits(AOut, ATime.hour(), 2);
+    AOut[n++] = ':';
+    n += PutDigits(AOut + n, ATime.minute(), 2);
+    AOut[n++] = ':';
+    n += PutDigits(AOut + n, ATime.second(), 2);
+    if (AAlwaysMsec || ATime.msec()) {
+        AOut[n++] = '.';
+        n += PutDigits(AOut + n, ATime.msec(), 3);
+    }
+    return n;
+}
+
+QString FormatDate(const QDate& ADate)
+{
+    char buf[16];
+    return QString::fromLatin1(buf, PutDate(buf, ADate));
+}
+
+QString FormatTime(const QTime& ATime)
+{
+    char buf[16];
+    return QString::fromLatin1(buf, PutTime(buf, ATime, false));
+}
+
+QString FormatTimestamp(const QDate& ADate, const QTime& ATime)
+{
+    char buf[40];
+    int n = PutDate(buf, ADate);
+    buf[n++] = ' ';
+    n += PutTime(buf + n, ATime, false);
+    return QString::fromLatin1(buf, n);
+}
+
 QString FormatDateTime(const QDateTime& AValue)
 {
     const QTime t = AValue.time();
@@ -157,19 +220,30 @@ QString ScaledToString(qint64 AValue, int AScale)
     }
     const int decimals = -AScale;
     const bool negative = AValue < 0;
-    // Work on the magnitude as unsigned so that the smallest value has one.
+    // The magnitude as unsigned, so that the smallest value has one.
     quint64 mag = negative ? quint64(0) - quint64(AValue) : quint64(AValue);
-    QString digits = QString::number(mag);
-    if (digits.size() <= decimals)
-        digits = QString(decimals - digits.size() + 1, QLatin1Char('0')) + digits;
-    QString intPart = digits.left(digits.size() - decimals);
-    QString frac = digits.right(decimals);
-    while (!frac.isEmpty() && frac.endsWith(QLatin1Char('0')))
-        frac.chop(1);
-    QString s = negative ? QStringLiteral("-") + intPart : intPart;
-    if (!frac.isEmpty())
-        s += QLatin1Char('.') + frac;
-    return s;
+    char digits[48];
+    int n = 0;
+    while (mag > 0 || n <= decimals) {
+        digits[n++] = static_cast<char>('0' + mag % 10);
+        mag /= 10;
+    }
+    // digits holds the number backwards, with at least one integer digit.
+    char out[64];
+    int o = 0;
+    if (negative)
+        out[o++] = '-';
+    for (int i = n - 1; i >= decimals; --i)
+        out[o++] = digits[i];
+    int last = 0;  // trailing zeros of the fraction are dropped
+    while (last < decimals && digits[last] == '0')
+        ++last;
+    if (last < decimals) {
+        out[o++] = '.';
+        for (int i = decimals - 1; i >= last; --i)
+            out[o++] = digits[i];
+    }
+    return QString::fromLatin1(out, o);
 }
 
 bool StringToScaled(const QString& AText, int AScale, qint64& AResult)
@@ -306,12 +380,9 @@ QString AsString(const TIBCColumn& AColumn, const char* ARow)
     case SQL_INT64: return ScaledToString(RawInteger(AColumn, ARow), AColumn.Scale);
     case SQL_FLOAT: return QString::number(Load<float>(data), 'g', 7);
     case SQL_DOUBLE: return QString::number(Load<double>(data), 'g', 15);
-    case SQL_TYPE_DATE: return DecodeDate(Load<qint32>(data)).toString(QStringLiteral("yyyy-MM-dd"));
-    case SQL_TYPE_TIME: {
-        const QTime t = DecodeTime(Load<quint32>(data));
-        return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
-    }
-    case SQL_TIMESTAMP: return FormatDateTime(AsDateTime(AColumn, ARow));
+    case SQL_TYPE_DATE: return FormatDate(DecodeDate(Load<qint32>(data)));
+    case SQL_TYPE_TIME: return FormatTime(DecodeTime(Load<quint32>(data)));
+    case SQL_TIMESTAMP: return FormatTimestamp(DecodeDate(Load<qint32>(data)), DecodeTime(Load<quint32>(data + 4)));
     case SQL_BOOLEAN: return *data ? QStringLiteral("True") : QStringLiteral("False");
     default: return QString();
     }
