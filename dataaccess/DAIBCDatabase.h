@@ -70,6 +70,7 @@ class TzunDADatabase : public TIBCConnection {
     Q_PROPERTY(QString ServerVersion READ GetServerVersion STORED false)
     Q_PROPERTY(int ODSMajorVersion READ GetODSMajorVersion STORED false)
     Q_PROPERTY(int ODSMinorVersion READ GetODSMinorVersion STORED false)
+    Q_PROPERTY(TStringList* UserNames READ GetUserNames STORED false)
     Q_CLASSINFO("StreamDefault:DBName", "")
     Q_CLASSINFO("StreamDefault:LibraryName", "")
     Q_CLASSINFO("StreamDefault:UseLoginPrompt", "False")
