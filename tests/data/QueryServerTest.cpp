@@ -155,3 +155,36 @@ TEST(QueryRead, ReExecuteAfterCommit)
     q->First();
     EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 1);
 }
+
+// A transaction reset or a connection closed under an open query takes its
+// cursor away: what was fetched stays readable, the query reaches Eof, and
+// it runs again afterwards. Freeing the connection first leaves the query
+// safe to free.
+TEST(QueryRead, ServerStateReleasedUnderAnOpenQuery)
+{
+    auto env = Connect(QString::fromUtf8(kUsers));
+    auto q = env.Query(QStringLiteral("SELECT ID FROM USERS ORDER BY ID"));
+    q->ExecQuery();
+    env.Tr->Reset();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 1);
+    q->Next();
+    EXPECT_TRUE(q->GetEof());
+    q->ExecQuery();
+    q->Next();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 2);
+
+    env.Db->Close();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 2);
+    q->Next();
+    EXPECT_TRUE(q->GetEof());
+    env.Db->CloseDataSets();
+    EXPECT_FALSE(q->GetActive());
+    env.Db->Open();
+    q->ExecQuery();
+    EXPECT_EQ(q->GetRecordCount(), 3);
+
+    env.Tr.reset();
+    env.Db.reset();
+    EXPECT_THROW(q->ExecQuery(), EDatabaseError);
+    q.reset();
+}
