@@ -104,7 +104,9 @@ class TzunDADataset : public TIBCQuery {
     Q_PROPERTY(TStringList* SQLInsert READ GetSQLInsert WRITE SetSQLInsert STORED false)
     Q_PROPERTY(TStringList* RefreshSQL READ GetRefreshSQL WRITE SetRefreshSQL STORED true)
     Q_PROPERTY(TStringList* SQLRefresh READ GetSQLRefresh WRITE SetSQLRefresh STORED false)
-    Q_PROPERTY(TzunDAParams* Params READ GetParams WRITE SetParams STORED true)
+    // The parameters belong to the statement object and the text form has no
+    // syntax for a collection of them: they are not written.
+    Q_PROPERTY(TzunDAParams* Params READ GetParams WRITE SetParams STORED false)
     Q_PROPERTY(TzunDATransaction* Transaction READ GetTransaction WRITE SetTransaction STORED true)
     Q_PROPERTY(TzunDATransaction* UpdateTransaction READ GetUpdateTransaction WRITE SetUpdateTransaction STORED true)
     Q_PROPERTY(TDataSource* DataSource READ GetDataSource WRITE SetDataSource STORED true)

@@ -133,7 +133,7 @@ class TCustomDADataSet : public TDataSet {
     Q_PROPERTY(TStringList* SQLRefresh READ GetSQLRefresh WRITE SetSQLRefresh STORED true)
     Q_PROPERTY(TStringList* SQLLock READ GetSQLLock WRITE SetSQLLock STORED true)
     Q_PROPERTY(TStringList* SQLRecCount READ GetSQLRecCount WRITE SetSQLRecCount STORED true)
-    Q_PROPERTY(TDAParams* Params READ GetParams WRITE SetParams STORED true)
+    Q_PROPERTY(TDAParams* Params READ GetParams WRITE SetParams STORED false)
     Q_PROPERTY(TDataSource* MasterSource READ GetMasterSource WRITE SetMasterSource STORED true)
     Q_PROPERTY(bool AutoCommit READ GetAutoCommit WRITE SetAutoCommit STORED true)
     Q_PROPERTY(bool LocalConstraints READ GetLocalConstraints WRITE SetLocalConstraints STORED true)
