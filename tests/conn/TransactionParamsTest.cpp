@@ -25,6 +25,12 @@ struct TpbCase {
     QByteArray Expected;
 };
 
+// Short case names for CTest: the level and the lines.
+void PrintTo(const TpbCase& c, std::ostream* os)
+{
+    *os << "level " << int(c.Level) << " lines '" << c.Lines.join(QLatin1Char(',')).toStdString() << "'";
+}
+
 class TransactionBlock : public ::testing::TestWithParam<TpbCase> {};
 
 TEST_P(TransactionBlock, MapsLevelAndLines)

@@ -184,6 +184,8 @@ struct ResetCase {
     qint64 RowsAfter;
 };
 
+void PrintTo(const ResetCase& c, std::ostream* os) { *os << "action " << int(c.Action); }
+
 class TransactionReset : public ::testing::TestWithParam<ResetCase> {};
 
 TEST_P(TransactionReset, EndsByTheCloseActionAndLeavesItIdle)
@@ -210,8 +212,7 @@ TEST_P(TransactionReset, EndsByTheCloseActionAndLeavesItIdle)
 
 INSTANTIATE_TEST_SUITE_P(Actions, TransactionReset,
                          ::testing::Values(ResetCase{taCommit, 1}, ResetCase{taRollback, 0},
-                                           ResetCase{taCommitRetaining, 1}, ResetCase{taRollbackRetaining, 0}),
-                         [](const auto& i) { return "case" + std::to_string(i.index); });
+                                           ResetCase{taCommitRetaining, 1}, ResetCase{taRollbackRetaining, 0}));
 
 TEST(TransactionServer, DestroyedWhileActiveEndsByItsCloseActionNeverASilentCommit)
 {

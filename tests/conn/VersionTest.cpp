@@ -17,6 +17,8 @@ struct DeriveCase {
     int Minor;
 };
 
+void PrintTo(const DeriveCase& c, std::ostream* os) { *os << "'" << c.Full << "'"; }
+
 class DeriveVersion : public ::testing::TestWithParam<DeriveCase> {};
 
 TEST_P(DeriveVersion, FollowsTheDerivationSteps)

@@ -23,6 +23,12 @@ struct TextCase {
     const char* Expected;
 };
 
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    for (const char* p = c.Input; *p; ++p)
+        *os << (*p == '\r' ? std::string("\\r") : *p == '\n' ? std::string("\\n") : std::string(1, *p));
+}
+
 class PlatformMessageBoxText : public testing::TestWithParam<TextCase> {};
 
 TEST_P(PlatformMessageBoxText, EachLineBreakFormIsOneBreak)
@@ -34,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(LineBreaks, PlatformMessageBoxText,
                          testing::Values(TextCase{"a\rb", "a\nb"}, TextCase{"a\nb", "a\nb"},
                                          TextCase{"a\r\nb", "a\nb"}, TextCase{"a\n\rb", "a\nb"},
                                          TextCase{"a\r\rb", "a\n\nb"}, TextCase{"a\n\r\nb", "a\n\nb"},
-                                         TextCase{"\r\nversión ó\r", "\nversión ó\n"}, TextCase{"", ""}),
-                         [](const auto& i) { return "case" + std::to_string(i.index); });
+                                         TextCase{"\r\nversión ó\r", "\nversión ó\n"}, TextCase{"", ""}));
 
 TEST(PlatformImageName, LastComponentOrWholeNameIgnoringCase)
 {
