@@ -28,8 +28,21 @@ cmake --build "$build" -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tests/lsan.supp}
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=$?
+set +e
+ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 | tee "$build/ctest.log"
+status=${PIPESTATUS[0]}
+set -e
+summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$build/ctest.log" | tail -n 1 || true)
+[ -n "$summary" ] || { echo "FAILED: CTest printed no summary" >&2; status=1; }
+
+# The demo command, unattended, on the build just made.
+if [ "$status" -eq 0 ]; then
+  echo "running the demo unattended (ZUN_DEMO_AUTORUN=1 scripts/demo.sh)"
+  ZUN_DEMO_AUTORUN=1 ZUN_BUILD_DIR="$build" ZUN_DEMO_DIR="$build/demo-sandbox" \
+    scripts/demo.sh || { echo "FAILED: the demo did not end with the success box" >&2; status=1; }
+fi
 
 # No private server may outlive the tests.
 left=$(scripts/leftover-servers.sh "$build" || true)
@@ -40,8 +53,14 @@ if [ -n "$left" ]; then
   status=1
 fi
 
+# CTest's own summary once more as the last words.
+total=$(echo "$summary" | sed -nE 's/.* out of ([0-9]+).*/\1/p')
+failed=$(echo "$summary" | sed -nE 's/.* ([0-9]+) tests? failed.*/\1/p')
+if [ -n "$total" ]; then
+  echo "$summary"
+  echo "ctest: $((total - failed)) passed, $failed failed"
+fi
 if [ "$status" -ne 0 ]; then
   echo "scripts/test.sh: FAILED (status $status)" >&2
   exit "$status"
 fi
-echo "scripts/test.sh: all tests passed"
