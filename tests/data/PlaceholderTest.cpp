@@ -23,6 +23,13 @@ QStringList NamesOf(const QString& ASql)
     return names;
 }
 
+// CTest shows each case as its statement, line breaks escaped.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    for (const char* p = c.Sql; *p; ++p)
+        *os << (*p == '\n' ? std::string("\\n") : std::string(1, *p));
+}
+
 class PlaceholderCases : public ::testing::TestWithParam<Case> {};
 
 }  // namespace
@@ -51,5 +58,4 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"where A = :Ñandú", {"Ñandú"}, "where A = ?"},
         Case{"select 'unterminated :X", {}, "select 'unterminated :X"},
         Case{"where A = : B", {}, "where A = : B"},
-        Case{"", {}, ""}),
-    [](const auto& i) { return "case" + std::to_string(i.index); });
+        Case{"", {}, ""}));
