@@ -477,16 +477,73 @@ bool IsNameChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
 }
+
+// Position after the blanks and comments that start at AFrom.
+int SkipBlanksAndComments(const QString& ASQL, int AFrom)
+{
+    const int n = static_cast<int>(ASQL.size());
+    int i = AFrom;
+    while (i < n) {
+        if (ASQL[i].isSpace()) {
+            ++i;
+        } else if (ASQL[i] == QLatin1Char('-') && i + 1 < n && ASQL[i + 1] == QLatin1Char('-')) {
+            while (i < n && ASQL[i] != QLatin1Char('\n') && ASQL[i] != QLatin1Char('\r'))
+                ++i;
+        } else if (ASQL[i] == QLatin1Char('/') && i + 1 < n && ASQL[i + 1] == QLatin1Char('*')) {
+            const int end = ASQL.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+// Matches the keyword AWord at AFrom (whole word, any letter case); gives the
+// position after it, or -1.
+int MatchKeyword(const QString& ASQL, int AFrom, QLatin1String AWord)
+{
+    const int end = AFrom + static_cast<int>(AWord.size());
+    if (end > ASQL.size() || QStringView(ASQL).mid(AFrom, AWord.size()).compare(AWord, Qt::CaseInsensitive) != 0)
+        return -1;
+    if (end < ASQL.size() && IsNameChar(ASQL[end]))
+        return -1;
+    return end;
+}
+
+// True for an EXECUTE BLOCK statement: its placeholders are those of the
+// header only; after the header's AS, ":NAME" is one of the block's own
+// variables.
+bool IsExecuteBlock(const QString& ASQL)
+{
+    int i = MatchKeyword(ASQL, SkipBlanksAndComments(ASQL, 0), QLatin1String("EXECUTE"));
+    if (i < 0)
+        return false;
+    const int j = SkipBlanksAndComments(ASQL, i);
+    return j > i && MatchKeyword(ASQL, j, QLatin1String("BLOCK")) >= 0;
+}
 }  // namespace
 
 std::vector<TSQLPlaceholder> ParseSQLPlaceholders(const QString& ASQL)
 {
     std::vector<TSQLPlaceholder> result;
     const int n = static_cast<int>(ASQL.size());
+    const bool executeBlock = IsExecuteBlock(ASQL);
+    int depth = 0;  // parentheses, for the block header's AS
     int i = 0;
     while (i < n) {
         const QChar c = ASQL[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        if (executeBlock && IsNameChar(c)) {
+            int j = i + 1;
+            while (j < n && IsNameChar(ASQL[j]))
+                ++j;
+            if (depth == 0 && j - i == 2 && MatchKeyword(ASQL, i, QLatin1String("AS")) == j)
+                break;  // the body: no more placeholders
+            i = j;
+        } else if (c == QLatin1Char('(') || c == QLatin1Char(')')) {
+            depth += c == QLatin1Char('(') ? 1 : -1;
+            ++i;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             // A literal or a quoted identifier; a doubled quote stays inside.
             ++i;
             while (i < n) {

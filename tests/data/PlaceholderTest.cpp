@@ -58,4 +58,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"where A = :Ñandú", {"Ñandú"}, "where A = ?"},
         Case{"select 'unterminated :X", {}, "select 'unterminated :X"},
         Case{"where A = : B", {}, "where A = : B"},
-        Case{"", {}, ""}));
+        Case{"", {}, ""},
+        // An EXECUTE BLOCK's placeholders are those of its header; after the
+        // header's AS the names are the block's own variables.
+        Case{"execute block (A integer = :A, B varchar(5) = ?) returns (R integer) as\n"
+             "declare variable V integer = 0;\nbegin V = :A; R = :V + :B; suspend; end",
+             {"A", ""},
+             "execute block (A integer = ?, B varchar(5) = ?) returns (R integer) as\n"
+             "declare variable V integer = 0;\nbegin V = :A; R = :V + :B; suspend; end"},
+        Case{" /* c */ EXECUTE -- x\n Block (\"AS\" int = :P) AS begin :P = 1; end", {"P"},
+             " /* c */ EXECUTE -- x\n Block (\"AS\" int = ?) AS begin :P = 1; end"},
+        Case{"execute block as declare x int; begin x = ?; end", {}, "execute block as declare x int; begin x = ?; end"},
+        Case{"select :ALIAS as X from T where A = :B", {"ALIAS", "B"}, "select ? as X from T where A = ?"},
+        Case{"execute procedure P :blocking, :as_of", {"blocking", "as_of"}, "execute procedure P ?, ?"}));
