@@ -893,25 +893,12 @@ void TCustomDADataSet::RefreshRecord()
     if (!s.Fetch())
         throw EDatabaseError(Prefixed(QStringLiteral("Refresh failed. Found 0 records")));
     std::vector<std::optional<QVariant>> values(FColumns.size());
-    const char* row = s.GetRowBuffer();
-    for (const TIBCColumn& c : s.GetColumns()) {
-        TField* f = FindField(c.Name);
+    const std::vector<TIBCColumn>& cols = s.GetColumns();
+    for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+        TField* f = FindField(cols[static_cast<size_t>(i)].Name);
         if (!f)
             continue;
-        QVariant v;
-        if (!ibcvalues::IsNull(c, row)) {
-            if (c.SqlType == SQL_BLOB) {
-                ISC_QUAD id;
-                std::memcpy(&id, row + c.DataOffset, sizeof id);
-                const QByteArray bytes = s.ReadBlob(id);
-                v = c.SubType == 1 ? QVariant(ibcvalues::DecodeText(bytes.constData(),
-                                                                    static_cast<int>(bytes.size()), c.CharSet))
-                                   : QVariant(bytes);
-            } else {
-                v = ibcvalues::AsVariant(c, row);
-            }
-        }
-        values[static_cast<size_t>(f->GetIndex())] = v;
+        values[static_cast<size_t>(f->GetIndex())] = s.GetColumnValue(i);
     }
     s.CloseCursor();
     std::vector<std::optional<QVariant>>& ov = FOverrides[CurrentSlot()];

@@ -459,7 +459,8 @@ QString TDAParams::ParseSQL(const QString& ASQL, bool ADoCreate)
             if (h.Name.isEmpty())
                 continue;
             for (const auto& o : old)
-                if (o->GetName().compare(h.Name, Qt::CaseInsensitive) == 0) {
+                if (o->GetParamType() != TParamType::ptOutput &&
+                    o->GetName().compare(h.Name, Qt::CaseInsensitive) == 0) {
                     p->Assign(*o);
                     p->SetName(h.Name);
                     break;

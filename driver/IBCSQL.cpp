@@ -380,6 +380,7 @@ void TIBCSQL::Execute()
         if (FClient->isc_dsql_execute2(st, tr->GetHandle(), &FHandle, kDialect, in, AsDA(FOutDA)))
             FClient->Check(st);
         FHasOutputRow = true;
+        StoreOutputParams();
     } else {
         if (FClient->isc_dsql_execute(st, tr->GetHandle(), &FHandle, kDialect, in))
             FClient->Check(st);
@@ -402,6 +403,42 @@ bool TIBCSQL::Fetch()
     FCursorOpen = false;
     FClient->Check(st);
     return false;
+}
+
+QVariant TIBCSQL::GetColumnValue(int AIndex) const
+{
+    const TIBCColumn& c = FColumns.at(static_cast<size_t>(AIndex));
+    const char* row = FRow.data();
+    if (ibcvalues::IsNull(c, row))
+        return QVariant();
+    if (c.SqlType != SQL_BLOB)
+        return ibcvalues::AsVariant(c, row);
+    ISC_QUAD id;
+    std::memcpy(&id, row + c.DataOffset, sizeof id);
+    const QByteArray bytes = ReadBlob(id);
+    if (c.SubType == 1)
+        return ibcvalues::DecodeText(bytes.constData(), static_cast<int>(bytes.size()), c.CharSet);
+    return bytes;
+}
+
+void TIBCSQL::StoreOutputParams()
+{
+    TDAParams* params = GetParams();
+    for (int i = 0; i < static_cast<int>(FColumns.size()); ++i) {
+        const TIBCColumn& c = FColumns[static_cast<size_t>(i)];
+        TIBCParam* target = nullptr;
+        for (int k = 0; k < params->GetCount() && !target; ++k) {
+            TIBCParam* p = params->GetParam(k);
+            if ((p->GetParamType() == TParamType::ptOutput || p->GetParamType() == TParamType::ptInputOutput) &&
+                p->GetName().compare(c.Name, Qt::CaseInsensitive) == 0)
+                target = p;
+        }
+        if (!target)
+            target = params->CreateParam(c.FieldType, c.Name, TParamType::ptOutput);
+        const QVariant value = GetColumnValue(i);
+        target->SetDataType(c.FieldType);
+        target->SetValue(value);
+    }
 }
 
 int TIBCSQL::GetRowsAffected() const

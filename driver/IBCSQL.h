@@ -116,7 +116,11 @@ public:
     const char* GetRowBuffer() const { return FRow.data(); }
     int GetRowSize() const { return static_cast<int>(FRow.size()); }
     // The output of an EXECUTE PROCEDURE (one row), in the row buffer too.
+    // Its values are also put into output parameters (ptOutput) named after
+    // the output columns, appended to the parameters when there are none.
     bool GetHasOutputRow() const { return FHasOutputRow; }
+    // The value of a result column in the row buffer (a BLOB read whole).
+    QVariant GetColumnValue(int AIndex) const;
 
     // Reads a whole BLOB of the statement's transaction.
     QByteArray ReadBlob(const ISC_QUAD& AId) const;
@@ -145,6 +149,7 @@ private:
     void FreeHandle() noexcept;
     void RegisterTransaction(TIBCTransaction* ATransaction);
     void WriteBlob(TIBCParam* AParam, ISC_QUAD* AId);
+    void StoreOutputParams();
 
     std::unique_ptr<TStrings> FSQL;
     mutable TDAParams* FParams = nullptr;

@@ -70,6 +70,44 @@ TEST(DatasetParams, BoundByNameAndPositionRepeatedAndNull)
     EXPECT_EQ(check->FieldByName(QStringLiteral("PRICE"))->GetAsString(), QStringLiteral("12345.68"));
 }
 
+// An EXECUTE BLOCK takes only its header's placeholders; the names of its
+// body are its own variables. EXECUTE PROCEDURE gives its outputs as output
+// parameters, also on a second run and beside an input of the same name.
+TEST(DatasetParams, ExecuteBlockAndProcedureOutputs)
+{
+    auto env = Connect(QString::fromUtf8(kItems) + QStringLiteral(
+        "set term ^;\n"
+        "create procedure TOTAL (ID integer) returns (ID_OUT integer, NAME varchar(40), QTY integer) as\n"
+        "begin select ID, NAME, QTY from ITEMS where ID = :ID into :ID_OUT, :NAME, :QTY; end^\n"
+        "set term ;^\ncommit;\n"));
+    auto block = env.Query(QStringLiteral(
+        "EXECUTE BLOCK (LIMIT integer = :LIMIT) RETURNS (N integer) AS\n"
+        "DECLARE VARIABLE Q integer;\n"
+        "BEGIN N = 0; FOR SELECT QTY FROM ITEMS INTO :Q DO IF (:Q <= :LIMIT) THEN N = N + 1; SUSPEND; END"));
+    ASSERT_EQ(block->GetParams()->GetCount(), 1);
+    block->ParamByName(QStringLiteral("LIMIT"))->SetAsInteger(20);
+    block->ExecQuery();
+    ASSERT_TRUE(block->GetOpen());
+    EXPECT_EQ(block->FieldByName(QStringLiteral("N"))->GetAsInteger(), 2);
+
+    auto proc = env.Query(QStringLiteral("EXECUTE PROCEDURE TOTAL :ID"));
+    for (int id : {2, 3}) {
+        proc->ParamByName(QStringLiteral("ID"))->SetAsInteger(id);
+        proc->ExecProc();
+        EXPECT_FALSE(proc->GetOpen());
+        ASSERT_EQ(proc->GetParams()->GetCount(), 4);
+        EXPECT_EQ(proc->ParamByName(QStringLiteral("ID_OUT"))->GetAsInteger(), id);
+        EXPECT_EQ(proc->ParamByName(QStringLiteral("ID_OUT"))->GetParamType(), TParamType::ptOutput);
+        EXPECT_EQ(proc->ParamByName(QStringLiteral("NAME"))->GetAsString(), id == 2 ? "dos" : "tres");
+        EXPECT_EQ(proc->ParamByName(QStringLiteral("QTY"))->GetAsInteger(), id * 10);
+    }
+    // A procedure that finds nothing gives NULL outputs.
+    proc->ParamByName(QStringLiteral("ID"))->SetAsInteger(99);
+    proc->ExecProc();
+    EXPECT_TRUE(proc->ParamByName(QStringLiteral("NAME"))->GetIsNull());
+    EXPECT_EQ(proc->ParamByName(QStringLiteral("ID"))->GetAsInteger(), 99);
+}
+
 TEST(DatasetParams, BlobThroughLoadFromStreamAndBack)
 {
     auto env = Connect(QString::fromUtf8(kItems));
