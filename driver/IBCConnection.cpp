@@ -274,8 +274,9 @@ TStrings* TIBCDatabaseInfo::GetUserNames()
 // ---------------------------------------------------------------------------
 // TGDSConnection
 
-TGDSConnection::TGDSConnection(std::shared_ptr<TFbClient> AClient, const QString& ALoadedLibrary)
-    : FClient(std::move(AClient)), FLoadedLibrary(ALoadedLibrary)
+TGDSConnection::TGDSConnection(std::shared_ptr<TFbClient> AClient, const QString& ALibraryName,
+                               const QString& ALoadedPath)
+    : FClient(std::move(AClient)), FLoadedLibrary(ALibraryName), FLoadedPath(ALoadedPath)
 {
 }
 
@@ -484,9 +485,11 @@ void TIBCConnection::SetDefaultTransaction(TIBCTransaction* AValue)
 {
     if (AValue == FDefaultTransaction)
         return;
-    FDefaultTransaction = AValue;
+    // Registered both ways before it is kept: an active transaction refuses a
+    // new connection, and then nothing may point at it unregistered.
     if (AValue)
         AValue->AddConnection(this);
+    FDefaultTransaction = AValue;
 }
 
 TIBCTransaction* TIBCConnection::GetTransaction(int AIndex) const
@@ -553,9 +556,10 @@ void TIBCConnection::Open()
     if (GetConnected())
         return;
     const QByteArray dpb = BuildDPB();
+    const QString name = FClientLibrary.isEmpty() ? KDefaultClientLibrary : FClientLibrary;
     QString loaded;
-    auto client = TFbClient::Load(FClientLibrary.isEmpty() ? KDefaultClientLibrary : FClientLibrary, &loaded);
-    auto ic = std::make_unique<TGDSConnection>(std::move(client), loaded);
+    auto client = TFbClient::Load(name, &loaded);
+    auto ic = std::make_unique<TGDSConnection>(std::move(client), name, loaded);
     ic->Connect(FDatabase, dpb);
     FIConnection = std::move(ic);
 }

@@ -117,7 +117,9 @@ private:
 // connection is connected.
 class TGDSConnection {
 public:
-    TGDSConnection(std::shared_ptr<TFbClient> AClient, const QString& ALoadedLibrary);
+    // ALibraryName: the name the library was asked for; ALoadedPath: the file
+    // that the loader took for it.
+    TGDSConnection(std::shared_ptr<TFbClient> AClient, const QString& ALibraryName, const QString& ALoadedPath);
     // Detaches when still attached; never throws.
     ~TGDSConnection();
     TGDSConnection(const TGDSConnection&) = delete;
@@ -130,6 +132,7 @@ public:
     isc_db_handle* GetHandle() { return &FHandle; }
     const std::shared_ptr<TFbClient>& GetClient() const { return FClient; }
     const QString& GetLoadedLibrary() const { return FLoadedLibrary; }
+    const QString& GetLoadedPath() const { return FLoadedPath; }
 
     // Database information for the given items; grows its buffer while the
     // answer comes back truncated.
@@ -154,6 +157,7 @@ private:
 
     std::shared_ptr<TFbClient> FClient;
     QString FLoadedLibrary;
+    QString FLoadedPath;
     isc_db_handle FHandle = 0;
     bool FVersionRead = false;
     QString FServerVersion;
@@ -197,7 +201,9 @@ public:
     void SetUsername(const QString& AValue) { FUsername = AValue; }
     QString GetPassword() const { return FPassword; }
     void SetPassword(const QString& AValue) { FPassword = AValue; }
-    // While connected: the file actually loaded.
+    // While connected: the name of the library the connection loaded (the
+    // default name when none was set); the file it came from is
+    // GetIConnection()->GetLoadedPath().
     QString GetClientLibrary() const;
     // A different value closes an open connection first.
     void SetClientLibrary(const QString& AValue);

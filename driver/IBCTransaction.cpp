@@ -79,8 +79,6 @@ void TIBCTransaction::SetActive(bool AValue)
 
 void TIBCTransaction::SetIsolationLevel(TIBCIsolationLevel AValue)
 {
-    if (AValue == FIsolationLevel)
-        return;
     CheckInactive();
     FIsolationLevel = AValue;
 }
@@ -101,11 +99,13 @@ void TIBCTransaction::SetDefaultConnection(TIBCConnection* AValue)
 {
     if (AValue == FDefaultConnection)
         return;
+    // Add first: while active, adding a connection not yet in the list and
+    // taking one out both raise, and either leaves everything as it was.
+    if (AValue)
+        AddConnection(AValue);
     if (FDefaultConnection)
         RemoveConnection(FDefaultConnection);
     FDefaultConnection = AValue;
-    if (AValue)
-        AddConnection(AValue);
 }
 
 void TIBCTransaction::AddConnection(TIBCConnection* AConnection)

@@ -2,6 +2,7 @@
 
 #include "ServerHelpers.h"
 #include "driver/IBCError.h"
+#include "rtl/ComponentStream.h"
 #include "rtl/Exceptions.h"
 
 #include <QProcess>
@@ -35,8 +36,14 @@ TEST(ConnectionServer, OpensReadsVersionsAndCloses)
     EXPECT_TRUE(db->TestConnected());
     EXPECT_NE(*db->GetHandle(), 0u);
     ASSERT_NE(db->GetClientLib(), nullptr);
-    // While connected the library name is the file actually loaded.
-    EXPECT_EQ(db->GetLibraryName(), zuntest::BinDir() + QStringLiteral("/fbclient30.dll"));
+    // While connected the library name is the name it was loaded by, and a
+    // saved description keeps that name rather than the file's path.
+    EXPECT_EQ(db->GetLibraryName(), QStringLiteral("fbclient30.dll"));
+    EXPECT_EQ(db->GetIConnection()->GetLoadedPath(), zuntest::BinDir() + QStringLiteral("/fbclient30.dll"));
+    db->setObjectName(QStringLiteral("db1"));
+    const QString saved = rtl::ComponentToText(db.get());
+    EXPECT_TRUE(saved.contains(QStringLiteral("\n  LibraryName = 'fbclient30.dll'\n"))) << saved.toStdString();
+    EXPECT_FALSE(saved.contains(zuntest::BinDir())) << saved.toStdString();
 
     const QString version = db->GetServerVersion();
     const QString engine = EngineVersionNumber();
@@ -145,9 +152,18 @@ TEST(ConnectionServer, ChangingDatabaseOrLibraryClosesAndSameValueDoesNot)
     db->SetLibraryName(QStringLiteral("fbclient25.dll"));
     EXPECT_FALSE(db->GetConnected());
     db->Open();
-    EXPECT_EQ(db->GetClientLibrary(), zuntest::BinDir() + QStringLiteral("/fbclient25.dll"));
+    EXPECT_EQ(db->GetClientLibrary(), QStringLiteral("fbclient25.dll"));
+    EXPECT_EQ(db->GetIConnection()->GetLoadedPath(), zuntest::BinDir() + QStringLiteral("/fbclient25.dll"));
     db->SetDBName(dsn + QStringLiteral("x"));
     EXPECT_FALSE(db->GetConnected());
+
+    // No name set: the driver's default library, read by its name while connected.
+    db->SetDBName(dsn);
+    db->SetLibraryName(QString());
+    db->Open();
+    EXPECT_EQ(db->GetLibraryName(), QStringLiteral("libfbclient.so.2"));
+    db->Close();
+    EXPECT_EQ(db->GetLibraryName(), QString());
 }
 
 TEST(ConnectionServer, ClientLibraryStaysLoadedWhileAttachedAndIsSharedByFile)

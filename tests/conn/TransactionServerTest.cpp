@@ -81,12 +81,18 @@ TEST(TransactionServer, StartingTwiceOrChangingIsolationWhileActiveIsRefused)
     Pair p;
     TzunDATransaction& t = *p.Transaction;
     t.StartTransaction();
-    for (auto attempt : {0, 1}) {
+    // Writing the level it already has is refused all the same.
+    for (auto attempt : {0, 1, 2, 3}) {
+        SCOPED_TRACE(attempt);
         try {
             if (attempt == 0)
                 t.StartTransaction();
-            else
+            else if (attempt == 1)
                 t.SetTPBMode(tpbRepeatableRead);
+            else if (attempt == 2)
+                t.SetTPBMode(tpbReadCommitted);
+            else
+                t.SetIsolationLevel(iblReadCommitted);
             ADD_FAILURE() << "accepted";
         } catch (const EDatabaseError& e) {
             EXPECT_EQ(e.Message(), QStringLiteral("Can't perform operation on active transaction"));
@@ -95,6 +101,32 @@ TEST(TransactionServer, StartingTwiceOrChangingIsolationWhileActiveIsRefused)
     EXPECT_EQ(t.GetTPBMode(), tpbReadCommitted);
     EXPECT_TRUE(t.GetInTransaction());
     t.Commit();
+}
+
+TEST(TransactionServer, ActiveTransactionRefusesANewConnectionAndNeitherSideKeepsIt)
+{
+    Pair p;
+    TzunDATransaction& t = *p.Transaction;
+    t.StartTransaction();
+    // The connection's side: its default transaction stays none.
+    EXPECT_THROW(p.Watch->SetDefaultTransaction(&t), EDatabaseError);
+    EXPECT_EQ(p.Watch->GetDefaultTransaction(), nullptr);
+    EXPECT_EQ(p.Watch->GetTransactionsCount(), 0);
+    t.Rollback();
+
+    // The transaction's side: running on a connection it has no default for.
+    TzunDATransaction other;
+    other.AddConnection(p.Work.get());
+    other.StartTransaction();
+    EXPECT_THROW(other.SetDefaultDatabase(p.Watch.get()), EDatabaseError);
+    EXPECT_EQ(other.GetDefaultDatabase(), nullptr);
+    EXPECT_EQ(other.GetConnectionsCount(), 1);
+    EXPECT_EQ(p.Watch->GetTransactionsCount(), 0);
+    other.Rollback();
+    // Idle, the same writes go through both ways.
+    other.SetDefaultDatabase(p.Watch.get());
+    EXPECT_EQ(other.GetDefaultDatabase(), p.Watch.get());
+    EXPECT_EQ(p.Watch->GetTransactionsCount(), 1);
 }
 
 TEST(TransactionServer, IsolationLevelsBehaveAsMapped)
