@@ -331,7 +331,15 @@ void TIBCTransaction::Reset() noexcept
             else
                 Rollback();
         } catch (...) {
-            // ending failed (the server may have gone): the handle is dropped
+            // ending failed: ignored, as is a swallowed failure below
+        }
+        if (FHandle && FClient) {
+            // Still there: a commit the server refused leaves the transaction
+            // alive on it, and a dropped handle would keep it (and the
+            // attachment, which then cannot detach) open. One rollback; if
+            // that fails too (the server has gone), the handle is dropped.
+            ISC_STATUS_ARRAY status = {};
+            FClient->isc_rollback_transaction(status, &FHandle);
         }
     }
     FHandle = 0;

@@ -386,3 +386,43 @@ TEST(TransactionServer, ConnectionClosedWhenTheServerIsGoneLeavesTheTransactionI
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TransactionServer, CommitRefusedByTheServerAtCloseLeavesNoAttachmentBehind)
+{
+    const QString sql = QStringLiteral(
+        "create table t (id integer);\n"
+        "create exception no_commit 'refused';\n"
+        "set term ^;\n"
+        "create trigger refuse_commit on transaction commit as begin\n"
+        "  if (exists(select 1 from t where id = 99)) then exception no_commit;\n"
+        "end^\n"
+        "set term ;^\n");
+    const QString dsn = MakeDatabase(Server(), sql);
+    auto work = NewConnection(Server(), dsn);
+    auto watch = NewConnection(Server(), dsn);
+    work->Open();
+    watch->Open();
+    TzunDATransaction t;
+    t.SetDefaultDatabase(work.get());
+    t.SetTimeoutAction(taCommit);
+    t.StartTransaction();
+    Execute(*work, t, QStringLiteral("insert into t values (99)"));
+    EXPECT_THROW(t.Commit(), EIBCError);
+    ASSERT_TRUE(t.GetInTransaction());
+    work->Close();  // its close action fails again
+    EXPECT_FALSE(t.GetInTransaction());
+    EXPECT_FALSE(work->GetConnected());
+    TzunDATransaction look;
+    look.SetDefaultDatabase(watch.get());
+    look.StartTransaction();
+    EXPECT_EQ(QueryNumber(*watch, look, QStringLiteral("select count(*) from mon$attachments "
+                                                       "where mon$attachment_id <> current_connection "
+                                                       "and mon$remote_protocol is not null")),
+              0);
+    EXPECT_EQ(QueryNumber(*watch, look, QStringLiteral("select count(*) from t")), 0);
+    look.Commit();
+}
+
+}  // namespace
