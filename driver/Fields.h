@@ -23,7 +23,7 @@ public:
     ~TField() override;
 
     TCustomDADataSet* GetDataSet() const { return FDataSet; }
-    QString GetFieldName() const { return FFieldName; }
+    const QString& GetFieldName() const { return FFieldName; }
     void SetFieldName(const QString& AValue) { FFieldName = AValue; }
     // Position among the dataset's fields, from 0.
     int GetIndex() const { return FIndex; }

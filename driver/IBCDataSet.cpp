@@ -75,6 +75,7 @@ TCustomDADataSet::~TCustomDADataSet()
     FState = TDataSetState::dsInactive;
     if (FSQLObj) {
         FSQLObj->OnServerStateReleased = nullptr;
+        FSQLObj->OnSQLChanging = nullptr;
         FSQLObj->OnSQLChanged = nullptr;
     }
     if (FConnection)
@@ -97,6 +98,12 @@ TIBCSQL* TCustomDADataSet::GetSQLObject() const
         auto* self = const_cast<TCustomDADataSet*>(this);
         FSQLObj = self->CreateSQLObject();
         FSQLObj->OnServerStateReleased = [self] { self->StatementReleased(); };
+        // An open dataset closes before its text changes, so that its
+        // before-close step still sees the text it was opened with.
+        FSQLObj->OnSQLChanging = [self] {
+            if (self->GetActive())
+                self->Close();
+        };
         FSQLObj->OnSQLChanged = [self] {
             if (self->GetActive())
                 self->Close();

@@ -40,6 +40,10 @@ int Align8(int AValue)
 
 TIBCSQL::TIBCSQL(QObject* AOwner) : QObject(AOwner), FSQL(std::make_unique<TStrings>())
 {
+    FSQL->OnChanging = [this] {
+        if (OnSQLChanging)
+            OnSQLChanging();
+    };
     FSQL->OnChange = [this] { SQLChanged(); };
 }
 

@@ -132,6 +132,8 @@ public:
     // Called after ReleaseServerState has taken the statement's server state
     // away (its owner stops fetching from it).
     std::function<void()> OnServerStateReleased;
+    // Called before the statement text changes (the old text still stands).
+    std::function<void()> OnSQLChanging;
     // Called after the statement text changed (the statement is unprepared).
     std::function<void()> OnSQLChanged;
 

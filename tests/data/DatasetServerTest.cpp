@@ -377,6 +377,28 @@ TEST(DefaultValuesCache, FirstOpenAsksLaterOpensRestoreAChangedTextAsksAgain)
     EXPECT_EQ(q->FieldByName(QStringLiteral("NAME"))->GetDefaultExpression(), QString());
 }
 
+// Changing the text of an open dataset closes it first: its before-close
+// step remembers the defaults under the text they belong to, and the new
+// text asks the server.
+TEST(DefaultValuesCache, TextChangedWhileOpenIsAnotherText)
+{
+    auto env = Connect(QString::fromUtf8(kItems));
+    TzunDADataset ds;
+    ds.SetDatabase(env.Db.get());
+    ds.SetTransaction(env.Tr.get());
+    ds.GetSQL()->Add(QStringLiteral("SELECT ID, NAME FROM ITEMS"));
+    QStringList closing;
+    ds.BeforeClose = [&](TDataSet*) { closing << ds.GetSQL()->GetText(); };
+    ds.Open();
+    ds.GetSQL()->SetString(0, QStringLiteral("SELECT ID, STAMP AS NAME FROM ITEMS"));
+    EXPECT_FALSE(ds.GetActive());
+    EXPECT_EQ(closing, QStringList{QStringLiteral("SELECT ID, NAME FROM ITEMS\r\n")});
+    EXPECT_EQ(ds.GetDefaultValuesBuffer()->GetSQLStringAlGuardar(), QStringLiteral("SELECT ID, NAME FROM ITEMS\r\n"));
+    ds.Open();
+    EXPECT_EQ(ds.GetDefaultValuesRequestCount(), 2);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("NAME"))->GetDefaultExpression(), QStringLiteral("'x'"));
+}
+
 // Destroying an open dataset runs no before-close step, so nothing is saved
 // into the cache being freed.
 TEST(DefaultValuesCache, DestroyingAnOpenDatasetRunsNoBeforeClose)
