@@ -33,8 +33,10 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     const QString title = QStringLiteral("Convertir los usuarios a Firebird 3.0");
+    // The application name is also its display name. Setting the display name
+    // itself would make Qt append it to every window caption, so that the
+    // boxes would no longer read just "Error" or "Información".
     QApplication::setApplicationName(title);
-    QApplication::setApplicationDisplayName(title);
 
     const bool autorun = qEnvironmentVariable("ZUN_DEMO_AUTORUN") == QLatin1String("1");
     TAutorunPlatform autorunPlatform;
