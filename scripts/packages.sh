@@ -6,6 +6,7 @@ ZUN_PACKAGES=(
   libgtest-dev libbenchmark-dev
   firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
   xvfb xauth procps iproute2
+  fonts-wine
 )
 
 zun_install_packages() {

@@ -6,6 +6,7 @@
 // the exit status tells whether the run ended with the success box.
 
 #include "ZelmoraFrm.h"
+#include "platform/Fonts.h"
 #include "platform/NativePlatform.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
     // itself would make Qt append it to every window caption, so that the
     // boxes would no longer read just "Error" or "Información".
     QApplication::setApplicationName(title);
+    platform::RegisterTahoma();
 
     const bool autorun = qEnvironmentVariable("ZUN_DEMO_AUTORUN") == QLatin1String("1");
     TAutorunPlatform autorunPlatform;

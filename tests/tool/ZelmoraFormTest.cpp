@@ -3,12 +3,14 @@
 // and of the configuration file, and the native message box and file dialog.
 
 #include "ToolTestPlatform.h"
+#include "platform/Fonts.h"
 #include "rtl/Exceptions.h"
 #include "tool/ZelmoraFrm.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +57,7 @@ class ZelmoraFormTest : public QObject {
     Q_OBJECT
 private slots:
     void layout();
+    void textsFitTheirControls();
     void keyboard();
     void installationFolders_data();
     void installationFolders();
@@ -122,6 +125,28 @@ void ZelmoraFormTest::layout()
     QCOMPARE(form.lblSecurity2->buddy(), form.edtSecurity30);
     QCOMPARE(form.findChild<TOpenDialog*>(QStringLiteral("OpenDialog")), form.OpenDialog);
     QCOMPARE(form.findChild<TOpenDialog*>(QStringLiteral("OpenDialog2")), form.OpenDialog2);
+}
+
+// The positions are fixed pixels laid out for Tahoma 11 px: with the font the
+// program registers, no caption may run past its control.
+void ZelmoraFormTest::textsFitTheirControls()
+{
+    QVERIFY2(platform::RegisterTahoma(), "no Tahoma found (Debian package fonts-wine)");
+    TQuietPlatform platform;
+    TZelmoraForm form;
+    QCOMPARE(QFontInfo(form.font()).family(), QStringLiteral("Tahoma"));
+    const QFontMetrics fm(form.font());
+    auto plain = [](QString text) { return text.remove(QLatin1Char('&')); };
+    // The ink of the text, not its advance: a label of exactly the text's width
+    // is what the layout was made with.
+    auto inkWidth = [&](const QString& text) { return fm.boundingRect(plain(text)).right() + 1; };
+    for (QLabel* l : {form.lblSecurity, form.lblSecurity2})
+        QVERIFY2(inkWidth(l->text()) <= l->width(),
+                 qPrintable(QStringLiteral("%1: %2 > %3").arg(l->text()).arg(inkWidth(l->text())).arg(l->width())));
+    for (QPushButton* b : {form.btnConvertir, form.btnCancelar, form.btnExaminar, form.btnExaminar2})
+        QVERIFY2(inkWidth(b->text()) < b->width(), qPrintable(b->text()));
+    const QRect info = fm.boundingRect(QRect(0, 0, form.lblInfo->width(), 0), Qt::TextWordWrap, form.lblInfo->text());
+    QVERIFY2(info.height() <= form.lblInfo->height(), qPrintable(QString::number(info.height())));
 }
 
 void ZelmoraFormTest::keyboard()
