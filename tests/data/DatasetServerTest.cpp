@@ -417,3 +417,57 @@ TEST(DefaultValuesCache, DestroyingAnOpenDatasetRunsNoBeforeClose)
     EXPECT_EQ(beforeClose, 0);
     EXPECT_EQ(env.Db->GetDataSetCount(), 0);
 }
+
+// Remembered expressions come back with CR LF at every line break. A name
+// that the list gives back only up to its "=" finds no field and is skipped,
+// the other fields still get theirs. A statement without defaults is
+// remembered as such, and going back to an earlier text asks the server again.
+TEST(DefaultValuesCache, LineBreaksNamesWithoutAFieldAndTextsWithoutDefaults)
+{
+    auto env = Connect(QString::fromUtf8(kItems));
+    env.Exec(QStringLiteral("ALTER TABLE ITEMS ALTER STAMP SET DEFAULT 'l1\rl2\nl3'"));
+    TzunDADataset ds;
+    ds.SetDatabase(env.Db.get());
+    ds.SetTransaction(env.Tr.get());
+    const QString first = QStringLiteral("SELECT ID, NAME AS \"A=B\", STAMP, QTY FROM ITEMS");
+    ds.GetSQL()->Add(first);
+    const TzunDADefaultValuesBuffer* cache = ds.GetDefaultValuesBuffer();
+    auto defaultOf = [&](const char* AName) {
+        return ds.FieldByName(QString::fromLatin1(AName))->GetDefaultExpression();
+    };
+
+    ds.Open();
+    EXPECT_EQ(defaultOf("A=B"), QStringLiteral("'sin nombre'"));
+    EXPECT_EQ(defaultOf("STAMP"), QStringLiteral("'l1\rl2\nl3'"));
+    ds.Close();
+    EXPECT_EQ(cache->GetParametrosCaptura().GetCount(), 3);
+    ds.Open();
+    EXPECT_EQ(ds.GetDefaultValuesRequestCount(), 1);
+    EXPECT_EQ(defaultOf("A=B"), QString());
+    EXPECT_EQ(defaultOf("STAMP"), QStringLiteral("'l1\r\nl2\r\nl3'"));
+    EXPECT_EQ(defaultOf("QTY"), QStringLiteral("0"));
+    EXPECT_EQ(defaultOf("ID"), QString());
+    ds.Close();
+
+    ds.GetSQL()->Clear();
+    ds.GetSQL()->Add(QStringLiteral("SELECT ID, PRICE FROM ITEMS"));
+    ds.Open();
+    EXPECT_EQ(ds.GetDefaultValuesRequestCount(), 2);
+    ds.Close();
+    EXPECT_TRUE(cache->GetDefaultsGuardados());
+    EXPECT_EQ(cache->GetParametrosCaptura().GetCount(), 0);
+    ds.Open();
+    EXPECT_FALSE(ds.GetOptions()->GetDefaultValues());
+    EXPECT_EQ(ds.GetDefaultValuesRequestCount(), 2);
+    EXPECT_EQ(defaultOf("ID"), QString());
+    EXPECT_EQ(defaultOf("PRICE"), QString());
+    ds.Close();
+
+    ds.GetSQL()->Clear();
+    ds.GetSQL()->Add(first);
+    ds.Open();
+    EXPECT_TRUE(ds.GetOptions()->GetDefaultValues());
+    EXPECT_EQ(ds.GetDefaultValuesRequestCount(), 3);
+    EXPECT_EQ(defaultOf("A=B"), QStringLiteral("'sin nombre'"));
+    EXPECT_EQ(defaultOf("STAMP"), QStringLiteral("'l1\rl2\nl3'"));
+}
