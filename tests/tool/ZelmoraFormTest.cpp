@@ -67,6 +67,8 @@ private slots:
     void leerConfiguracion();
     void unreadableConfiguration();
     void handlerFailureIsShown();
+    void leftoverServerCheck_data();
+    void leftoverServerCheck();
     void nativeMessageBox_data();
     void nativeMessageBox();
     void nativeFileDialog();
@@ -398,6 +400,48 @@ void ZelmoraFormTest::handlerFailureIsShown()
     QCOMPARE(platform.Boxes.size(), size_t(1));
     QCOMPARE(platform.Boxes[0].Kind, TMessageKind::Error);
     QCOMPARE(platform.Boxes[0].Text, QStringLiteral("sin diálogo"));
+}
+
+void ZelmoraFormTest::leftoverServerCheck_data()
+{
+    QTest::addColumn<QStringList>("running");  // one executable per process
+    QTest::addColumn<bool>("leftover");
+    QTest::newRow("other letter case, among other processes")
+        << QStringList{"/bin/bash", "/opt/x/libexec/FBSERVER-ZUN-MIGR2019.EXE", "/usr/bin/sleep"} << true;
+    QTest::newRow("a similar name only") << QStringList{"/opt/fbserver-zun-migr2019.exe.old"} << false;
+    QTest::newRow("nothing running") << QStringList{} << false;
+}
+
+void ZelmoraFormTest::leftoverServerCheck()
+{
+    // A leftover private legacy server is killed and the run waits about five
+    // seconds, processing messages, before the checks begin.
+    QFETCH(QStringList, running);
+    QFETCH(bool, leftover);
+    struct TNoPause : TQuietPlatform {
+        void Sleep(int AMilliseconds) override
+        {
+            ++Sleeps;
+            SleptMs += AMilliseconds;
+        }
+    } platform;
+    qint64 pid = 100;
+    for (const QString& exe : running)
+        platform.Processes->push_back({pid++, {exe}});
+    int sleepsAtBox = -1;
+    platform.OnBox = [&](const TShownBox&) { sleepsAtBox = platform.Sleeps; };
+    TZelmoraForm form;
+    form.btnConvertirClick();
+    QCOMPARE(platform.Killed, leftover ? QStringList{TZelmoraForm::NombreImagenServidor25()} : QStringList{});
+    QCOMPARE(platform.Sleeps, leftover ? 50 : 0);
+    QCOMPARE(platform.SleptMs, leftover ? 5000 : 0);
+    QVERIFY(platform.MessagesProcessed >= platform.Sleeps);
+    if (leftover)
+        QVERIFY(platform.ProcessesKilledBeforeSleeps);
+    QCOMPARE(platform.Boxes.size(), size_t(1));
+    QCOMPARE(platform.Boxes[0].Text, OldMissing);
+    QCOMPARE(sleepsAtBox, platform.Sleeps);
+    QVERIFY(form.btnConvertir->isEnabled());
 }
 
 void ZelmoraFormTest::nativeMessageBox_data()
