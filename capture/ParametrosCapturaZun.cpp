@@ -265,7 +265,10 @@ bool TzunParametrosCaptura::LoadFromFile(const QString& AFileName)
         bom = 2;
     }
     // The mark found has been taken off; a second one right after it is text.
-    QStringDecoder decoder(codificacion, QStringConverter::Flag::ConvertInitialBom);
+    // Stateless: a sequence cut short at the end of the file becomes a
+    // replacement character instead of vanishing.
+    QStringDecoder decoder(codificacion,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     const QString texto = decoder.decode(QByteArrayView(datos).sliced(bom));
 
     FCodificacion = codificacion;

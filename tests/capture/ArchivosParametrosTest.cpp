@@ -128,6 +128,42 @@ TEST_F(ArchivosParametros, OnlyTheFirstByteOrderMarkIsTakenOff)
     EXPECT_EQ(p.GetParamName(0), QString(QChar(0xFEFF)) + "A");
 }
 
+TEST_F(ArchivosParametros, SequenceCutShortAtTheEndIsKeptAsAReplacementCharacter)
+{
+    const std::pair<const char*, std::string> casos[] = {
+        {"Ansi", "A=1\r\nB=\xC3"s},
+        {"Utf8Bom", "\xEF\xBB\xBF"s + "A=1\r\nB=\xC3"s},
+        {"Utf16LE", "\xFF\xFE"s + "A\0=\0"s + "1\0\r\0\n\0"s + "B\0=\0x"s},
+        {"Utf16BE", "\xFE\xFF"s + "\0A\0=\0"s + "1\0\r\0\n"s + "\0B\0=\0"s},
+    };
+    for (const auto& [caso, datos] : casos) {
+        Escribe(Ruta("cortado.txt"), Bytes(datos));
+        TzunParametrosCaptura p;
+        ASSERT_TRUE(p.LoadFromFile(Ruta("cortado.txt")));
+        ASSERT_EQ(p.GetCount(), 2) << caso;
+        EXPECT_EQ(p.GetParamValue("A"), QString("1")) << caso;
+        EXPECT_EQ(p.GetParamValue("B"), QString(QChar(QChar::ReplacementCharacter))) << caso;
+    }
+}
+
+TEST_F(ArchivosParametros, EncodingIsRememberedUntilTheNextLoadOnly)
+{
+    Escribe(Ruta("be.txt"), Bytes("\xFE\xFF"s + "\0A\0=\0"s + "1\0\r\0\n"s));
+    TzunParametrosCaptura p;
+    ASSERT_TRUE(p.LoadFromFile(Ruta("be.txt")));
+    // Emptying or replacing the content is not loading a file.
+    p.Clear(false);
+    p.SetParamsText("X=1\r\n");
+    QString msg;
+    ASSERT_TRUE(p.SaveToFile(Ruta("salida.txt"), msg));
+    EXPECT_EQ(Lee(Ruta("salida.txt")).toHex(' '), Bytes("\xFE\xFF"s + "\0X\0=\0"s + "1\0\r\0\n"s).toHex(' '));
+    // A file that cannot be opened is not loaded either.
+    EXPECT_THROW(p.LoadFromFile(Ruta("no_existe.txt")), EFOpenError);
+    p.SetParamValue("Y", "2");
+    ASSERT_TRUE(p.SaveToFile(Ruta("salida.txt"), msg));
+    EXPECT_EQ(Lee(Ruta("salida.txt")).toHex(' '), Bytes("\xFE\xFF"s + "\0Y\0=\0"s + "2\0\r\0\n"s).toHex(' '));
+}
+
 TEST_F(ArchivosParametros, LoadReplacesTheContentAndDropsObjectsWithoutFreeingThem)
 {
     Escribe(Ruta("carga.txt"), Bytes("X=1\rY=\r\n\r\n"s));
