@@ -200,13 +200,16 @@ QStringList ConversionTest::TargetUsers(bool ACreators)
                                           "select '<' || trim(trailing from %3) || '>' as U from %4;\n")
                                .arg(SqlText(FTarget->Info().Dsn(Target())), SqlText(FTarget->Info().Password),
                                     column, table);
+    // A failed listing must not pass for an account that is absent.
     if (zuntest::RunIsql(script, &out) != 0)
-        qWarning("isql: %s", qPrintable(out));
+        QTest::qFail(qPrintable(QStringLiteral("isql: ") + out), __FILE__, __LINE__);
     QStringList users;
     for (const QString& line : out.split(QLatin1Char('\n'))) {
         if (line.startsWith(QStringLiteral("U ")))
             users << line.mid(line.indexOf(QLatin1Char('<')) + 1).chopped(1);
     }
+    if (!ACreators && !users.contains(QStringLiteral("SYSDBA")))
+        QTest::qFail(qPrintable(QStringLiteral("no account listed: ") + out), __FILE__, __LINE__);
     return users;
 }
 
@@ -227,7 +230,11 @@ bool ConversionTest::CanLogIn(const QString& AName, const QString& APassword)
     db.SetPassword(APassword);
     try {
         db.Open();
-    } catch (const EIBCError&) {
+    } catch (const EIBCError& e) {
+        // Only a refused login counts as "cannot log in"; any other failure
+        // (the server gone, a wrong path) fails the test.
+        if (e.GetErrorNumber() != isc_login)
+            QTest::qFail(e.what(), __FILE__, __LINE__);
         return false;
     }
     const bool ok = db.GetConnected();
