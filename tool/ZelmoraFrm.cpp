@@ -9,6 +9,7 @@
 
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,6 +186,12 @@ void TZelmoraForm::showEvent(QShowEvent* AEvent)
     QDialog::showEvent(AEvent);
 }
 
+void TZelmoraForm::closeEvent(QCloseEvent* AEvent)
+{
+    FCerrada = true;
+    QDialog::closeEvent(AEvent);
+}
+
 void TZelmoraForm::keyPressEvent(QKeyEvent* AEvent)
 {
     // Escape presses the cancel button, as in any dialog with one.
@@ -237,14 +244,19 @@ void TZelmoraForm::btnCancelarClick() { close(); }
 void TZelmoraForm::btnConvertirClick()
 {
     btnConvertir->setEnabled(false);
+    FCerrada = false;
     Protegido([this] {
         TPlatform& p = TPlatform::Current();
         if (ProcesoEnEjecucion(NombreImagenServidor25())) {
             DetenerServidor25();
-            for (int i = 0; i < 50; ++i) {
+            for (int i = 0; i < 50 && !FCerrada; ++i) {
                 p.Sleep(100);
                 p.ProcessMessages();
             }
+            // Closed during the wait (the cancel button stays usable): the
+            // user has called the conversion off.
+            if (FCerrada)
+                return;
         }
         if (ValidarBasesDeDatos() && LeerConfiguracion() && VerificarVersionServidor() && LeerSeguridadAnterior()
             && CrearUsuarios30()) {

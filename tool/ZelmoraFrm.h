@@ -89,6 +89,7 @@ protected:
 
     void keyPressEvent(QKeyEvent* AEvent) override;
     void showEvent(QShowEvent* AEvent) override;
+    void closeEvent(QCloseEvent* AEvent) override;
 
 private:
     void CrearControles();
@@ -108,4 +109,7 @@ private:
     QString FPassword30;
     QString FPassword25;
     bool FCentrado = false;
+    // Set once the window has been closed: a run that is waiting for a leftover
+    // server to go away stops there instead of going on behind a closed window.
+    bool FCerrada = false;
 };

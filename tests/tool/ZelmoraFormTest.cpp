@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <utility>
 
 Q_DECLARE_METATYPE(TMessageKind)
 
@@ -69,6 +70,7 @@ private slots:
     void handlerFailureIsShown();
     void leftoverServerCheck_data();
     void leftoverServerCheck();
+    void cancelDuringTheLeftoverWait();
     void nativeMessageBox_data();
     void nativeMessageBox();
     void nativeFileDialog();
@@ -441,6 +443,32 @@ void ZelmoraFormTest::leftoverServerCheck()
     QCOMPARE(platform.Boxes.size(), size_t(1));
     QCOMPARE(platform.Boxes[0].Text, OldMissing);
     QCOMPARE(sleepsAtBox, platform.Sleeps);
+    QVERIFY(form.btnConvertir->isEnabled());
+}
+
+void ZelmoraFormTest::cancelDuringTheLeftoverWait()
+{
+    // The window stays usable while the run waits for a killed leftover server;
+    // closing it there calls the conversion off: no check runs afterwards.
+    struct TCancelOnFirstMessages : TQuietPlatform {
+        std::function<void()> OnMessages;
+        void Sleep(int) override { ++Sleeps; }
+        void ProcessMessages() override
+        {
+            ++MessagesProcessed;
+            if (OnMessages)
+                std::exchange(OnMessages, nullptr)();
+        }
+    } platform;
+    platform.Processes->push_back({100, {QStringLiteral("/opt/fbserver-zun-migr2019.exe")}});
+    TZelmoraForm form;
+    form.show();
+    platform.OnMessages = [&] { form.btnCancelar->click(); };
+    form.btnConvertirClick();
+    QCOMPARE(platform.Killed, QStringList{TZelmoraForm::NombreImagenServidor25()});
+    QCOMPARE(platform.Sleeps, 1);
+    QVERIFY(platform.Boxes.empty());
+    QVERIFY(!form.isVisible());
     QVERIFY(form.btnConvertir->isEnabled());
 }
 
