@@ -3,7 +3,9 @@
 # one folder of its own and listens on 127.0.0.1 only; the system's Firebird
 # service and port 3050 are never touched.
 #
-#   fbserver.sh start ROOT          lay out ROOT, pick a free port, start, wait until ready
+#   fbserver.sh start ROOT [OWNER]  lay out ROOT, pick a free port, start, wait until ready;
+#                                   with OWNER (a process id) the server is also killed
+#                                   when that process ends without stopping it
 #   fbserver.sh stop ROOT           stop the server of ROOT (SIGTERM, wait, SIGKILL)
 #   fbserver.sh layout ROOT PORT PASSWORD
 #                                   lay out a server folder without starting it
@@ -89,8 +91,20 @@ wait_ready() {  # PID PORT: ready when the port accepts connections
   return 1
 }
 
-start() {  # ROOT
-  local root=$1 port password pid attempt
+# Kills the server PID (and its folder's record) once OWNER has gone, so that a
+# test process that dies without stopping its server leaves nothing running.
+watch_owner() {  # ROOT PID OWNER
+  local root=$1 pid=$2 owner=$3
+  setsid bash -c '
+    while kill -0 "$1" 2>/dev/null && kill -0 "$2" 2>/dev/null; do sleep 1; done
+    if kill -0 "$2" 2>/dev/null; then
+      kill -TERM "$2" 2>/dev/null; sleep 2; kill -KILL "$2" 2>/dev/null
+      rm -f "$3/pid"
+    fi' watchdog "$owner" "$pid" "$root" </dev/null >/dev/null 2>&1 &
+}
+
+start() {  # ROOT [OWNER]
+  local root=$1 owner=${2:-} port password pid attempt
   mkdir -p "$root"; root=$(cd "$root" && pwd)
   [ -f "$root/pid" ] && kill -0 "$(cat "$root/pid")" 2>/dev/null && die "a server already runs in $root"
   password=$(new_password)
@@ -101,6 +115,7 @@ start() {  # ROOT
         setsid "$FB_SERVER" </dev/null >"$root/server.log" 2>&1 & echo $! > "$root/pid" )
     pid=$(cat "$root/pid")
     if wait_ready "$pid" "$port"; then
+      [ -n "$owner" ] && watch_owner "$root" "$pid" "$owner"
       echo "private Firebird server: pid $pid, port $port, folder $root"
       return 0
     fi
@@ -176,7 +191,7 @@ oldsecdb() {  # ROOT FILE LAYOUT [ACCOUNT...]
 
 cmd=${1:-}; shift || true
 case "$cmd" in
-  start)  [ $# -eq 1 ] || die "usage: start ROOT"; start "$1" ;;
+  start)  [ $# -ge 1 ] && [ $# -le 2 ] || die "usage: start ROOT [OWNER]"; start "$@" ;;
   stop)   [ $# -eq 1 ] || die "usage: stop ROOT"; stop "$1" ;;
   layout) [ $# -eq 3 ] || die "usage: layout ROOT PORT PASSWORD"; layout "$@" ;;
   legacy) [ $# -eq 3 ] || die "usage: legacy WORKDIR PORT PASSWORD"; legacy "$@" ;;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Lists (or with --kill, kills) Firebird server processes that run from a folder
-# under DIR: private servers of the tests or the demo that outlived them.
+# Lists (or with --kill, kills) Firebird server processes that the tests or the
+# demo left running: servers that run from a folder under DIR, servers of the
+# tests' own temporary folders (zun-fbserver-*), and any process under the
+# private legacy server's image name.
 set -u
 dir=$(cd "${1:?usage: leftover-servers.sh DIR [--kill]}" && pwd)
 for p in /proc/[0-9]*; do
@@ -12,9 +14,13 @@ for p in /proc/[0-9]*; do
   esac
   cwd=$(readlink "$p/cwd" 2>/dev/null) || cwd=
   fbenv=$(tr '\0' '\n' < "$p/environ" 2>/dev/null | sed -n 's/^FIREBIRD=//p')
-  case "$cwd/ $fbenv/" in
-    *"$dir"/*) ;;
-    *) continue ;;
+  case "$exe" in
+    */fbserver-zun-migr2019.exe) ;;
+    *)
+      case "$cwd/ $fbenv/" in
+        *"$dir"/*|*/zun-fbserver-*) ;;
+        *) continue ;;
+      esac ;;
   esac
   echo "$pid $exe (cwd $cwd)"
   [ "${2:-}" = --kill ] && kill -KILL "$pid" 2>/dev/null

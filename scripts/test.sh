@@ -49,8 +49,10 @@ if [ "$status" -eq 0 ]; then
     scripts/demo.sh || { echo "FAILED: the demo did not end with the success box" >&2; status=1; }
 fi
 
-# No private server may outlive the tests.
+# No private server may outlive the tests (a watchdog may still be ending the
+# server of a test process that died: give it a moment).
 left=$(scripts/leftover-servers.sh "$build" || true)
+[ -z "$left" ] || { sleep 4; left=$(scripts/leftover-servers.sh "$build" || true); }
 if [ -n "$left" ]; then
   echo "FAILED: private Firebird servers left running after the tests:" >&2
   echo "$left" >&2

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <signal.h>
+#include <unistd.h>
 #include <stdexcept>
 
 namespace zuntest {
@@ -102,12 +103,15 @@ int RunFbServerScript(const QStringList& AArgs, QString* AOutput)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-PrivateServer::PrivateServer() : FDir(std::make_unique<QTemporaryDir>())
+PrivateServer::PrivateServer()
+    : FDir(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zun-fbserver-XXXXXX")))
 {
     if (!FDir->isValid())
         throw std::runtime_error("cannot make a temporary folder");
     QString out;
-    if (RunFbServerScript({QStringLiteral("start"), FDir->path()}, &out) != 0)
+    // This process owns the server: should it die without stopping it, the
+    // script's watchdog does.
+    if (RunFbServerScript({QStringLiteral("start"), FDir->path(), QString::number(::getpid())}, &out) != 0)
         throw std::runtime_error("cannot start a private server: " + out.toStdString());
     FInfo = ReadServerInfo(FDir->path());
     FPid = ReadTrimmed(FInfo.File(QStringLiteral("pid"))).toLongLong();
