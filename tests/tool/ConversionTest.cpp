@@ -118,6 +118,12 @@ private:
     QString OldDatabase(const QString& AName, const QString& ALayout, const QStringList& AAccounts);
     void WriteIni(const QString& APassword30);
     QString Target() const { return FTarget->Info().File(QStringLiteral("security3.fdb")); }
+    // The old database as given and the target's security database, as a user types them.
+    void SetPaths(TZelmoraForm& AForm, const QString& AOld) const
+    {
+        AForm.edtSecurityAnterior->setText(AOld);
+        AForm.edtSecurity30->setText(Target());
+    }
     // The accounts of the target, or of the database creators when ACreators.
     QStringList TargetUsers(bool ACreators = false);
     bool CanLogIn(const QString& AName, const QString& APassword);
@@ -268,8 +274,7 @@ void ConversionTest::layout2xCopiesEveryAccountButSysdba()
     for (int run = 1; run <= 2; ++run) {
         TToolTestPlatform platform;
         TZelmoraForm form;
-        form.edtSecurityAnterior->setText(old);
-        form.edtSecurity30->setText(Target());
+        SetPaths(form, old);
         form.show();
         form.btnConvertirClick();
         QCOMPARE(platform.Boxes.size(), size_t(1));
@@ -308,8 +313,7 @@ void ConversionTest::layout15()
                                     {QStringLiteral("pepe_15"), QStringLiteral("Mixto_15")});
     TToolTestPlatform platform;
     TZelmoraForm form;
-    form.edtSecurityAnterior->setText(old);
-    form.edtSecurity30->setText(Target());
+    SetPaths(form, old);
     form.btnConvertirClick();
     QCOMPARE(platform.Boxes.size(), size_t(1));
     QCOMPARE(platform.Boxes[0].Text, Success);
@@ -326,8 +330,7 @@ void ConversionTest::emptyOldDatabase()
     const int before = TargetUsers().size();
     TToolTestPlatform platform;
     TZelmoraForm form;
-    form.edtSecurityAnterior->setText(old);
-    form.edtSecurity30->setText(Target());
+    SetPaths(form, old);
     form.btnConvertirClick();
     QCOMPARE(platform.Boxes.size(), size_t(1));
     QCOMPARE(platform.Boxes[0].Text, Success);
@@ -345,8 +348,7 @@ void ConversionTest::leftoverServerIsKilledAndTheRunWaits()
 
     TToolTestPlatform platform;
     TZelmoraForm form;
-    form.edtSecurityAnterior->setText(old);
-    form.edtSecurity30->setText(Target());
+    SetPaths(form, old);
     form.btnConvertirClick();
     QCOMPARE(platform.Killed, QStringList{TZelmoraForm::NombreImagenServidor25()});
     QVERIFY(platform.ProcessesKilledBeforeSleeps);
@@ -366,8 +368,7 @@ void ConversionTest::accountsThatFailAreReportedAndRetried()
                                     {tooLong, QStringLiteral("corto_pn")});
     TToolTestPlatform platform;
     TZelmoraForm form;
-    form.edtSecurityAnterior->setText(old);
-    form.edtSecurity30->setText(Target());
+    SetPaths(form, old);
     form.show();
     form.btnConvertirClick();
     QCOMPARE(platform.Boxes.size(), size_t(1));  // no success box
@@ -389,8 +390,7 @@ void ConversionTest::creationFailureOutsideTheAccounts()
     const QString old = OldDatabase(QStringLiteral("s_out.fdb"), QStringLiteral("2x"), {QStringLiteral("fuera_2x")});
     TToolTestPlatform platform;
     TZelmoraForm form;
-    form.edtSecurityAnterior->setText(old);
-    form.edtSecurity30->setText(Target());
+    SetPaths(form, old);
     QVERIFY(form.LeerConfiguracion());
     QVERIFY(form.LeerSeguridadAnterior());
     QCOMPARE(form.GetListaUsuarios().ToQStringList(), QStringList{QStringLiteral("fuera_2x")});
@@ -408,8 +408,7 @@ void ConversionTest::wrongTargetPassword()
     const QString old = OldDatabase(QStringLiteral("s_pw.fdb"), QStringLiteral("2x"), {QStringLiteral("pw_2x")});
     TToolTestPlatform platform;
     TZelmoraForm form;
-    form.edtSecurityAnterior->setText(old);
-    form.edtSecurity30->setText(Target());
+    SetPaths(form, old);
     form.show();
     form.btnConvertirClick();
     QCOMPARE(platform.Boxes.size(), size_t(1));
@@ -519,8 +518,7 @@ void ConversionTest::legacyServerErrors()
         qint64 pid = 0;
         {
             TZelmoraForm form;
-            form.edtSecurityAnterior->setText(c.Old);
-            form.edtSecurity30->setText(Target());
+            SetPaths(form, c.Old);
             form.show();
             form.btnConvertirClick();
             QVERIFY2(platform.Boxes.size() == 1, c.Name);
@@ -562,8 +560,7 @@ void ConversionTest::legacyDriverErrorsFromADouble()
             throw EConvertError(QStringLiteral("algo falló"));
         throw EIBCError(code, QStringLiteral("lock conflict on no wait transaction"));
     };
-    form.edtSecurityAnterior->setText(old);
-    form.edtSecurity30->setText(Target());
+    SetPaths(form, old);
     QVERIFY(form.LeerConfiguracion());
     QVERIFY(!form.LeerSeguridadAnterior());
     QCOMPARE(platform.Boxes.size(), size_t(1));
