@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -342,7 +343,10 @@ void ConversionTest::leftoverServerIsKilledAndTheRunWaits()
 {
     const QString old = OldDatabase(QStringLiteral("s_left.fdb"), QStringLiteral("2x"), {QStringLiteral("left_2x")});
     TNativePlatform native;
-    auto leftover = native.StartProcess(TZelmoraForm::RutaServidor25(), {QStringLiteral("-a")}, FWork.path(), false);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD"), FLegacyRoot);
+    auto leftover =
+        native.StartProcess(TConversionUsuarios::RutaServidor25(), {QStringLiteral("-a")}, FWork.path(), false, &env);
     QVERIFY(leftover);
     QVERIFY(native.WaitForInputIdle(*leftover, QString::number(FLegacyPort)));
 
@@ -350,7 +354,7 @@ void ConversionTest::leftoverServerIsKilledAndTheRunWaits()
     TZelmoraForm form;
     SetPaths(form, old);
     form.btnConvertirClick();
-    QCOMPARE(platform.Killed, QStringList{TZelmoraForm::NombreImagenServidor25()});
+    QCOMPARE(platform.Killed, QStringList{TConversionUsuarios::NombreImagenServidor25()});
     QVERIFY(platform.ProcessesKilledBeforeSleeps);
     QCOMPARE(platform.Sleeps, 50);
     QCOMPARE(platform.SleptMs, 5000);
