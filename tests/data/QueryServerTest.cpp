@@ -9,6 +9,10 @@
 
 #include <QStringList>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
 using datatest::Connect;
 
 namespace {
@@ -20,6 +24,31 @@ const char* const kUsers =
     "insert into USERS values (2, 'ANA', 'BB', 'y');\n"
     "insert into USERS values (3, 'MARÍA JOSÉ', 'ñ', null);\n"
     "commit;\n";
+
+// The local time zone for the time of a test.
+class TScopedZone {
+public:
+    explicit TScopedZone(const char* AZone)
+    {
+        if (const char* old = std::getenv("TZ"))
+            FOld = old;
+        ::setenv("TZ", AZone, 1);
+        ::tzset();
+    }
+    ~TScopedZone()
+    {
+        if (FOld)
+            ::setenv("TZ", FOld->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    TScopedZone(const TScopedZone&) = delete;
+    TScopedZone& operator=(const TScopedZone&) = delete;
+
+private:
+    std::optional<std::string> FOld;
+};
 
 }  // namespace
 
@@ -187,4 +216,86 @@ TEST(QueryRead, ServerStateReleasedUnderAnOpenQuery)
     env.Db.reset();
     EXPECT_THROW(q->ExecQuery(), EDatabaseError);
     q.reset();
+}
+
+// TIMESTAMP, DATE and TIME have no zone: a wall-clock value that the local
+// zone skips (a daylight-saving gap) or passes twice (the repeated hour)
+// reads as itself and writes back unchanged, through fields, variants and
+// parameters, also from a local value a caller made in the gap.
+TEST(QueryRead, DateTimesIgnoreTheLocalZonesDaylightSaving)
+{
+    struct Case {
+        const char* Zone;
+        const char* Stamp;  // the TIMESTAMP; its date is the DATE
+        bool InGap;         // the stamp's wall clock does not exist locally
+    };
+    const Case cases[] = {
+        {"Europe/Madrid", "2019-03-31 02:30:00", true},
+        {"Europe/Madrid", "2019-10-27 02:30:00", false},
+        // Midnight itself skipped: the DATE read as a date and time.
+        {"America/Sao_Paulo", "2018-11-04 00:00:00", true},
+    };
+    auto env = Connect(QStringLiteral("create table T (ID integer, TS timestamp, D date, TM time);\ncommit;\n"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Zone) + " " + c.Stamp);
+        const TScopedZone zone(c.Zone);
+        const QString stamp = QString::fromLatin1(c.Stamp);
+        const QDate date = QDate::fromString(stamp.left(10), Qt::ISODate);
+        const QTime time = QTime::fromString(stamp.mid(11), Qt::ISODate);
+        // The zone is in force: the wall clock is missing where the case says.
+        ASSERT_EQ(QDateTime(date, time).isValid(), !c.InGap);
+        env.Exec(QStringLiteral("DELETE FROM T"));
+        env.Exec(QStringLiteral("INSERT INTO T VALUES (1, '%1', '%2', '%3')")
+                     .arg(stamp, stamp.left(10), stamp.mid(11)));
+
+        auto q = env.Query(QStringLiteral("SELECT ID, TS, D, TM FROM T"));
+        q->ExecQuery();
+        TField* ts = q->FieldByName(QStringLiteral("TS"));
+        TField* d = q->FieldByName(QStringLiteral("D"));
+        TField* tm = q->FieldByName(QStringLiteral("TM"));
+        for (const QDateTime& v : {ts->GetAsDateTime(), ts->GetAsVariant().toDateTime()}) {
+            EXPECT_TRUE(v.isValid());
+            EXPECT_EQ(v.date(), date);
+            EXPECT_EQ(v.time(), time);
+        }
+        EXPECT_EQ(ts->GetAsString(), stamp);
+        EXPECT_TRUE(d->GetAsDateTime().isValid());
+        EXPECT_EQ(d->GetAsDateTime().date(), date);
+        EXPECT_EQ(d->GetAsDateTime().time(), QTime(0, 0));
+        EXPECT_EQ(tm->GetAsDateTime().time(), time);
+
+        // Written back from what was read, and from a caller's local value.
+        auto ins = env.Query(QStringLiteral("INSERT INTO T VALUES (:ID, :TS, :D, :TM)"));
+        ins->ParamByName(QStringLiteral("ID"))->SetAsInteger(2);
+        ins->ParamByName(QStringLiteral("TS"))->SetAsDateTime(ts->GetAsDateTime());
+        ins->ParamByName(QStringLiteral("D"))->SetValue(d->GetAsVariant());
+        ins->ParamByName(QStringLiteral("TM"))->SetAsDateTime(tm->GetAsDateTime());
+        q->Close();
+        ins->ExecQuery();
+        ins->ParamByName(QStringLiteral("ID"))->SetAsInteger(3);
+        ins->ParamByName(QStringLiteral("TS"))->SetAsDateTime(QDateTime(date, time));
+        ins->ParamByName(QStringLiteral("D"))->SetAsDateTime(QDateTime(date, QTime(0, 0)));
+        ins->ParamByName(QStringLiteral("TM"))->SetAsTime(time);
+        ins->ExecQuery();
+        // A value given as text is the server's to read.
+        ins->ParamByName(QStringLiteral("ID"))->SetAsInteger(4);
+        ins->ParamByName(QStringLiteral("TS"))->SetAsString(stamp);
+        ins->ExecQuery();
+        env.Tr->Commit();
+
+        auto back = env.Query(QStringLiteral(
+            "SELECT ID, CAST(TS AS VARCHAR(30)) AS TS, CAST(D AS VARCHAR(12)) AS D, CAST(TM AS VARCHAR(16)) AS TM "
+            "FROM T ORDER BY ID"));
+        back->ExecQuery();
+        int rows = 0;
+        for (; !back->GetEof(); back->Next(), ++rows) {
+            SCOPED_TRACE(back->FieldByName(QStringLiteral("ID"))->GetAsInteger());
+            EXPECT_EQ(back->FieldByName(QStringLiteral("TS"))->GetAsString(), stamp + QStringLiteral(".0000"));
+            EXPECT_EQ(back->FieldByName(QStringLiteral("D"))->GetAsString(), stamp.left(10));
+            EXPECT_EQ(back->FieldByName(QStringLiteral("TM"))->GetAsString(), stamp.mid(11) + QStringLiteral(".0000"));
+        }
+        EXPECT_EQ(rows, 4);
+        back->Close();
+        env.Tr->Commit();
+    }
 }
