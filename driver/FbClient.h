@@ -9,6 +9,7 @@
 #include <ibase.h>
 
 #include <QString>
+#include <cstddef>
 #include <memory>
 
 class TFbClient {
@@ -65,6 +66,7 @@ public:
         mutable quint64 Calls = 0;
         R operator()(A... AArgs) const { ++Calls; return Fn(AArgs...); }
         explicit operator bool() const { return Fn != nullptr; }
+        bool operator==(std::nullptr_t) const { return Fn == nullptr; }
     };
 
 #define ZUN_FB_ENTRY(Name) TEntry<decltype(&::Name)> Name;
