@@ -11,7 +11,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <optional>
+#include <utility>
 
 using datatest::Connect;
 
@@ -298,4 +300,141 @@ TEST(QueryRead, DateTimesIgnoreTheLocalZonesDaylightSaving)
         back->Close();
         env.Tr->Commit();
     }
+}
+
+namespace {
+
+const char* const kManyRows =
+    "create table MANY (ID integer not null primary key, NAME varchar(40), NOTE varchar(100));\n"
+    "commit;\n"
+    "set term ^;\n"
+    "execute block as declare i integer = 1; begin\n"
+    "  while (i <= 3000) do begin\n"
+    "    insert into MANY values (:i, 'row ' || :i, iif(mod(:i, 3) = 0, null, 'note ' || :i));\n"
+    "    i = i + 1;\n"
+    "  end\n"
+    "end^\n"
+    "set term ;^\n"
+    "commit;\n";
+
+}  // namespace
+
+// A Commit or Rollback while a query is still reading ends its cursor: the
+// query fetches the rest first, so the reader still gets every row, in order,
+// with nothing raised. The same for a forward-only read, which keeps those
+// rows only until they are read. A failure met while fetching the rest is
+// raised by the move that reaches it, after the rows before it.
+TEST(QueryRead, TransactionEndedWhileReading)
+{
+    auto env = Connect(QString::fromUtf8(kManyRows));
+    for (const bool uni : {false, true})
+        for (const bool commit : {true, false}) {
+            SCOPED_TRACE(std::string(uni ? "unidirectional " : "cached ") + (commit ? "commit" : "rollback"));
+            auto q = env.Query(QStringLiteral("SELECT ID, NAME, NOTE FROM MANY ORDER BY ID"));
+            q->SetUniDirectional(uni);
+            q->ExecQuery();
+            int expected = 1;
+            for (; expected <= 10; ++expected, q->Next())
+                ASSERT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), expected);
+            commit ? env.Tr->Commit() : env.Tr->Rollback();
+            EXPECT_FALSE(env.Tr->GetActive());
+            for (; !q->GetEof(); ++expected, q->Next()) {
+                ASSERT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), expected);
+                ASSERT_EQ(q->FieldByName(QStringLiteral("NAME"))->GetAsString(), QStringLiteral("row %1").arg(expected));
+                ASSERT_EQ(q->FieldByName(QStringLiteral("NOTE"))->GetIsNull(), expected % 3 == 0);
+            }
+            EXPECT_EQ(expected, 3001);
+            EXPECT_EQ(q->GetRecordCount(), 3000);
+            // The query runs again in a new transaction.
+            q->ExecQuery();
+            EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 1);
+            q->Close();
+            env.Tr->Commit();
+        }
+
+    auto readUntilFailure = [&](TzunDAQuery& AQuery, bool ACommit) {
+        AQuery.ExecQuery();
+        int rows = 0;
+        try {
+            for (; !AQuery.GetEof(); AQuery.Next()) {
+                ++rows;
+                if (rows == 5 && ACommit)
+                    env.Tr->Commit();
+            }
+        } catch (const EIBCError& e) {
+            return std::make_pair(rows, e.GetErrorCode());
+        }
+        return std::make_pair(rows, 0);
+    };
+    for (const bool uni : {false, true}) {
+        SCOPED_TRACE(uni ? "unidirectional" : "cached");
+        auto q = env.Query(QStringLiteral("SELECT ID, 1 / (ID - 2500) AS R FROM MANY ORDER BY ID"));
+        q->SetUniDirectional(uni);
+        const auto plain = readUntilFailure(*q, false);
+        q->Close();
+        env.Tr->Commit();
+        EXPECT_EQ(plain.second, -802);
+        EXPECT_GT(plain.first, 5);
+        EXPECT_EQ(readUntilFailure(*q, true), plain);
+        EXPECT_FALSE(env.Tr->GetActive());
+    }
+}
+
+// A forward-only read keeps only its current record: moving back and
+// editing are refused, Last and RecNo move forward, RecordCount gives the
+// rows fetched so far.
+TEST(QueryRead, UniDirectionalReadsForwardOnly)
+{
+    auto env = Connect(QString::fromUtf8(kManyRows));
+    auto q = env.Query(QStringLiteral("SELECT ID, NAME FROM MANY WHERE ID <= 50 ORDER BY ID"));
+    EXPECT_FALSE(q->GetUniDirectional());
+    q->SetUniDirectional(true);
+    q->ExecQuery();
+    EXPECT_THROW(q->SetUniDirectional(false), EDatabaseError);
+    EXPECT_EQ(q->GetRecordCount(), 1);
+    // Not moved yet: First and Prior stay where they are.
+    q->First();
+    q->Prior();
+    EXPECT_TRUE(q->GetBof());
+    EXPECT_EQ(q->GetRecNo(), 1);
+    q->Next();
+    q->Next();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 3);
+    EXPECT_EQ(q->GetRecNo(), 3);
+    EXPECT_EQ(q->GetRecordCount(), 3);
+    const auto refused = [&](const std::function<void()>& AMove) {
+        try {
+            AMove();
+        } catch (const EDatabaseError& e) {
+            return e.Message();
+        }
+        return QStringLiteral("nothing raised");
+    };
+    const QString text = QStringLiteral("Operation not allowed on a unidirectional dataset");
+    EXPECT_EQ(refused([&] { q->First(); }), text);
+    EXPECT_EQ(refused([&] { q->Prior(); }), text);
+    EXPECT_EQ(refused([&] { q->SetRecNo(2); }), text);
+    EXPECT_EQ(refused([&] { q->Edit(); }), text);
+    EXPECT_EQ(refused([&] { q->Insert(); }), text);
+    EXPECT_EQ(refused([&] { q->Append(); }), text);
+    EXPECT_EQ(refused([&] { q->Delete(); }), text);
+    // Still on its record after the refusals.
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NAME"))->GetAsString(), QStringLiteral("row 3"));
+    q->SetRecNo(10);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 10);
+    q->Last();
+    EXPECT_TRUE(q->GetEof());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 50);
+    EXPECT_EQ(q->GetRecordCount(), 50);
+    q->Next();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NAME"))->GetAsString(), QStringLiteral("row 50"));
+    // Reopened, it reads from the start again.
+    q->ExecQuery();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 1);
+    q->Close();
+    q->SetUniDirectional(false);
+    q->ExecQuery();
+    q->Last();
+    q->First();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 1);
 }
