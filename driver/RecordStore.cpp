@@ -35,6 +35,7 @@ void TRecordStore::Clear()
     FBlockSize = 0;
     FBlockUsed = 0;
     FBlocksHeld = 0;
+    FBytesUsed = 0;
     FRecords.clear();
     FRecords.shrink_to_fit();
 }
@@ -81,6 +82,7 @@ int TRecordStore::Append(const char* ARow)
         }
     }
     FBlockUsed += static_cast<std::size_t>(p - start);
+    FBytesUsed += static_cast<std::size_t>(p - start);
     FRecords.push_back(start);
     return static_cast<int>(FRecords.size()) - 1;
 }
@@ -92,6 +94,7 @@ int TRecordStore::AppendNull()
     for (std::size_t i = 0; i < FColumns.size(); ++i)
         start[i >> 3] = static_cast<char>(static_cast<unsigned char>(start[i >> 3]) | (1u << (i & 7)));
     FBlockUsed += static_cast<std::size_t>(FBitmapBytes);
+    FBytesUsed += static_cast<std::size_t>(FBitmapBytes);
     FRecords.push_back(start);
     return static_cast<int>(FRecords.size()) - 1;
 }

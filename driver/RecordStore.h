@@ -36,7 +36,10 @@ public:
     void Unpack(int ASlot, char* ARow) const;
 
     int GetCount() const { return static_cast<int>(FRecords.size()); }
-    // Bytes held: the blocks and the slot index.
+    // Bytes the records take, with their slot index.
+    std::size_t GetBytesUsed() const { return FBytesUsed + FRecords.size() * sizeof(const char*); }
+    // Bytes held: the blocks allocated (the last one partly filled) and the
+    // slot index.
     std::size_t GetBytesHeld() const;
 
 private:
@@ -55,5 +58,6 @@ private:
     std::size_t FBlockSize = 0;
     std::size_t FBlockUsed = 0;
     std::size_t FBlocksHeld = 0;
+    std::size_t FBytesUsed = 0;
     std::vector<const char*> FRecords;
 };

@@ -102,6 +102,7 @@ TEST(QueryRead, TextConversions)
 {
     auto env = Connect(QString::fromUtf8(kUsers));
     env.Exec(QStringLiteral("UPDATE USERS SET NOTE = cast(x'E9' as varchar(10) character set none) WHERE ID = 2"));
+    env.Exec(QStringLiteral("INSERT INTO USERS VALUES (4, 'BLANK', '    ', 'z')"));
     auto q = env.Query(QStringLiteral("SELECT ID, CODE, NOTE FROM USERS ORDER BY ID"));
     q->ExecQuery();
     EXPECT_EQ(q->FieldByName(QStringLiteral("CODE"))->GetAsString(), QStringLiteral("A"));
@@ -113,6 +114,10 @@ TEST(QueryRead, TextConversions)
     EXPECT_EQ(q->FieldByName(QStringLiteral("CODE"))->GetAsString(), QString::fromUtf8("ñ"));
     EXPECT_TRUE(q->FieldByName(QStringLiteral("NOTE"))->GetIsNull());
     EXPECT_EQ(q->FieldByName(QStringLiteral("NOTE"))->GetAsString(), QString());
+    q->Next();
+    // CHAR of blanks only: empty, not NULL.
+    EXPECT_FALSE(q->FieldByName(QStringLiteral("CODE"))->GetIsNull());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("CODE"))->GetAsString(), QString());
     q->Next();
     EXPECT_TRUE(q->GetEof());
 }
@@ -132,6 +137,9 @@ TEST(QueryRead, ExactNumbersAndDates)
     EXPECT_EQ(q->FieldByName(QStringLiteral("A"))->GetAsVariant().toString(), QStringLiteral("12345678901234.5678"));
     EXPECT_EQ(q->FieldByName(QStringLiteral("B"))->GetAsString(), QStringLiteral("-0.05"));
     EXPECT_EQ(q->FieldByName(QStringLiteral("B"))->GetDataType(), TFieldType::ftBCD);
+    // As a float the scale divides, whatever its sign says.
+    EXPECT_DOUBLE_EQ(q->FieldByName(QStringLiteral("B"))->GetAsFloat(), -0.05);
+    EXPECT_DOUBLE_EQ(q->FieldByName(QStringLiteral("C"))->GetAsFloat(), 123456.789);
     EXPECT_EQ(q->FieldByName(QStringLiteral("C"))->GetAsString(), QStringLiteral("123456.789"));
     EXPECT_EQ(q->FieldByName(QStringLiteral("C"))->GetAsInteger(), 123457);
     EXPECT_EQ(q->FieldByName(QStringLiteral("D"))->GetAsDateTime().date(), QDate(2019, 3, 4));
