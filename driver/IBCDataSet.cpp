@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -13,6 +14,7 @@ std::atomic<int> GTotalDefaultValuesRequests{0};
 
 const char* const kOpenDataSetError = "Cannot perform this operation on an open dataset";
 const char* const kClosedDataSetError = "Cannot perform this operation on a closed dataset";
+const char* const kUniDirectionalError = "Operation not allowed on a unidirectional dataset";
 
 QString PrefixedWith(const QObject* AObject, const QString& AMessage)
 {
@@ -75,6 +77,7 @@ TCustomDADataSet::~TCustomDADataSet()
     FState = TDataSetState::dsInactive;
     if (FSQLObj) {
         FSQLObj->OnServerStateReleased = nullptr;
+        FSQLObj->OnTransactionEnding = nullptr;
         FSQLObj->OnSQLChanging = nullptr;
         FSQLObj->OnSQLChanged = nullptr;
     }
@@ -98,6 +101,7 @@ TIBCSQL* TCustomDADataSet::GetSQLObject() const
         auto* self = const_cast<TCustomDADataSet*>(this);
         FSQLObj = self->CreateSQLObject();
         FSQLObj->OnServerStateReleased = [self] { self->StatementReleased(); };
+        FSQLObj->OnTransactionEnding = [self] { self->FetchBeforeTransactionEnds(); };
         // An open dataset closes before its text changes, so that its
         // before-close step still sees the text it was opened with.
         FSQLObj->OnSQLChanging = [self] {
@@ -201,6 +205,14 @@ void TCustomDADataSet::SetTransaction(TIBCTransaction* AValue)
     FTransaction = AValue;
     if (FSQLObj)
         SyncStatement();
+}
+
+void TCustomDADataSet::SetUniDirectional(bool AValue)
+{
+    if (AValue == FUniDirectional)
+        return;
+    CheckInactive();
+    FUniDirectional = AValue;
 }
 
 void TCustomDADataSet::SetUpdateTransaction(TIBCTransaction* AValue)
@@ -361,10 +373,15 @@ void TCustomDADataSet::OpenCursor()
     }
     FColumns = s->GetColumns();
     FRowSize = s->GetRowSize();
-    FRows.clear();
-    FRows.reserve(static_cast<size_t>(FRowSize) * 64);
+    FStore.Reset(FColumns);
+    FCurrentRow.assign(static_cast<size_t>(FRowSize), 0);
+    FUnpackedSlot = -1;
     FRecIndex.clear();
-    FRecIndex.reserve(64);
+    FRecIndex.reserve(FUniDirectional ? 1 : 64);
+    FUniRecNo = 0;
+    FUniFetched = 0;
+    FUniAhead = 0;
+    FFetchError = nullptr;
     FOverrides.clear();
     FEditValues.clear();
     FInsertedSlot = -1;
@@ -512,9 +529,16 @@ void TCustomDADataSet::CloseCursor() noexcept
     }
     FFields->Clear();
     FColumns.clear();
-    FRows.clear();
-    FRows.shrink_to_fit();
+    FStore.Clear();
+    FCurrentRow.clear();
+    FCurrentRow.shrink_to_fit();
+    FUnpackedSlot = -1;
     FRecIndex.clear();
+    FRecIndex.shrink_to_fit();
+    FUniRecNo = 0;
+    FUniFetched = 0;
+    FUniAhead = 0;
+    FFetchError = nullptr;
     FOverrides.clear();
     FEditValues.clear();
     FInsertedSlot = -1;
@@ -536,23 +560,83 @@ void TCustomDADataSet::StatementReleased()
 
 bool TCustomDADataSet::FetchNext()
 {
-    if (FFetchedAll)
-        return false;
-    if (!FSQLObj || !FSQLObj->GetCursorOpen() || !FSQLObj->Fetch()) {
+    if (FUniDirectional) {
+        // The rows fetched ahead before a transaction's end come first.
+        if (FUniAhead < FStore.GetCount()) {
+            FStore.Unpack(FUniAhead++, FCurrentRow.data());
+            if (FUniAhead == FStore.GetCount()) {
+                FStore.Clear();
+                FUniAhead = 0;
+            }
+        } else {
+            if (FFetchedAll || !FSQLObj || !FSQLObj->GetCursorOpen() || !FSQLObj->Fetch()) {
+                FFetchedAll = true;
+                if (FFetchError)
+                    std::rethrow_exception(std::exchange(FFetchError, nullptr));
+                return false;
+            }
+            std::memcpy(FCurrentRow.data(), FSQLObj->GetRowBuffer(), static_cast<size_t>(FRowSize));
+            ++FUniFetched;
+        }
+        // Values posted or refreshed belong to the record they were made for.
+        FOverrides.clear();
+        if (FRecIndex.empty())
+            FRecIndex.push_back(0);
+        ++FUniRecNo;
+        return true;
+    }
+    if (FFetchedAll || !FSQLObj || !FSQLObj->GetCursorOpen() || !FSQLObj->Fetch()) {
         FFetchedAll = true;
+        if (FFetchError)
+            std::rethrow_exception(std::exchange(FFetchError, nullptr));
         return false;
     }
-    const size_t slot = FRows.size() / static_cast<size_t>(FRowSize);
-    const char* row = FSQLObj->GetRowBuffer();
-    FRows.insert(FRows.end(), row, row + FRowSize);
-    FRecIndex.push_back(static_cast<int>(slot));
+    FRecIndex.push_back(FStore.Append(FSQLObj->GetRowBuffer()));
     return true;
 }
 
 void TCustomDADataSet::FetchAll()
 {
+    if (FUniDirectional) {
+        // The last record stays current.
+        while (FetchNext()) {
+        }
+        return;
+    }
     while (FetchNext()) {
     }
+}
+
+void TCustomDADataSet::FetchBeforeTransactionEnds() noexcept
+{
+    if (!GetActive() || FFetchedAll || !FSQLObj)
+        return;
+    try {
+        if (FUniDirectional) {
+            // Kept ahead of the reader, who gets them one by one as before.
+            while (FSQLObj->GetCursorOpen() && FSQLObj->Fetch()) {
+                FStore.Append(FSQLObj->GetRowBuffer());
+                ++FUniFetched;
+            }
+        } else {
+            while (FSQLObj->GetCursorOpen() && FSQLObj->Fetch())
+                FRecIndex.push_back(FStore.Append(FSQLObj->GetRowBuffer()));
+        }
+    } catch (...) {
+        FFetchError = std::current_exception();
+    }
+    FFetchedAll = true;
+    try {
+        FSQLObj->CloseCursor();
+    } catch (...) {
+        // the transaction's end closes it all the same
+    }
+}
+
+void TCustomDADataSet::CheckBidirectional() const
+{
+    if (FUniDirectional)
+        throw EDatabaseError(Prefixed(QString::fromLatin1(kUniDirectionalError)));
 }
 
 int TCustomDADataSet::CurrentSlot() const
@@ -567,7 +651,11 @@ const char* TCustomDADataSet::CurrentRow() const
     const int slot = CurrentSlot();
     if (slot < 0)
         return nullptr;
-    return FRows.data() + static_cast<size_t>(slot) * static_cast<size_t>(FRowSize);
+    if (!FUniDirectional && slot != FUnpackedSlot) {
+        FStore.Unpack(slot, FCurrentRow.data());
+        FUnpackedSlot = slot;
+    }
+    return FCurrentRow.data();
 }
 
 const QVariant* TCustomDADataSet::ValueOverride(int AFieldIndex, bool AOld) const
@@ -632,6 +720,8 @@ void TCustomDADataSet::CheckBrowseMode()
 void TCustomDADataSet::First()
 {
     CheckBrowseMode();
+    if (FUniDirectional && FUniRecNo > 1)
+        CheckBidirectional();
     if (FRecIndex.empty()) {
         FBof = FEof = true;
         return;
@@ -649,6 +739,15 @@ void TCustomDADataSet::Next()
     CheckBrowseMode();
     if (FEof)
         return;
+    if (FUniDirectional) {
+        if (FetchNext()) {
+            FBof = false;
+            Scrolled();
+        } else {
+            FEof = true;
+        }
+        return;
+    }
     if (FCur + 1 < static_cast<int>(FRecIndex.size()) || FetchNext()) {
         ++FCur;
         FBof = false;
@@ -663,6 +762,8 @@ void TCustomDADataSet::Prior()
     CheckBrowseMode();
     if (FBof)
         return;
+    if (FUniDirectional && FUniRecNo > 1)
+        CheckBidirectional();
     if (FCur > 0) {
         --FCur;
         FEof = false;
@@ -675,6 +776,17 @@ void TCustomDADataSet::Prior()
 void TCustomDADataSet::Last()
 {
     CheckBrowseMode();
+    if (FUniDirectional) {
+        const int before = FUniRecNo;
+        FetchAll();
+        if (FRecIndex.empty())
+            return;
+        FEof = true;
+        FBof = false;
+        if (FUniRecNo != before)
+            Scrolled();
+        return;
+    }
     FetchAll();
     if (FRecIndex.empty())
         return;
@@ -689,12 +801,26 @@ void TCustomDADataSet::Last()
 
 int TCustomDADataSet::GetRecNo() const
 {
+    if (FUniDirectional)
+        return FRecIndex.empty() ? 0 : FUniRecNo;
     return FCur < 0 ? 0 : FCur + 1;
 }
 
 void TCustomDADataSet::SetRecNo(int AValue)
 {
     CheckBrowseMode();
+    if (FUniDirectional) {
+        if (FRecIndex.empty() || AValue == FUniRecNo)
+            return;
+        if (AValue < FUniRecNo)
+            CheckBidirectional();
+        while (FUniRecNo < AValue && FetchNext()) {
+        }
+        FBof = false;
+        FEof = FUniRecNo < AValue;
+        Scrolled();
+        return;
+    }
     while (static_cast<int>(FRecIndex.size()) < AValue && FetchNext()) {
     }
     if (AValue < 1 || AValue > static_cast<int>(FRecIndex.size()) || AValue - 1 == FCur)
@@ -708,6 +834,8 @@ int TCustomDADataSet::GetRecordCount()
 {
     if (!GetActive())
         return 0;
+    if (FUniDirectional)
+        return FUniFetched;
     FetchAll();
     return static_cast<int>(FRecIndex.size());
 }
@@ -718,6 +846,7 @@ int TCustomDADataSet::GetRecordCount()
 void TCustomDADataSet::Edit()
 {
     CheckActive();
+    CheckBidirectional();
     if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert)
         return;
     if (FRecIndex.empty()) {
@@ -732,13 +861,9 @@ void TCustomDADataSet::Edit()
 void TCustomDADataSet::Insert()
 {
     CheckBrowseMode();
+    CheckBidirectional();
     // A record of null columns in a slot of its own.
-    const size_t slot = FRows.size() / static_cast<size_t>(FRowSize);
-    FRows.resize(FRows.size() + static_cast<size_t>(FRowSize), 0);
-    char* row = FRows.data() + slot * static_cast<size_t>(FRowSize);
-    const short null = -1;
-    for (const TIBCColumn& c : FColumns)
-        std::memcpy(row + c.NullOffset, &null, sizeof null);
+    const int slot = FStore.AppendNull();
     const int pos = FCur < 0 ? 0 : FCur;
     FRecIndex.insert(FRecIndex.begin() + pos, static_cast<int>(slot));
     FCur = pos;
@@ -752,6 +877,7 @@ void TCustomDADataSet::Insert()
 void TCustomDADataSet::Append()
 {
     CheckBrowseMode();
+    CheckBidirectional();
     FetchAll();
     FCur = static_cast<int>(FRecIndex.size());
     Insert();
@@ -856,6 +982,7 @@ void TCustomDADataSet::Cancel()
 void TCustomDADataSet::Delete()
 {
     CheckActive();
+    CheckBidirectional();
     if (FState == TDataSetState::dsInsert) {
         Cancel();
         return;

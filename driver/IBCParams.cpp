@@ -1,5 +1,6 @@
 #include "driver/IBCParams.h"
 
+#include "driver/IBCValues.h"
 #include "rtl/Exceptions.h"
 
 #include <QBuffer>
@@ -261,8 +262,9 @@ QDateTime TIBCParam::GetAsDateTime() const
 {
     const QVariant v = GetValue();
     switch (v.typeId()) {
-    case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0));
-    case QMetaType::QTime: return QDateTime(QDate(1899, 12, 30), v.toTime());
+    case QMetaType::QDate: return ibcvalues::MakeDateTime(v.toDate(), QTime(0, 0));
+    case QMetaType::QTime: return ibcvalues::MakeDateTime(QDate(1899, 12, 30), v.toTime());
+    case QMetaType::QString: return ibcvalues::ParseDateTime(v.toString());
     default: return v.toDateTime();
     }
 }

@@ -598,3 +598,9 @@ void TIBCSQL::ReleaseServerState() noexcept
     if (had && OnServerStateReleased)
         OnServerStateReleased();
 }
+
+void TIBCSQL::TransactionEnding() noexcept
+{
+    if (FCursorOpen && OnTransactionEnding)
+        OnTransactionEnding();
+}

@@ -129,6 +129,10 @@ public:
     QString GetFinalSQL() const { return FFinalSQL; }
 
     void ReleaseServerState() noexcept override;
+    void TransactionEnding() noexcept override;
+    // Called by TransactionEnding while the statement's cursor is open: the
+    // owner's last chance to fetch from it. Must not throw.
+    std::function<void()> OnTransactionEnding;
     // Called after ReleaseServerState has taken the statement's server state
     // away (its owner stops fetching from it).
     std::function<void()> OnServerStateReleased;

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/FbClient.h"
+
 #include <QBuffer>
 #include <QStringList>
+
+#include <vector>
 
 using datatest::Connect;
 
@@ -137,6 +141,40 @@ TEST(DatasetParams, BlobThroughLoadFromStreamAndBack)
     q->Next();
     EXPECT_FALSE(q->FieldByName(QStringLiteral("DATA"))->GetIsNull());
     EXPECT_EQ(q->FieldByName(QStringLiteral("DATA"))->GetAsBytes(), QByteArray());
+    q->Close();
+    env.Tr->Commit();
+
+    // A segment longer than the read buffer comes back whole. The driver
+    // writes shorter ones, so this BLOB is written through the client's API.
+    QByteArray segment(60000, '\0');
+    for (int i = 0; i < segment.size(); ++i)
+        segment[i] = static_cast<char>(i % 251);
+    auto lib = env.Db->GetClientLib();
+    env.Tr->StartTransaction();
+    ISC_STATUS_ARRAY st = {};
+    isc_blob_handle blob = 0;
+    ISC_QUAD id = {};
+    lib->isc_create_blob2(st, env.Db->GetHandle(), env.Tr->GetHandle(), &blob, &id, 0, nullptr);
+    lib->Check(st);
+    lib->isc_put_segment(st, &blob, static_cast<unsigned short>(segment.size()), segment.constData());
+    lib->Check(st);
+    lib->isc_close_blob(st, &blob);
+    lib->Check(st);
+    std::vector<char> area(XSQLDA_LENGTH(1));
+    auto* in = reinterpret_cast<XSQLDA*>(area.data());
+    in->version = SQLDA_VERSION1;
+    in->sqln = in->sqld = 1;
+    short notNull = 0;
+    in->sqlvar[0].sqltype = SQL_BLOB | 1;
+    in->sqlvar[0].sqllen = sizeof id;
+    in->sqlvar[0].sqldata = reinterpret_cast<char*>(&id);
+    in->sqlvar[0].sqlind = &notNull;
+    lib->isc_dsql_execute_immediate(st, env.Db->GetHandle(), env.Tr->GetHandle(), 0,
+                                    "UPDATE ITEMS SET DATA = ? WHERE ID = 1", SQL_DIALECT_V6, in);
+    lib->Check(st);
+    env.Tr->Commit();
+    q->ExecQuery();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("DATA"))->GetAsBytes(), segment);
 }
 
 // Post runs the update statement with new and old values, then re-reads the
