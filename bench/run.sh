@@ -288,8 +288,10 @@ run_accounts() {
     ours)
       # The tool reaches the server as localhost:<path> on the client's default
       # port, which FIREBIRD's firebird.conf gives (as at a site).
+      printf '[Firebird30]\nsysdba_password=%s\n' "$(password_of "$acct")" > "$acct/Zelmora.ini"
+      chmod 600 "$acct/Zelmora.ini"
       FIREBIRD=$acct measure accounts "$2" ours "$acct" "$bin/bench_accounts_ours" \
-        --security "$acct/security3.fdb" --password-file "$acct/password" --names "$names" ;;
+        --workdir "$acct" --security "$acct/security3.fdb" --names "$names" ;;
     isql)
       local script
       script=$(isql_script)
