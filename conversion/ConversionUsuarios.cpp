@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <cstring>
 
 #ifndef ZUN_FB25_DEFAULT_PASSWORD
 #error "ZUN_FB25_DEFAULT_PASSWORD must be defined by the build"
@@ -72,13 +73,17 @@ QString ConPermisos(TPlatform& APlatform, const QString& ATexto, const QString& 
 }
 
 // The operating system refused the server the file: an I/O error whose
-// system error number is EACCES.
+// system error is EACCES. A local server gives the error number; one reached
+// over the network gives the system's text for it instead.
 bool AccesoDenegado(const EIBCError& AError)
 {
     if (!AError.HasErrorNumber(isc_io_error))
         return false;
+    const QByteArray texto = QByteArray(std::strerror(EACCES));
     for (const EIBCError::TStatusItem& item : AError.GetStatusItems()) {
         if (item.Kind == isc_arg_unix && item.Number == EACCES)
+            return true;
+        if (item.Kind == isc_arg_interpreted && (item.Text == "Permission denied" || item.Text == texto))
             return true;
     }
     return false;
