@@ -227,9 +227,12 @@ void TZelmoraForm::btnConvertirClick()
     // Closing the window during the wait for a killed leftover server (the
     // cancel button stays usable) calls the conversion off.
     Protegido([this] {
-        if (FConversion->Convertir() == TResultadoConversion::Correcta)
+        const TResultadoConversion resultado = FConversion->Convertir();
+        CerrarProgreso();
+        if (resultado == TResultadoConversion::Correcta)
             close();
     });
+    CerrarProgreso();
     btnConvertir->setEnabled(true);
 }
 
@@ -258,15 +261,20 @@ TZelmoraForm::TVersionServidor TZelmoraForm::LeerVersionServidor(TzunDADatabase&
 bool TZelmoraForm::CrearUsuarios30()
 {
     const bool resultado = FConversion->CrearUsuarios30();
-    delete FProgreso;  // a child of the window: gone with it in any case
-    FProgreso = nullptr;
+    CerrarProgreso();
     return resultado;
+}
+
+void TZelmoraForm::CerrarProgreso()
+{
+    delete FProgreso;  // a child of the window, were it left
+    FProgreso = nullptr;
 }
 
 void TZelmoraForm::Progreso(int AHechas, int ATotal, bool& ACancelar)
 {
     if (AHechas == 0) {
-        delete FProgreso;
+        CerrarProgreso();
         FProgreso = new QProgressDialog(QStringLiteral("Creando las cuentas en Firebird 3.0…"),
                                         QStringLiteral("Cancelar"), 0, ATotal, this);
         FProgreso->setObjectName(QStringLiteral("Progreso"));
@@ -275,6 +283,7 @@ void TZelmoraForm::Progreso(int AHechas, int ATotal, bool& ACancelar)
         auto* barra = new QProgressBar(FProgreso);
         barra->setFormat(QStringLiteral("%v de %m"));
         FProgreso->setBar(barra);
+        FProgreso->setRange(0, ATotal);
         FProgreso->setMinimumDuration(1000);  // only when the creation lasts
         FProgreso->setAutoReset(false);
         FProgreso->setAutoClose(false);

@@ -95,6 +95,7 @@ private:
     template <class F>
     void Protegido(F&& AHandler);
     void Progreso(int AHechas, int ATotal, bool& ACancelar);
+    void CerrarProgreso();
 
     std::unique_ptr<TConversionUsuarios> FConversion;
     QProgressDialog* FProgreso = nullptr;
