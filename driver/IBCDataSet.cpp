@@ -437,52 +437,84 @@ void TCustomDADataSet::CreateFields()
     }
 }
 
+namespace {
+
+// Relations asked about in one execution; unused places are bound to NULL.
+constexpr int kDefaultsRelations = 8;
+// Default sources up to this many bytes come as text in the row; a longer
+// one (rare) as its BLOB.
+constexpr int kDefaultsTextBytes = 8191;
+
+QString DefaultsStatementText()
+{
+    QString in;
+    for (int i = 0; i < kDefaultsRelations; ++i)
+        in += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    // A column's own default stands before its domain's.
+    return QStringLiteral(
+               "SELECT D.R, D.F, "
+               "CASE WHEN OCTET_LENGTH(D.S) <= %1 THEN CAST(D.S AS VARCHAR(%1) CHARACTER SET UTF8) END, "
+               "CASE WHEN OCTET_LENGTH(D.S) > %1 THEN D.S END "
+               "FROM (SELECT RF.RDB$RELATION_NAME AS R, RF.RDB$FIELD_NAME AS F, "
+               "COALESCE(RF.RDB$DEFAULT_SOURCE, FS.RDB$DEFAULT_SOURCE) AS S "
+               "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS FS ON FS.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+               "WHERE RF.RDB$RELATION_NAME IN (%2)) D "
+               "WHERE D.S IS NOT NULL")
+        .arg(kDefaultsTextBytes)
+        .arg(in);
+}
+
+}  // namespace
+
 void TCustomDADataSet::LoadDefaultExpressions()
 {
     std::set<QString> relations;
     for (const TIBCColumn& c : FColumns)
         if (!c.RelationName.isEmpty() && !c.FieldName.isEmpty())
             relations.insert(c.RelationName);
-    if (relations.empty())
+    if (relations.empty() || !FConnection)
         return;
-    // One request for all the columns: the relations are bound as values.
-    QString text = QStringLiteral(
-        "SELECT RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE "
-        "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-        "WHERE RF.RDB$RELATION_NAME IN (");
-    for (size_t i = 0; i < relations.size(); ++i)
-        text += i ? QStringLiteral(", ?") : QStringLiteral("?");
-    text += QLatin1Char(')');
-    TIBCSQL q;
-    q.SetConnection(FConnection.data());
+    // The connection's statement, prepared once and run once for every
+    // eight relations, with the sources read as text.
+    TIBCSQL& q = *FConnection->GetDefaultsStatement();
+    static const QString text = DefaultsStatementText();
+    if (q.GetSQL()->GetText().trimmed() != text) {
+        q.GetSQL()->Clear();
+        q.GetSQL()->Add(text);
+    }
     q.SetTransaction(GetSQLObject()->GetUsedTransaction());
-    q.GetSQL()->Add(text);
-    int i = 0;
-    for (const QString& r : relations)
-        q.GetParams()->GetParam(i++)->SetAsString(r);
-    q.Execute();
     ++FDefaultValuesRequests;
     ++GTotalDefaultValuesRequests;
-    const std::vector<TIBCColumn>& cols = q.GetColumns();
-    while (q.Fetch()) {
-        const char* row = q.GetRowBuffer();
-        const QString rel = ibcvalues::Text(cols[0], row).trimmed();
-        const QString fld = ibcvalues::Text(cols[1], row).trimmed();
-        QString source;
-        for (int k = 2; k <= 3 && source.isEmpty(); ++k) {
-            if (ibcvalues::IsNull(cols[static_cast<size_t>(k)], row))
-                continue;
-            ISC_QUAD id;
-            std::memcpy(&id, row + cols[static_cast<size_t>(k)].DataOffset, sizeof id);
-            const QByteArray bytes = q.ReadBlob(id);
-            source = QString::fromUtf8(bytes);
+    auto next = relations.begin();
+    while (next != relations.end()) {
+        for (int i = 0; i < kDefaultsRelations; ++i) {
+            TIBCParam* p = q.GetParams()->GetParam(i);
+            if (next != relations.end())
+                p->SetAsString(*next++);
+            else
+                p->Clear();
         }
-        const QString expr = ibcvalues::DefaultExpressionOf(source);
-        for (int f = 0; f < FFields->GetCount(); ++f) {
-            TField* field = FFields->GetField(f);
-            const TIBCColumn& c = field->GetColumn();
-            if (c.RelationName == rel && c.FieldName == fld)
-                field->SetDefaultExpression(expr);
+        q.Execute();
+        const std::vector<TIBCColumn>& cols = q.GetColumns();
+        while (q.Fetch()) {
+            const char* row = q.GetRowBuffer();
+            const QString rel = ibcvalues::Text(cols[0], row).trimmed();
+            const QString fld = ibcvalues::Text(cols[1], row).trimmed();
+            QString source;
+            if (!ibcvalues::IsNull(cols[2], row)) {
+                source = ibcvalues::Text(cols[2], row);
+            } else if (!ibcvalues::IsNull(cols[3], row)) {
+                ISC_QUAD id;
+                std::memcpy(&id, row + cols[3].DataOffset, sizeof id);
+                source = QString::fromUtf8(q.ReadBlob(id));
+            }
+            const QString expr = ibcvalues::DefaultExpressionOf(source);
+            for (int f = 0; f < FFields->GetCount(); ++f) {
+                TField* field = FFields->GetField(f);
+                const TIBCColumn& c = field->GetColumn();
+                if (c.RelationName == rel && c.FieldName == fld)
+                    field->SetDefaultExpression(expr);
+            }
         }
     }
 }
