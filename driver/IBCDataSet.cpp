@@ -331,6 +331,13 @@ void TCustomDADataSet::Execute()
         Close();
     TIBCSQL* s = GetSQLObject();
     SyncStatement();
+    // A definition or grant without parameters runs in one call instead of
+    // a prepare and an execute; rows written are not asked for then.
+    if (!GetOptions()->GetQueryRowsAffected() && s->GetRunsImmediately()) {
+        s->ExecuteImmediate();
+        FRowsAffected = -1;
+        return;
+    }
     s->Prepare();
     if (s->GetReturnsRows()) {
         Open();
