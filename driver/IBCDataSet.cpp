@@ -449,26 +449,28 @@ namespace {
 // Relations asked about in one execution; unused places are bound to NULL.
 constexpr int kDefaultsRelations = 8;
 // Default sources up to this many bytes come as text in the row; a longer
-// one (rare) as its BLOB.
-constexpr int kDefaultsTextBytes = 8191;
+// one (rare) as its BLOB. Kept small: the client and the server move every
+// row in its described size.
+constexpr int kDefaultsTextBytes = 1000;
 
 QString DefaultsStatementText()
 {
     QString in;
     for (int i = 0; i < kDefaultsRelations; ++i)
         in += i ? QStringLiteral(", ?") : QStringLiteral("?");
-    // A column's own default stands before its domain's.
+    // The column's own source and its domain's, each as text when it fits
+    // and as its BLOB otherwise (the BLOB is read only then). No expression
+    // copies a BLOB on the server.
+    const QString text = QStringLiteral(
+        "CASE WHEN OCTET_LENGTH(%1.RDB$DEFAULT_SOURCE) <= %2 "
+        "THEN CAST(%1.RDB$DEFAULT_SOURCE AS VARCHAR(%2) CHARACTER SET OCTETS) END");
     return QStringLiteral(
-               "SELECT D.R, D.F, "
-               "CASE WHEN OCTET_LENGTH(D.S) <= %1 THEN CAST(D.S AS VARCHAR(%1) CHARACTER SET UTF8) END, "
-               "CASE WHEN OCTET_LENGTH(D.S) > %1 THEN D.S END "
-               "FROM (SELECT RF.RDB$RELATION_NAME AS R, RF.RDB$FIELD_NAME AS F, "
-               "COALESCE(RF.RDB$DEFAULT_SOURCE, FS.RDB$DEFAULT_SOURCE) AS S "
+               "SELECT RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, %1, %2, RF.RDB$DEFAULT_SOURCE, FS.RDB$DEFAULT_SOURCE "
                "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS FS ON FS.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-               "WHERE RF.RDB$RELATION_NAME IN (%2)) D "
-               "WHERE D.S IS NOT NULL")
-        .arg(kDefaultsTextBytes)
-        .arg(in);
+               "WHERE RF.RDB$RELATION_NAME IN (%3) "
+               "AND (RF.RDB$DEFAULT_SOURCE IS NOT NULL OR FS.RDB$DEFAULT_SOURCE IS NOT NULL)")
+        .arg(text.arg(QStringLiteral("RF")).arg(kDefaultsTextBytes),
+             text.arg(QStringLiteral("FS")).arg(kDefaultsTextBytes), in);
 }
 
 }  // namespace
@@ -507,13 +509,21 @@ void TCustomDADataSet::LoadDefaultExpressions()
             const char* row = q.GetRowBuffer();
             const QString rel = ibcvalues::Text(cols[0], row).trimmed();
             const QString fld = ibcvalues::Text(cols[1], row).trimmed();
+            // A column's own default stands before its domain's.
             QString source;
-            if (!ibcvalues::IsNull(cols[2], row)) {
-                source = ibcvalues::Text(cols[2], row);
-            } else if (!ibcvalues::IsNull(cols[3], row)) {
-                ISC_QUAD id;
-                std::memcpy(&id, row + cols[3].DataOffset, sizeof id);
-                source = QString::fromUtf8(q.ReadBlob(id));
+            for (int k = 0; k < 2 && source.isEmpty(); ++k) {
+                const TIBCColumn& text = cols[static_cast<size_t>(2 + k)];
+                const TIBCColumn& blob = cols[static_cast<size_t>(4 + k)];
+                if (!ibcvalues::IsNull(text, row)) {
+                    // The source's bytes (UTF-8 metadata), cast without a character set.
+                    unsigned short len;
+                    std::memcpy(&len, row + text.DataOffset, sizeof len);
+                    source = QString::fromUtf8(row + text.DataOffset + 2, len);
+                } else if (!ibcvalues::IsNull(blob, row)) {
+                    ISC_QUAD id;
+                    std::memcpy(&id, row + blob.DataOffset, sizeof id);
+                    source = QString::fromUtf8(q.ReadBlob(id));
+                }
             }
             const QString expr = ibcvalues::DefaultExpressionOf(source);
             for (int f = 0; f < FFields->GetCount(); ++f) {
