@@ -509,3 +509,48 @@ TEST(DefaultValuesCache, LineBreaksNamesWithoutAFieldAndTextsWithoutDefaults)
     EXPECT_EQ(defaultOf("A=B"), QStringLiteral("'sin nombre'"));
     EXPECT_EQ(defaultOf("STAMP"), QStringLiteral("'l1\rl2\nl3'"));
 }
+
+// The defaults come from one statement that the connection prepares once:
+// a reopen without the cache runs it and the dataset's own statement and
+// prepares nothing, reads no BLOB. A column's own default stands before its
+// domain's; a source too long to come as text comes as its BLOB.
+TEST(DatasetHooks, DefaultsReadByOneStatementPreparedOncePerConnection)
+{
+    const QString longText(9000, QLatin1Char('d'));
+    auto env = Connect(QString::fromUtf8(kItems) + QStringLiteral(
+        "create domain D_QTY integer default 5;\n"
+        "create table MORE (ID integer, A D_QTY, B D_QTY default 6);\n"
+        "create table LONGDEF (L varchar(10000) character set none default '%1');\n"
+        "commit;\n").arg(longText));
+    TzunDADataset ds;
+    ds.SetDatabase(env.Db.get());
+    ds.SetTransaction(env.Tr.get());
+    ds.SetDefaultValuesZun(false);
+    ds.GetSQL()->Add(QStringLiteral("SELECT I.ID, I.NAME, I.QTY, M.A, M.B FROM ITEMS I LEFT JOIN MORE M ON M.ID = I.ID"));
+    auto defaults = [&] {
+        QStringList d;
+        for (int i = 0; i < ds.GetFieldCount(); ++i)
+            d << ds.GetFields()->GetField(i)->GetDefaultExpression();
+        return d;
+    };
+    const QStringList expected{QString(), QStringLiteral("'sin nombre'"), QStringLiteral("0"), QStringLiteral("5"),
+                               QStringLiteral("6")};
+    ds.Open();
+    EXPECT_EQ(defaults(), expected);
+    ds.Close();
+    auto lib = env.Db->GetClientLib();
+    const TFbClient::TCallCounts before = lib->GetCallCounts();
+    ds.Open();
+    const TFbClient::TCallCounts after = lib->GetCallCounts();
+    EXPECT_EQ(defaults(), expected);
+    EXPECT_EQ(ds.GetDefaultValuesRequestCount(), 2);
+    EXPECT_EQ(after.Prepare - before.Prepare, 0u);
+    EXPECT_EQ(after.Blob - before.Blob, 0u);
+    EXPECT_EQ(after.Execute - before.Execute, 2u);
+    ds.Close();
+
+    ds.GetSQL()->Clear();
+    ds.GetSQL()->Add(QStringLiteral("SELECT L FROM LONGDEF"));
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("L"))->GetDefaultExpression(), QLatin1Char('\'') + longText + QLatin1Char('\''));
+}

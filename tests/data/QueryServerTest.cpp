@@ -2,6 +2,7 @@
 
 #include "DataServer.h"
 
+#include "driver/FbClient.h"
 #include "driver/IBCError.h"
 #include "rtl/Exceptions.h"
 
@@ -445,4 +446,81 @@ TEST(QueryRead, UniDirectionalReadsForwardOnly)
     q->Last();
     q->First();
     EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 1);
+}
+
+// Definitions and grants without parameters run in one call, not prepared:
+// inside the query's transaction (a rollback undoes them), failing with the
+// same error as when prepared first, and leaving the query closed.
+TEST(QueryRead, DefinitionsAndGrantsRunInOneCall)
+{
+    auto env = Connect(QString::fromUtf8(kUsers));
+    auto lib = env.Db->GetClientLib();
+    auto q = env.Query();
+    const auto run = [&](const QString& ASql) {
+        q->GetSQL()->Clear();
+        q->GetSQL()->Add(ASql);
+        const TFbClient::TCallCounts before = lib->GetCallCounts();
+        q->ExecQuery();
+        const TFbClient::TCallCounts after = lib->GetCallCounts();
+        EXPECT_FALSE(q->GetOpen());
+        EXPECT_EQ(after.Prepare - before.Prepare, 0u) << ASql.toStdString();
+        EXPECT_EQ(after.Execute - before.Execute, 1u) << ASql.toStdString();
+    };
+    run(QStringLiteral("/* made here */ CREATE TABLE T2 (A integer)"));
+    run(QStringLiteral("-- to everyone\nGRANT SELECT ON T2 TO PUBLIC"));
+    env.Tr->Rollback();
+    run(QStringLiteral("create sequence S1"));
+    env.Tr->Commit();
+    auto check = env.Query(QStringLiteral("SELECT (SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T2'), "
+                                          "(SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'S1') "
+                                          "FROM RDB$DATABASE"));
+    check->ExecQuery();
+    EXPECT_EQ(check->GetFields()->GetField(0)->GetAsInteger(), 0);
+    EXPECT_EQ(check->GetFields()->GetField(1)->GetAsInteger(), 1);
+    check->Close();
+    env.Tr->Commit();
+
+    // The account statements of the conversion, and the same failures as a
+    // prepared run gives (an account that exists already among them).
+    run(QStringLiteral("CREATE USER ZUN_IMMEDIATE PASSWORD 'zun_immediate'"));
+    run(QStringLiteral("GRANT CREATE DATABASE TO USER ZUN_IMMEDIATE"));
+    env.Tr->Commit();
+    struct TFailure {
+        int Code = 0;
+        std::vector<ISC_STATUS> Numbers;
+        QString Message;
+        bool operator==(const TFailure&) const = default;
+    };
+    const auto failure = [&](const QString& ASql, bool APrepareFirst) {
+        q->GetSQL()->Clear();
+        q->GetSQL()->Add(ASql);
+        TFailure f;
+        try {
+            if (APrepareFirst)
+                q->Prepare();
+            q->ExecQuery();
+            env.Tr->Commit();
+        } catch (const EIBCError& e) {
+            env.Tr->Rollback();
+            f = {e.GetErrorCode(), e.GetErrorNumbers(), e.Message()};
+        }
+        return f;
+    };
+    for (const char* sql : {"CREATE TABLE USERS (A integer)", "CREATE USER ZUN_IMMEDIATE PASSWORD 'x'",
+                            "CREATE USER \"\" PASSWORD 'x'", "GRANT SELEC ON USERS TO PUBLIC"}) {
+        SCOPED_TRACE(sql);
+        const TFailure immediate = failure(QString::fromLatin1(sql), false);
+        EXPECT_NE(immediate.Code, 0);
+        EXPECT_EQ(immediate, failure(QString::fromLatin1(sql), true));
+    }
+    EXPECT_EQ(failure(QStringLiteral("CREATE TABLE USERS (A integer)"), false).Code, -607);
+    run(QStringLiteral("DROP USER ZUN_IMMEDIATE"));
+    env.Tr->Commit();
+    // Statements that give rows or take parameters are prepared as before.
+    q->GetSQL()->Clear();
+    q->GetSQL()->Add(QStringLiteral("SELECT COUNT(*) FROM USERS"));
+    EXPECT_FALSE(q->GetSQLObject()->GetRunsImmediately());
+    q->GetSQL()->Clear();
+    q->GetSQL()->Add(QStringLiteral("ALTER SEQUENCE S1 RESTART WITH :N"));
+    EXPECT_FALSE(q->GetSQLObject()->GetRunsImmediately());
 }
