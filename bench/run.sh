@@ -387,5 +387,6 @@ if [ $profile = 1 ]; then
   grep -qx 'unavailable=1' "$work/texts.forward" ||
     profile_side read_forward_only "$bin/bench_read_ours" --root "$fb" --db "$db" --mode forward
   profile_side read_c_loop "$bin/bench_read_c_loop" --root "$fb" --db "$db"
-  profile_side defaults_cache_off "$bin/bench_defaults_open" --root "$fb" --db "$db" --mode cache-off --opens 50
+  profile_side defaults_cache_off "$bin/bench_defaults_open" --root "$fb" --db "$db" --mode cache-off --opens 200
+  QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/xdg profile_side window_start "$bin/bench_window_ours"
 fi
