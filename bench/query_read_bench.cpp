@@ -9,7 +9,8 @@
 // query and the forward-only query; run each alone (--benchmark_filter) to
 // see its peak memory. BM_DefaultsOpen reopens a 20-column query whose
 // columns have defaults and reports the client calls of one open from the
-// library's own counters.
+// library's own counters. BM_CreateAccounts creates accounts as the
+// conversion does and reports the client calls per account.
 
 #include "dataaccess/DAIBCDatabase.h"
 #include "dataaccess/DAIBCQuery.h"
@@ -21,6 +22,7 @@
 
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -255,7 +257,9 @@ void BM_WidePlainClientLoop(benchmark::State& state)
     isc_db_handle db = 0;
     Check((isc_attach_database(st, 0, dsn.constData(), &db, static_cast<short>(dpb.size()), dpb.data()), st));
     qint64 checksum = 0;
+    qint64 rawBytes = 0;
     for (auto _ : state) {
+        rawBytes = 0;
         isc_tr_handle tr = 0;
         Check((isc_start_transaction(st, &tr, 1, &db, 0, nullptr), st));
         isc_stmt_handle stmt = 0;
@@ -297,6 +301,16 @@ void BM_WidePlainClientLoop(benchmark::State& state)
             const QString amountText = QString::fromLatin1(buf, n);
             const QString note = nulls[4] < 0 ? QString() : varying(4);
             checksum += id.size() + name.size() + created.size() + amountText.size() + note.size();
+            // The raw data: each value's encoded bytes, plus 8 a column.
+            for (int i = 0; i < 5; ++i) {
+                const XSQLVAR& v = sqlda->sqlvar[i];
+                std::int16_t len = 0;
+                if ((v.sqltype & ~1) == SQL_VARYING)
+                    std::memcpy(&len, v.sqldata, 2);
+                else
+                    len = v.sqllen;
+                rawBytes += (nulls[i] < 0 ? 0 : len) + 8;
+            }
         }
         Check((isc_dsql_free_statement(st, &stmt, DSQL_drop), st));
         Check((isc_commit_transaction(st, &tr), st));
@@ -307,6 +321,7 @@ void BM_WidePlainClientLoop(benchmark::State& state)
     isc_detach_database(st, &db);
     state.SetItemsProcessed(state.iterations() * WideRows());
     state.counters["peak_rss_MiB"] = static_cast<double>(PeakRssKiB()) / 1024.0;
+    state.counters["raw_data_MiB"] = static_cast<double>(rawBytes) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_WidePlainClientLoop)->Unit(benchmark::kMillisecond);
 
@@ -401,6 +416,45 @@ void BM_DefaultsOpenCacheOff(benchmark::State& state) { DefaultsOpen(state, fals
 BENCHMARK(BM_DefaultsOpenCacheOff)->Unit(benchmark::kMicrosecond);
 void BM_DefaultsOpenNoDefaults(benchmark::State& state) { DefaultsOpen(state, false, false); }
 BENCHMARK(BM_DefaultsOpenNoDefaults)->Unit(benchmark::kMicrosecond);
+
+// Account creation as the conversion does it: per account a transaction
+// with CREATE USER and GRANT CREATE DATABASE through the layer's query, then
+// a commit. Reports the client calls per account.
+void BM_CreateAccounts(benchmark::State& state)
+{
+    TzunDATransaction tr;
+    auto db = WideConnection(tr);
+    TzunDAQuery q;
+    q.SetDatabase(db.get());
+    q.SetTransaction(&tr);
+    auto lib = db->GetClientLib();
+    int next = 0;
+    const TFbClient::TCallCounts before = lib->GetCallCounts();
+    for (auto _ : state) {
+        const QString name = QStringLiteral("BENCH_USER_%1").arg(next++);
+        tr.StartTransaction();
+        q.GetSQL()->Clear();
+        q.GetSQL()->Add(QStringLiteral("CREATE USER %1 PASSWORD '%1'").arg(name));
+        q.ExecQuery();
+        q.GetSQL()->Clear();
+        q.GetSQL()->Add(QStringLiteral("GRANT CREATE DATABASE TO USER %1").arg(name));
+        q.ExecQuery();
+        tr.Commit();
+    }
+    const TFbClient::TCallCounts after = lib->GetCallCounts();
+    state.counters["calls_per_account"] =
+        static_cast<double>(after.NonFetch() - before.NonFetch()) / static_cast<double>(state.iterations());
+    // Outside the timed loop: the accounts go again.
+    for (int i = 0; i < next; ++i) {
+        tr.StartTransaction();
+        q.GetSQL()->Clear();
+        q.GetSQL()->Add(QStringLiteral("DROP USER BENCH_USER_%1").arg(i));
+        q.ExecQuery();
+        tr.Commit();
+    }
+    db->Close();
+}
+BENCHMARK(BM_CreateAccounts)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 

@@ -162,6 +162,14 @@ QString TIBCParam::GetAsString() const
     const QVariant v = GetValue();
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    if (v.typeId() == QMetaType::QDateTime) {
+        // The wall clock in ISO form, without a zone: also for a value read
+        // from the server (UTC) or a local one in a daylight-saving gap.
+        const QDateTime dt = v.toDateTime();
+        if (!dt.date().isValid() || !dt.time().isValid())
+            return QString();
+        return dt.date().toString(Qt::ISODate) + QLatin1Char('T') + dt.time().toString(Qt::ISODateWithMs);
+    }
     return v.toString();
 }
 

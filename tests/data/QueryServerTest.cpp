@@ -279,6 +279,8 @@ TEST(QueryRead, DateTimesIgnoreTheLocalZonesDaylightSaving)
         auto ins = env.Query(QStringLiteral("INSERT INTO T VALUES (:ID, :TS, :D, :TM)"));
         ins->ParamByName(QStringLiteral("ID"))->SetAsInteger(2);
         ins->ParamByName(QStringLiteral("TS"))->SetAsDateTime(ts->GetAsDateTime());
+        EXPECT_EQ(ins->ParamByName(QStringLiteral("TS"))->GetAsString(), stamp.left(10) + QLatin1Char('T') +
+                                                                             stamp.mid(11) + QStringLiteral(".000"));
         ins->ParamByName(QStringLiteral("D"))->SetValue(d->GetAsVariant());
         ins->ParamByName(QStringLiteral("TM"))->SetAsDateTime(tm->GetAsDateTime());
         q->Close();
