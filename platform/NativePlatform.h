@@ -1,6 +1,8 @@
 #pragma once
-// The platform of this build. Tests derive from it to stand in for the
-// interactive services (message boxes, dialogs) and keep the rest.
+// The platform of this build, without a window system: message boxes are
+// written to the console and there are no file dialogs. The window's program
+// installs the desktop platform (platform/gui) over it; tests derive from it
+// to stand in for the interactive services and keep the rest.
 
 #include "Platform.h"
 
@@ -11,11 +13,14 @@ public:
     bool FileExists(const QString& APath) override;
     QString GetCurrentDir() override;
     QChar PathDelimiter() const override;
+    QString UnsearchableFolder(const QString& APath, QString* AGroup) override;
 
     std::vector<TProcessEntry> ProcessSnapshot() override;
     std::unique_ptr<TProcessHandle> StartProcess(const QString& AFileName, const QStringList& AArguments,
-                                                 const QString& AWorkingDir, bool AShowWindow) override;
+                                                 const QString& AWorkingDir, bool AShowWindow,
+                                                 const QProcessEnvironment* AEnvironment = nullptr) override;
     bool WaitForInputIdle(TProcessHandle& AProcess, const QString& APort) override;
+    bool LocalPortInUse(const QString& APort) override;
     void TerminateProcess(TProcessHandle& AProcess, int AExitCode) override;
     void KillProcessesByImageName(const QString& AImageName) override;
 

@@ -3,7 +3,8 @@
 // and of the configuration file, and the native message box and file dialog.
 
 #include "ToolTestPlatform.h"
-#include "platform/Fonts.h"
+#include "platform/gui/DesktopPlatform.h"
+#include "platform/gui/Fonts.h"
 #include "rtl/Exceptions.h"
 #include "tool/ZelmoraFrm.h"
 
@@ -434,7 +435,7 @@ void ZelmoraFormTest::leftoverServerCheck()
     platform.OnBox = [&](const TShownBox&) { sleepsAtBox = platform.Sleeps; };
     TZelmoraForm form;
     form.btnConvertirClick();
-    QCOMPARE(platform.Killed, leftover ? QStringList{TZelmoraForm::NombreImagenServidor25()} : QStringList{});
+    QCOMPARE(platform.Killed, leftover ? QStringList{TConversionUsuarios::NombreImagenServidor25()} : QStringList{});
     QCOMPARE(platform.Sleeps, leftover ? 50 : 0);
     QCOMPARE(platform.SleptMs, leftover ? 5000 : 0);
     QVERIFY(platform.MessagesProcessed >= platform.Sleeps);
@@ -465,7 +466,7 @@ void ZelmoraFormTest::cancelDuringTheLeftoverWait()
     form.show();
     platform.OnMessages = [&] { form.btnCancelar->click(); };
     form.btnConvertirClick();
-    QCOMPARE(platform.Killed, QStringList{TZelmoraForm::NombreImagenServidor25()});
+    QCOMPARE(platform.Killed, QStringList{TConversionUsuarios::NombreImagenServidor25()});
     QCOMPARE(platform.Sleeps, 1);
     QVERIFY(platform.Boxes.empty());
     QVERIFY(!form.isVisible());
@@ -484,7 +485,7 @@ void ZelmoraFormTest::nativeMessageBox()
 {
     QFETCH(TMessageKind, kind);
     QFETCH(QString, caption);
-    TNativePlatform native;
+    TDesktopPlatform native;
     QString title, text;
     Qt::TextFormat format = Qt::AutoText;
     QMessageBox::StandardButtons buttons;
@@ -510,7 +511,7 @@ void ZelmoraFormTest::nativeMessageBox()
 
 void ZelmoraFormTest::nativeFileDialog()
 {
-    TNativePlatform native;
+    TDesktopPlatform native;
     QTemporaryDir dir;
     TOpenDialog dialog;
     dialog.SetTitle(QStringLiteral("Título"));
@@ -556,11 +557,11 @@ void ZelmoraFormTest::statements()
          "GRANT CREATE DATABASE TO USER \"x'; drop table t; --\""},
     };
     for (const Case& c : cases) {
-        QCOMPARE(TZelmoraForm::SentenciaCrearUsuario(c.Name), c.Create);
-        QCOMPARE(TZelmoraForm::SentenciaOtorgarCreacion(c.Name), c.Grant);
+        QCOMPARE(TConversionUsuarios::SentenciaCrearUsuario(c.Name), c.Create);
+        QCOMPARE(TConversionUsuarios::SentenciaOtorgarCreacion(c.Name), c.Grant);
     }
-    QCOMPARE(TZelmoraForm::CadenaConexionLocal30(QStringLiteral("/a b/s3.fdb")), QStringLiteral("localhost:/a b/s3.fdb"));
-    QCOMPARE(TZelmoraForm::CadenaConexionServidor25(QString(), QStringLiteral("/s2.fdb")),
+    QCOMPARE(TConversionUsuarios::CadenaConexionLocal30(QStringLiteral("/a b/s3.fdb")), QStringLiteral("localhost:/a b/s3.fdb"));
+    QCOMPARE(TConversionUsuarios::CadenaConexionServidor25(QString(), QStringLiteral("/s2.fdb")),
              QStringLiteral("localhost/:/s2.fdb"));
 }
 
