@@ -8,9 +8,9 @@
 #   scripts/install-test.sh DEB
 #
 # A conversion run first kills every process under the private legacy server's
-# image name, so this script takes the machine-wide conversion lock itself
-# (/tmp/zun-conversion.lock; do not wrap it in flock). Its servers listen on
-# 127.0.0.1 only, on free ports, and are stopped when it ends.
+# image name, so this script takes the machine-wide conversion lock
+# /tmp/zun-conversion.lock itself (it also runs under `flock` of that file). Its
+# servers listen on 127.0.0.1 only, on free ports, and are stopped when it ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -20,8 +20,24 @@ fail() { echo "install-test: FAILED: $*" >&2; exit 1; }
 checks=0
 pass() { checks=$((checks + 1)); echo "  ok: $*"; }
 
-exec 9>/tmp/zun-conversion.lock
-flock 9
+# The lock, unless a process above this one holds it already (as in
+# `flock /tmp/zun-conversion.lock scripts/test.sh`): taking it again would wait
+# for ever.
+lock=/tmp/zun-conversion.lock
+held_above() {
+  local ino holders p=$PPID
+  ino=$(stat -c %i "$lock" 2>/dev/null) || return 1
+  holders=$(awk -v ino="$ino" '$2 == "FLOCK" { split($6, f, ":"); if (f[3] == ino) print $5 }' /proc/locks)
+  while [ -n "$p" ] && [ "$p" -gt 1 ]; do
+    grep -qx "$p" <<<"$holders" && return 0
+    p=$(awk '/^PPid:/ { print $2 }' "/proc/$p/status" 2>/dev/null)
+  done
+  return 1
+}
+if ! held_above; then
+  exec 9>"$lock"
+  flock 9
+fi
 
 scratch=$(mktemp -d /tmp/zun-install-test.XXXXXX)
 root="$scratch/root"
@@ -129,18 +145,20 @@ if [ "$status" -ne 0 ]; then
 fi
 pass "zelmora --no-window --dry-run from the installed command: status 0"
 
-listing=$(messages)
-for a in "${accounts[@]}"; do
-  grep -qF -- "$a" <<<"$listing" || { echo "$listing" >&2; fail "the dry run does not list '$a'"; }
-done
-pass "the dry run lists every old account"
+# One line per old account, its state and its name, in the listing and in the
+# report (CSV in UTF-8 with a byte-order mark and CR LF line ends).
+expected=$(for a in "${accounts[@]}"; do
+             if [ "$a" = pedro ]; then printf 'ya existe\t%s\n' "$a"; else printf 'por crear\t%s\n' "$a"; fi
+           done | sort)
+listed=$(grep -P '\t' "$scratch/out" | sort || true)
+[ "$listed" = "$expected" ] || { messages >&2; fail "the dry run does not list each old account with its state"; }
+pass "the dry run lists every old account with its state (pedro: ya existe)"
 
-[ "$(wc -l < "$report")" -eq $((1 + ${#accounts[@]})) ] || { cat "$report" >&2; fail "the report has not one line per account"; }
-grep -F pedro "$report" | grep -qF 'already existed' || { cat "$report" >&2; fail "the report does not say pedro already existed"; }
-if grep -vF pedro "$report" | tail -n +2 | grep -qF 'already existed'; then
-  cat "$report" >&2; fail "the report says an account already existed that did not"
-fi
-pass "the report: one line per account, pedro already existed"
+header=$(head -n 1 "$report" | sed 's/^\xEF\xBB\xBF//; s/\r$//')
+[ "$header" = "usuario,estado,motivo" ] || { cat "$report" >&2; fail "the report's header is '$header'"; }
+rows=$(tail -n +2 "$report" | sed 's/\r$//' | awk -F, '$3 == "" { print $2 "\t" $1 }' | sort)
+[ "$rows" = "$expected" ] || { cat "$report" >&2; fail "the report has not one line per old account with its state"; }
+pass "the report: a header and one line per old account with its state"
 
 [ "$(target_users)" = "$before" ] || fail "the dry run changed the target's accounts: $(target_users | tr '\n' ' ')"
 pass "the dry run created nothing"
