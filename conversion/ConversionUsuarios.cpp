@@ -1,12 +1,16 @@
 #include "conversion/ConversionUsuarios.h"
 
+#include "conversion/InformeConversion.h"
 #include "dataaccess/DAIBCDatabase.h"
 #include "dataaccess/DAIBCQuery.h"
 #include "driver/IBCError.h"
 #include "platform/IniFiles.h"
 #include "rtl/Exceptions.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -251,7 +255,8 @@ TResultadoConversion TConversionUsuarios::Convertir()
         return TResultadoConversion::PasoFallido;
     if (!CrearUsuarios30())
         return FResultadoCreacion;
-    MostrarInformacion(QStringLiteral("La conversión de usuarios Firebird terminó correctamente."));
+    MostrarInformacion(QStringLiteral("La conversión de usuarios Firebird terminó correctamente.")
+                       + NotaArchivoPasswords());
     return TResultadoConversion::Correcta;
 }
 
@@ -297,7 +302,12 @@ QString TConversionUsuarios::CadenaConexionServidor25(const QString& APuerto, co
 
 QString TConversionUsuarios::SentenciaCrearUsuario(const QString& ANombre)
 {
-    QString literal = ANombre;
+    return SentenciaCrearUsuario(ANombre, ANombre);
+}
+
+QString TConversionUsuarios::SentenciaCrearUsuario(const QString& ANombre, const QString& APassword)
+{
+    QString literal = APassword;
     literal.replace(QLatin1Char('\''), QStringLiteral("''"));
     QString ident = ANombre;
     ident.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -309,6 +319,64 @@ QString TConversionUsuarios::SentenciaOtorgarCreacion(const QString& ANombre)
     QString ident = ANombre;
     ident.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QStringLiteral("GRANT CREATE DATABASE TO USER \"") + ident + QLatin1Char('"');
+}
+
+std::optional<TModoPasswords> TConversionUsuarios::ModoPasswordsDe(const QString& APalabra)
+{
+    if (APalabra == QLatin1String("name"))
+        return TModoPasswords::Nombre;
+    if (APalabra == QLatin1String("random"))
+        return TModoPasswords::Aleatoria;
+    return std::nullopt;
+}
+
+QString TConversionUsuarios::NombreArchivoPasswords(const QDateTime& AMomento)
+{
+    return QStringLiteral("Zelmora-passwords-") + AMomento.toString(QStringLiteral("yyyyMMdd-HHmmss"))
+           + QStringLiteral(".csv");
+}
+
+QString TConversionUsuarios::PasswordAleatoria()
+{
+    static const char Simbolos[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr quint32 Cuantos = sizeof Simbolos - 1;
+    QString password;
+    password.reserve(20);
+    QRandomGenerator* fuente = QRandomGenerator::system();
+    for (int i = 0; i < 20; ++i)
+        password += QLatin1Char(Simbolos[fuente->bounded(Cuantos)]);
+    return password;
+}
+
+bool TConversionUsuarios::CrearArchivoPasswords(std::unique_ptr<QFile>& AArchivo, QString& AError)
+{
+    TPlatform& p = TPlatform::Current();
+    FArchivoPasswords = p.GetCurrentDir() + p.PathDelimiter() + NombreArchivoPasswords(QDateTime::currentDateTime());
+    AArchivo = std::make_unique<QFile>(FArchivoPasswords);
+    // Made here and only here, readable by its owner alone from the start.
+    if (!AArchivo->open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        AError = QStringLiteral("No es posible crear el archivo de contraseñas %1: %2")
+                     .arg(FArchivoPasswords, AArchivo->errorString());
+        AArchivo.reset();
+        FArchivoPasswords.clear();
+        return false;
+    }
+    const QByteArray cabecera = "usuario,password\r\n";
+    if (AArchivo->write(cabecera) != cabecera.size() || !AArchivo->flush()) {
+        AError = QStringLiteral("No es posible escribir el archivo de contraseñas %1: %2")
+                     .arg(FArchivoPasswords, AArchivo->errorString());
+        return false;
+    }
+    return true;
+}
+
+QString TConversionUsuarios::NotaArchivoPasswords() const
+{
+    if (FArchivoPasswords.isEmpty())
+        return {};
+    return QStringLiteral("\rLas contraseñas de las cuentas nuevas están en %1: entréguelas a sus usuarios y borre "
+                          "el archivo.")
+        .arg(FArchivoPasswords);
 }
 
 QString TConversionUsuarios::NombreVisible(const QString& ANombre)
@@ -377,6 +445,14 @@ bool TConversionUsuarios::LeerConfiguracion()
         FPassword25 = ini.ReadString(QStringLiteral("Firebird25"), QStringLiteral("sysdba_password"),
                                      QStringLiteral(ZUN_FB25_DEFAULT_PASSWORD));
         FPassword30 = ini.ReadString(QStringLiteral("Firebird30"), QStringLiteral("sysdba_password"), QString());
+        const QString modo = ini.ReadString(QStringLiteral("Firebird30"), QStringLiteral("passwords"), QString());
+        const std::optional<TModoPasswords> leido =
+            modo.isEmpty() ? std::optional<TModoPasswords>(TModoPasswords::Nombre) : ModoPasswordsDe(modo);
+        if (!leido && !FModoPasswordsFijado) {
+            throw Exception(QStringLiteral("El valor de passwords en [Firebird30] es «%1»; debe ser name o random.")
+                                .arg(modo));
+        }
+        FModoPasswords = FModoPasswordsFijado ? *FModoPasswordsFijado : *leido;
         return true;
     } catch (const std::exception& e) {
         MostrarError(QStringLiteral("No es posible leer el archivo de configuración de la herramienta de "
@@ -572,6 +648,16 @@ bool TConversionUsuarios::CrearUsuarios30()
     const int total = static_cast<int>(FCuentas.size());
     bool resultado = false;
     int actual = -1;
+    FArchivoPasswords.clear();
+    std::unique_ptr<QFile> passwords;
+    const bool aleatorias = FModoPasswords == TModoPasswords::Aleatoria;
+    if (aleatorias) {
+        QString error;
+        if (!CrearArchivoPasswords(passwords, error)) {
+            MostrarError(TextoCrearUsuarios + QLatin1Char('\r') + error);
+            return false;
+        }
+    }
     try {
         PrepararConexion30(GetSecurity30(), FPassword30, db, tr, q);
         db->Open();
@@ -580,10 +666,11 @@ bool TConversionUsuarios::CrearUsuarios30()
         for (int i = 0; i < total && !cancelar; ++i) {
             actual = i;
             TCuentaConvertida& cuenta = FCuentas[static_cast<size_t>(i)];
+            const QString password = aleatorias ? PasswordAleatoria() : cuenta.Nombre;
             try {
                 tr->StartTransaction();
                 q->GetSQL()->Clear();
-                Ejecutar(*q, SentenciaCrearUsuario(cuenta.Nombre));
+                Ejecutar(*q, SentenciaCrearUsuario(cuenta.Nombre, password));
                 q->GetSQL()->Clear();
                 Ejecutar(*q, SentenciaOtorgarCreacion(cuenta.Nombre));
                 tr->Commit();
@@ -595,6 +682,16 @@ bool TConversionUsuarios::CrearUsuarios30()
                 if (CuentaExistente(e)) {
                     cuenta.Estado = TEstadoCuenta::YaExistia;
                     cuenta.Motivo.clear();
+                }
+            }
+            if (aleatorias && cuenta.Estado == TEstadoCuenta::Creada) {
+                // On disk before the next account is made, so that a run cut
+                // short still lists every account it made.
+                const QByteArray fila =
+                    (CampoCsv(cuenta.Nombre) + QLatin1Char(',') + password + QStringLiteral("\r\n")).toUtf8();
+                if (passwords->write(fila) != fila.size() || !passwords->flush()) {
+                    throw Exception(QStringLiteral("No es posible escribir el archivo de contraseñas %1: %2")
+                                        .arg(FArchivoPasswords, passwords->errorString()));
                 }
             }
             actual = -1;
@@ -612,13 +709,14 @@ bool TConversionUsuarios::CrearUsuarios30()
             MostrarError(QStringLiteral("Se canceló la creación de las cuentas en Firebird 3.0.\r"
                                         "Se crearon %1 de %2 cuentas.")
                              .arg(ContarCuentas(TEstadoCuenta::Creada))
-                             .arg(total));
+                             .arg(total)
+                         + NotaArchivoPasswords());
         } else if (ContarCuentas(TEstadoCuenta::NoCreada) == 0) {
             FResultadoCreacion = TResultadoConversion::Correcta;
             resultado = true;
         } else {
             FResultadoCreacion = TResultadoConversion::CuentasNoCreadas;
-            MostrarError(TextoCuentasNoCreadas(FCuentas));
+            MostrarError(TextoCuentasNoCreadas(FCuentas) + NotaArchivoPasswords());
         }
     } catch (const std::exception& e) {
         // The connection, or the rollback of an account, failed: the run
@@ -636,7 +734,7 @@ bool TConversionUsuarios::CrearUsuarios30()
                 c.Motivo = QStringLiteral("la conversión se detuvo antes de llegar a ella");
             }
         }
-        MostrarError(TextoCrearUsuarios);
+        MostrarError(TextoCrearUsuarios + NotaArchivoPasswords());
         resultado = false;
     } catch (...) {
         MostrarError(TextoCrearUsuarios);

@@ -12,9 +12,12 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class EIBCError;
+class QDateTime;
+class QFile;
 class TzunDADatabase;
 
 // What became of one account of the old database.
@@ -35,6 +38,10 @@ struct TCuentaConvertida {
     TEstadoCuenta Estado = TEstadoCuenta::Pendiente;
     QString Motivo;  // why it was not created, for NoCreada
 };
+
+// The first password of a new account: its own name (as the conversion has
+// always done), or a random one written once to a private file.
+enum class TModoPasswords { Nombre, Aleatoria };
 
 // How a run ended.
 enum class TResultadoConversion {
@@ -104,6 +111,20 @@ public:
     QString GetPuerto25() const { return FPuerto25; }
     QString GetPassword25() const { return FPassword25; }
     QString GetPassword30() const { return FPassword30; }
+    // How new accounts get their first password: [Firebird30] passwords of
+    // the configuration ("name" or "random", "name" when absent), unless a
+    // caller has fixed it (the command line's --passwords wins over the file).
+    TModoPasswords GetModoPasswords() const { return FModoPasswords; }
+    void FijarModoPasswords(TModoPasswords AModo) { FModoPasswordsFijado = AModo; }
+    // The file that holds the random passwords of the last creation, or empty.
+    QString GetArchivoPasswords() const { return FArchivoPasswords; }
+    // The name of the passwords file for a run started at that moment.
+    static QString NombreArchivoPasswords(const QDateTime& AMomento);
+    // A random password: 20 letters and digits from the system's
+    // cryptographic source.
+    static QString PasswordAleatoria();
+    // The word of the configuration for a mode, and the mode of a word.
+    static std::optional<TModoPasswords> ModoPasswordsDe(const QString& APalabra);
 
     // Events. OnProgreso: before the first account (AHechas 0) and after each
     // one; setting ACancelar stops the creation after that account. OnEspera:
@@ -122,8 +143,10 @@ public:
     static QString CadenaConexionLocal30(const QString& ARuta);
     // Connection string of a database on the private legacy server.
     static QString CadenaConexionServidor25(const QString& APuerto, const QString& ARuta);
-    // The statements that create an account and grant it the right to create databases.
+    // The statements that create an account (with its name as password, or
+    // with APassword) and grant it the right to create databases.
     static QString SentenciaCrearUsuario(const QString& ANombre);
+    static QString SentenciaCrearUsuario(const QString& ANombre, const QString& APassword);
     static QString SentenciaOtorgarCreacion(const QString& ANombre);
     // An account name as a message shows it: in double quotes when it is
     // empty or begins or ends with a blank, as it is otherwise.
@@ -159,6 +182,11 @@ private:
     bool PasosPrevios();
     // The private legacy server's distribution folder (the parent of its bin/).
     QString CarpetaServidor25() const;
+    // Makes the passwords file of a creation with random passwords; false
+    // (with the reason in AError) when it exists or cannot be made.
+    bool CrearArchivoPasswords(std::unique_ptr<QFile>& AArchivo, QString& AError);
+    // The line about the passwords file that follows the texts of a creation.
+    QString NotaArchivoPasswords() const;
 
     std::unique_ptr<TStringList> FListaUsuarios;
     std::unique_ptr<TProcessHandle> FProcIdFBServer25;
@@ -170,6 +198,9 @@ private:
     QString FPuerto25;
     QString FPassword30;
     QString FPassword25;
+    TModoPasswords FModoPasswords = TModoPasswords::Nombre;
+    std::optional<TModoPasswords> FModoPasswordsFijado;
+    QString FArchivoPasswords;
     // How the last CrearUsuarios30 ended.
     TResultadoConversion FResultadoCreacion = TResultadoConversion::PasoFallido;
 };

@@ -69,7 +69,8 @@ QString TextoVersion() { return QStringLiteral("zelmora ") + QStringLiteral(ZUN_
 QString TextoAyuda()
 {
     return QStringLiteral(
-        "Uso: zelmora [--no-window [--old RUTA] [--new RUTA] [--dry-run] [--report ARCHIVO]]\n"
+        "Uso: zelmora [--no-window [--old RUTA] [--new RUTA] [--dry-run] [--report ARCHIVO]\n"
+        "                         [--passwords name|random]]\n"
         "\n"
         "Convierte las cuentas de un servidor Firebird 2.x o 1.5 en cuentas del servidor Firebird 3.0.\n"
         "Sin opciones abre la ventana de conversión.\n"
@@ -82,11 +83,16 @@ QString TextoAyuda()
         "  --dry-run          revisa y lee las cuentas anteriores, dice cuáles ya existen en\n"
         "                     Firebird 3.0 y no crea ninguna\n"
         "  --report ARCHIVO   escribe un informe CSV con una línea por cuenta\n"
+        "  --passwords name|random\n"
+        "                     primera contraseña de cada cuenta nueva: su nombre (name, la de\n"
+        "                     siempre) o una aleatoria de 20 letras y cifras (random), escrita\n"
+        "                     solo en Zelmora-passwords-FECHA-HORA.csv (modo 0600) en la carpeta\n"
+        "                     de trabajo; gana a [Firebird30] passwords de Zelmora.ini\n"
         "  -h, --help         muestra esta ayuda\n"
         "  -v, --version      muestra la versión\n"
         "\n"
-        "Zelmora.ini, en la carpeta de trabajo, da el puerto del servidor privado anterior y las\n"
-        "contraseñas de administrador.\n"
+        "Zelmora.ini, en la carpeta de trabajo, da el puerto del servidor privado anterior, las\n"
+        "contraseñas de administrador y la forma de la primera contraseña ([Firebird30] passwords).\n"
         "\n"
         "Estado de salida: 0 la conversión terminó correctamente; 1 un paso falló; 2 la línea de\n"
         "órdenes no es válida; 3 algunas cuentas no se crearon.\n");
@@ -114,7 +120,8 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     const QCommandLineOption nueva(QStringLiteral("new"), QString(), QStringLiteral("RUTA"));
     const QCommandLineOption vistaPrevia(QStringLiteral("dry-run"), QString());
     const QCommandLineOption informe(QStringLiteral("report"), QString(), QStringLiteral("ARCHIVO"));
-    parser.addOptions({ayuda, version, sinVentana, anterior, nueva, vistaPrevia, informe});
+    const QCommandLineOption passwords(QStringLiteral("passwords"), QString(), QStringLiteral("name|random"));
+    parser.addOptions({ayuda, version, sinVentana, anterior, nueva, vistaPrevia, informe, passwords});
     if (!parser.parse(AArgumentos)) {
         o.Error = parser.errorText();
         return o;
@@ -127,7 +134,7 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     o.Version = parser.isSet(version);
     o.SinVentana = parser.isSet(sinVentana);
     o.VistaPrevia = parser.isSet(vistaPrevia);
-    for (const QCommandLineOption* opcion : {&anterior, &nueva, &informe}) {
+    for (const QCommandLineOption* opcion : {&anterior, &nueva, &informe, &passwords}) {
         const QStringList valores = parser.values(*opcion);
         if (valores.size() > 1) {
             o.Error = QStringLiteral("La opción --%1 se dio más de una vez.").arg(opcion->names().constFirst());
@@ -144,9 +151,19 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
         o.Nueva = Absoluta(parser.value(nueva), AWorkingDir);
     if (parser.isSet(informe))
         o.Informe = Absoluta(parser.value(informe), AWorkingDir);
-    const bool deConversion = parser.isSet(anterior) || parser.isSet(nueva) || o.VistaPrevia || parser.isSet(informe);
-    if (deConversion && !o.SinVentana && !o.Ayuda && !o.Version)
-        o.Error = QStringLiteral("Las opciones --old, --new, --dry-run y --report solo valen junto con --no-window.");
+    if (parser.isSet(passwords)) {
+        o.Passwords = parser.value(passwords);
+        if (!TConversionUsuarios::ModoPasswordsDe(o.Passwords)) {
+            o.Error = QStringLiteral("La opción --passwords admite name o random, no «%1».").arg(o.Passwords);
+            return o;
+        }
+    }
+    const bool deConversion = parser.isSet(anterior) || parser.isSet(nueva) || o.VistaPrevia || parser.isSet(informe)
+                              || parser.isSet(passwords);
+    if (deConversion && !o.SinVentana && !o.Ayuda && !o.Version) {
+        o.Error = QStringLiteral(
+            "Las opciones --old, --new, --dry-run, --report y --passwords solo valen junto con --no-window.");
+    }
     return o;
 }
 
@@ -171,6 +188,8 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
         conversion.SetSecurityAnterior(AOpciones.Anterior);
     if (!AOpciones.Nueva.isEmpty())
         conversion.SetSecurity30(AOpciones.Nueva);
+    if (const std::optional<TModoPasswords> modo = TConversionUsuarios::ModoPasswordsDe(AOpciones.Passwords))
+        conversion.FijarModoPasswords(*modo);
 
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     bool lineaAbierta = false;

@@ -22,6 +22,7 @@ struct TOpcionesZelmora {
     QString Anterior;  // --old, made absolute; empty: the standard folders
     QString Nueva;     // --new, made absolute; empty: the standard folders
     QString Informe;   // --report
+    QString Passwords; // --passwords: "name", "random", or empty for the configuration's
     // Why the command line cannot be used; empty when it can.
     QString Error;
 };

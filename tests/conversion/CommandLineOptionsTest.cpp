@@ -35,6 +35,16 @@ TEST(CommandLine, ConversionWithoutAWindow)
     EXPECT_EQ(o.Informe, QStringLiteral("/informe.csv"));
 }
 
+TEST(CommandLine, PasswordsChoice)
+{
+    for (const char* word : {"name", "random"}) {
+        const TOpcionesZelmora o = Analizar({QStringLiteral("--no-window"), QStringLiteral("--passwords"), QLatin1String(word)});
+        EXPECT_TRUE(o.Error.isEmpty()) << o.Error.toStdString();
+        EXPECT_EQ(o.Passwords, QLatin1String(word));
+    }
+    EXPECT_TRUE(Analizar({QStringLiteral("--no-window")}).Passwords.isEmpty());  // the configuration decides
+}
+
 TEST(CommandLine, HelpAndVersion)
 {
     EXPECT_TRUE(Analizar({QStringLiteral("--help")}).Ayuda);
@@ -42,7 +52,7 @@ TEST(CommandLine, HelpAndVersion)
     EXPECT_TRUE(Analizar({QStringLiteral("--version")}).Version);
     EXPECT_TRUE(Analizar({QStringLiteral("-v")}).Version);
     EXPECT_TRUE(TextoVersion().startsWith(QStringLiteral("zelmora ")));
-    for (const char* option : {"--no-window", "--old", "--new", "--dry-run", "--report"})
+    for (const char* option : {"--no-window", "--old", "--new", "--dry-run", "--report", "--passwords"})
         EXPECT_TRUE(TextoAyuda().contains(QLatin1String(option))) << option;
 }
 
@@ -63,6 +73,9 @@ TEST(CommandLine, UnusableCommandLinesSayWhy)
         {{QStringLiteral("--dry-run")}, "--no-window"},
         {{QStringLiteral("--old"), QStringLiteral("/x.fdb")}, "--no-window"},
         {{QStringLiteral("--report"), QStringLiteral("r.csv")}, "--no-window"},
+        {{QStringLiteral("--passwords"), QStringLiteral("random")}, "--no-window"},
+        {{QStringLiteral("--no-window"), QStringLiteral("--passwords"), QStringLiteral("Random")}, "«Random»"},
+        {{QStringLiteral("--no-window"), QStringLiteral("--passwords=")}, "--passwords necesita un valor"},
     };
     for (const Case& c : cases) {
         const TOpcionesZelmora o = Analizar(c.Args);

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QSet>
 
 namespace {
 
@@ -59,6 +61,37 @@ TEST(ConversionTexts, TheBoxOfRefusedAccountsListsTwentyAndCountsTheRest)
             EXPECT_EQ(lines.back(), QStringLiteral("y 380 cuentas más que no se crearon."));
         }
     }
+}
+
+TEST(ConversionPasswords, RandomPasswordsAreTwentyLettersAndDigitsAndDiffer)
+{
+    QSet<QString> seen;
+    QSet<QChar> symbols;
+    for (int i = 0; i < 200; ++i) {
+        const QString p = TConversionUsuarios::PasswordAleatoria();
+        ASSERT_EQ(p.size(), 20);
+        for (QChar c : p) {
+            ASSERT_TRUE((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) << p.toStdString();
+            symbols.insert(c);
+        }
+        seen.insert(p);
+    }
+    EXPECT_EQ(seen.size(), 200);
+    EXPECT_EQ(symbols.size(), 62);  // 4,000 draws reach every letter and digit
+}
+
+TEST(ConversionPasswords, ModesFilesAndStatements)
+{
+    EXPECT_EQ(TConversionUsuarios::ModoPasswordsDe(QStringLiteral("name")), TModoPasswords::Nombre);
+    EXPECT_EQ(TConversionUsuarios::ModoPasswordsDe(QStringLiteral("random")), TModoPasswords::Aleatoria);
+    for (const char* bad : {"", "Name", "RANDOM", " random", "aleatoria"})
+        EXPECT_FALSE(TConversionUsuarios::ModoPasswordsDe(QLatin1String(bad))) << bad;
+    EXPECT_EQ(TConversionUsuarios::NombreArchivoPasswords(QDateTime(QDate(2026, 3, 9), QTime(7, 5, 4))),
+              QStringLiteral("Zelmora-passwords-20260309-070504.csv"));
+    EXPECT_EQ(TConversionUsuarios::SentenciaCrearUsuario(QStringLiteral("O'Brien"), QStringLiteral("Ab9")),
+              QStringLiteral("CREATE USER \"O'Brien\" PASSWORD 'Ab9'"));
+    EXPECT_EQ(TConversionUsuarios::SentenciaCrearUsuario(QStringLiteral("O'Brien")),
+              QStringLiteral("CREATE USER \"O'Brien\" PASSWORD 'O''Brien'"));
 }
 
 TEST(ConversionReport, FieldsAreQuotedWhereNeededAndNeverReadAsFormulas)

@@ -17,6 +17,9 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <set>
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -262,6 +265,45 @@ protected:
         ASSERT_EQ(zuntest::RunIsql(script, &out, {QStringLiteral("-bail")}), 0) << out.toStdString();
     }
 
+    // The passwords files in the working folder, by name.
+    static QStringList PasswordFiles()
+    {
+        return QDir(FWork->path()).entryList({QStringLiteral("Zelmora-passwords-*.csv")}, QDir::Files, QDir::Name);
+    }
+
+    // The rows of a passwords file: name and password.
+    static std::vector<std::pair<QString, QString>> ReadPasswords(const QString& APath)
+    {
+        std::vector<std::pair<QString, QString>> rows;
+        QFile f(APath);
+        if (!f.open(QIODevice::ReadOnly))
+            return rows;
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+        EXPECT_EQ(lines.value(0), QStringLiteral("usuario,password"));
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            if (lines[i].isEmpty())
+                continue;
+            const qsizetype comma = lines[i].lastIndexOf(QLatin1Char(','));
+            rows.emplace_back(lines[i].left(comma), lines[i].mid(comma + 1));
+        }
+        return rows;
+    }
+
+    static QSet<QString> Creators()
+    {
+        QString out;
+        const QString script = QStringLiteral("set names utf8;\nset list on;\nconnect %1 user 'SYSDBA' password %2;\n"
+                                              "select '<' || trim(trailing from sec$user) || '>' as U from sec$db_creators;\n")
+                                   .arg(SqlText(FTarget->Info().Dsn(Target())), SqlText(FTarget->Info().Password));
+        EXPECT_EQ(zuntest::RunIsql(script, &out), 0) << out.toStdString();
+        QSet<QString> users;
+        for (const QString& line : out.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QStringLiteral("U ")))
+                users << line.mid(line.indexOf(QLatin1Char('<')) + 1).chopped(1);
+        }
+        return users;
+    }
+
     static bool CanLogIn(const QString& AName, const QString& APassword)
     {
         TzunDADatabase db;
@@ -435,6 +477,137 @@ TEST_F(CommandLine, PathsWithBlanksAndNonAsciiLettersGivenRelative)
                             QStringLiteral("datos con espacio/señal ñ.fdb"), QStringLiteral("--new"), Target()});
     EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
     EXPECT_TRUE(CanLogIn(QStringLiteral("rel_cl"), QStringLiteral("rel_cl")));
+}
+
+TEST_F(CommandLine, RandomPasswordsGoOnlyToAPrivateFile)
+{
+    CreateOnTarget(QStringLiteral("exist_rp"), QStringLiteral("suya"));
+    const QStringList names{QStringLiteral("uno_rp"), QStringLiteral("O'Brien_rp"), QStringLiteral("exist_rp")};
+    const QString old = OldDatabase(QStringLiteral("cl_rp.fdb"), QStringLiteral("2x"), names);
+    const QString report = FWork->filePath(QStringLiteral("rp.csv"));
+    ASSERT_TRUE(PasswordFiles().isEmpty());
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--passwords"), QStringLiteral("random"),
+                            QStringLiteral("--old"), old, QStringLiteral("--new"), Target(), QStringLiteral("--report"),
+                            report});
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    const QStringList files = PasswordFiles();
+    ASSERT_EQ(files.size(), 1);
+    const QString file = FWork->filePath(files.front());
+    EXPECT_EQ(QFileInfo(file).permissions() & 0x7777,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(Lines(r.Out), (QStringList{Success,
+                                         QStringLiteral("Las contraseñas de las cuentas nuevas están en %1: "
+                                                        "entréguelas a sus usuarios y borre el archivo.")
+                                             .arg(file),
+                                         QStringLiteral("Cuentas: 2 creadas, 1 ya existían, 0 no creadas.")}));
+
+    std::vector<std::pair<QString, QString>> rows = ReadPasswords(file);
+    std::sort(rows.begin(), rows.end());
+    ASSERT_EQ(rows.size(), size_t(2));  // the account that existed is not in it
+    EXPECT_EQ(rows[0].first, QStringLiteral("O'Brien_rp"));
+    EXPECT_EQ(rows[1].first, QStringLiteral("uno_rp"));
+    QFile reportFile(report);
+    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly));
+    const QByteArray reportBytes = reportFile.readAll();
+    for (const auto& [name, password] : rows) {
+        EXPECT_EQ(password.size(), 20);
+        EXPECT_TRUE(CanLogIn(name, password)) << name.toStdString();
+        EXPECT_FALSE(CanLogIn(name, name)) << name.toStdString();
+        EXPECT_FALSE(r.Out.contains(password) || r.Err.contains(password) || reportBytes.contains(password.toUtf8()));
+    }
+    EXPECT_TRUE(CanLogIn(QStringLiteral("exist_rp"), QStringLiteral("suya")));  // untouched
+    EXPECT_TRUE(QFile::remove(file));
+}
+
+TEST_F(CommandLine, PasswordsSettingOfTheConfigurationAndTheOptionOverIt)
+{
+    // The file asks for random passwords, the command line for names: names win.
+    WriteIni(QStringLiteral("passwords=random\n"));
+    const QString old = OldDatabase(QStringLiteral("cl_rp_ini.fdb"), QStringLiteral("2x"), {QStringLiteral("ini_rp")});
+    TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--passwords"), QStringLiteral("name"),
+                      QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_TRUE(PasswordFiles().isEmpty());
+    EXPECT_TRUE(CanLogIn(QStringLiteral("ini_rp"), QStringLiteral("ini_rp")));
+
+    // The file alone decides.
+    const QString old2 = OldDatabase(QStringLiteral("cl_rp_ini2.fdb"), QStringLiteral("2x"), {QStringLiteral("ini2_rp")});
+    r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old2, QStringLiteral("--new"), Target()});
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    ASSERT_EQ(PasswordFiles().size(), 1);
+    const QString file = FWork->filePath(PasswordFiles().front());
+    const auto rows = ReadPasswords(file);
+    ASSERT_EQ(rows.size(), size_t(1));
+    EXPECT_TRUE(CanLogIn(QStringLiteral("ini2_rp"), rows[0].second));
+    EXPECT_TRUE(QFile::remove(file));
+
+    // A value that is neither: the configuration's box, nothing started.
+    WriteIni(QStringLiteral("passwords=aleatoria\n"));
+    const QString old3 = OldDatabase(QStringLiteral("cl_rp_ini3.fdb"), QStringLiteral("2x"), {QStringLiteral("ini3_rp")});
+    r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old3, QStringLiteral("--new"), Target()});
+    WriteIni(QString());
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(r.Err.startsWith(QStringLiteral("No es posible leer el archivo de configuración"))) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("«aleatoria»"))) << r.Err.toStdString();
+    EXPECT_TRUE(PasswordFiles().isEmpty());
+    EXPECT_FALSE(TargetUsers().contains(QStringLiteral("ini3_rp")));
+}
+
+TEST_F(CommandLine, ARunKilledInTheMiddleLeavesAFileWhoseRowsAllLogInAndARerunFinishes)
+{
+    // One account existed before, without the right to create databases.
+    CreateOnTarget(QStringLiteral("kill_000"), QStringLiteral("previa"));
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names << QStringLiteral("kill_%1").arg(i, 3, 10, QLatin1Char('0'));
+    const QString old = OldDatabase(QStringLiteral("cl_kill.fdb"), QStringLiteral("2x"), names);
+    QProcess p;
+    p.setWorkingDirectory(FWork->path());
+    p.setProcessEnvironment(Environment());
+    p.start(zuntest::BinDir() + QStringLiteral("/zelmora"),
+            {QStringLiteral("--no-window"), QStringLiteral("--passwords"), QStringLiteral("random"),
+             QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
+    ASSERT_TRUE(p.waitForStarted());
+    QString file;
+    for (int i = 0; i < 3000 && p.state() == QProcess::Running; ++i) {
+        if (!PasswordFiles().isEmpty()) {
+            file = FWork->filePath(PasswordFiles().front());
+            if (ReadPasswords(file).size() >= 20)
+                break;
+        }
+        QThread::msleep(10);
+    }
+    ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before it could be cut short";
+    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+    p.waitForFinished();
+    const auto rows = ReadPasswords(file);
+    ASSERT_GE(rows.size(), size_t(20));
+    ASSERT_LT(rows.size(), size_t(299));
+    for (const auto& [name, password] : rows)
+        EXPECT_TRUE(CanLogIn(name, password)) << name.toStdString();
+    EXPECT_FALSE(KillLegacy());  // the private server had been stopped before the creation
+
+    // The rerun (names as passwords) creates the rest and leaves the others as they are.
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    const QSet<QString> users = TargetUsers();
+    const QSet<QString> creators = Creators();
+    std::set<QString> inFile;
+    for (const auto& row : rows)
+        inFile.insert(row.first);
+    for (const QString& n : names) {
+        EXPECT_TRUE(users.contains(n)) << n.toStdString();
+        if (n != QStringLiteral("kill_000")) {
+            EXPECT_TRUE(creators.contains(n)) << n.toStdString();
+        }
+    }
+    for (const auto& [name, password] : rows)
+        EXPECT_TRUE(CanLogIn(name, password)) << name.toStdString();
+    EXPECT_TRUE(CanLogIn(QStringLiteral("kill_299"), QStringLiteral("kill_299")));
+    EXPECT_TRUE(CanLogIn(QStringLiteral("kill_000"), QStringLiteral("previa")));
+    EXPECT_FALSE(creators.contains(QStringLiteral("kill_000")));
+    EXPECT_FALSE(inFile.count(QStringLiteral("kill_000")));
+    EXPECT_TRUE(QFile::remove(file));
 }
 
 // The tool and the private server it starts without the right to override
