@@ -610,6 +610,120 @@ TEST_F(CommandLine, ARunKilledInTheMiddleLeavesAFileWhoseRowsAllLogInAndARerunFi
     EXPECT_TRUE(QFile::remove(file));
 }
 
+TEST_F(CommandLine, TheTargetKilledWhileAccountsAreCreated)
+{
+    // A target of this test only: it is killed in the middle of the creation
+    // and started again on the same folder.
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("destino"));
+    const QString owner = QString::number(::getpid());
+    QString out;
+    ASSERT_EQ(zuntest::RunFbServerScript({QStringLiteral("start"), root, owner}, &out), 0) << out.toStdString();
+    zuntest::ServerInfo target = zuntest::ReadServerInfo(root);
+    const QString security = target.File(QStringLiteral("security3.fdb"));
+    auto ini = [&] {
+        QFile f(FWork->filePath(QStringLiteral("Zelmora.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[Firebird25]\npuerto=%1\nsysdba_password=%2\n[Firebird30]\nsysdba_password=%3\n")
+                    .arg(FLegacyPort)
+                    .arg(FLegacyPassword, target.Password)
+                    .toUtf8());
+    };
+    ini();
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names << QStringLiteral("caida_%1").arg(i, 3, 10, QLatin1Char('0'));
+    const QString old = OldDatabase(QStringLiteral("cl_caida.fdb"), QStringLiteral("2x"), names);
+    const QString report = FWork->filePath(QStringLiteral("caida.csv"));
+    QProcessEnvironment env = Environment();
+    env.insert(QStringLiteral("FIREBIRD"), root);
+    QProcess p;
+    p.setWorkingDirectory(FWork->path());
+    p.setProcessEnvironment(env);
+    p.start(zuntest::BinDir() + QStringLiteral("/zelmora"), {QStringLiteral("--no-window"), QStringLiteral("--old"), old,
+                                                             QStringLiteral("--new"), security,
+                                                             QStringLiteral("--report"), report});
+    ASSERT_TRUE(p.waitForStarted());
+    // Kill the server once some accounts are in.
+    int rows = 0;
+    for (int i = 0; i < 400 && p.state() == QProcess::Running && rows < 5; ++i) {
+        QString listing;
+        zuntest::RunIsql(QStringLiteral("set list on;\nconnect %1 user 'SYSDBA' password %2;\n"
+                                        "select count(*) as N from sec$users where sec$user_name starting 'caida_';\n")
+                             .arg(SqlText(target.Dsn(security)), SqlText(target.Password)),
+                         &listing);
+        rows = listing.section(QStringLiteral("N "), 1).trimmed().section(QLatin1Char('\n'), 0, 0).toInt();
+        QThread::msleep(20);
+    }
+    ASSERT_GE(rows, 5);
+    ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before the server could be killed";
+    QFile pidFile(root + QStringLiteral("/pid"));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const int serverPid = QString::fromUtf8(pidFile.readAll()).trimmed().toInt();
+    ::kill(serverPid, SIGKILL);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    // One box.
+    EXPECT_EQ(Lines(err), QStringList{QStringLiteral("No es posible crear los usuarios en la base de datos de "
+                                                     "seguridad de Firebird 3.0.x")});
+    EXPECT_TRUE(stdOut.startsWith(QStringLiteral("Cuentas: "))) << stdOut.toStdString();
+    EXPECT_FALSE(KillLegacy());
+    const std::vector<TRow> first = ReadReport(report);
+    EXPECT_EQ(first.size(), size_t(300));
+
+    // Started again: what was committed before the kill is there, and a rerun finishes.
+    for (int i = 0; i < 100 && ::kill(serverPid, 0) == 0; ++i)
+        QThread::msleep(50);
+    zuntest::RunFbServerScript({QStringLiteral("stop"), root}, &out);
+    ASSERT_EQ(zuntest::RunFbServerScript({QStringLiteral("start"), root, owner}, &out), 0) << out.toStdString();
+    target = zuntest::ReadServerInfo(root);
+    ini();
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), security,
+                            QStringLiteral("--report"), report},
+                           {}, env);
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    const std::vector<TRow> second = ReadReport(report);
+    ASSERT_EQ(second.size(), size_t(300));
+    int before = 0;
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].Name, second[i].Name);
+        if (first[i].State == QStringLiteral("creada")) {
+            ++before;
+            EXPECT_EQ(second[i].State, QStringLiteral("ya existía")) << first[i].Name.toStdString();
+        }
+        EXPECT_NE(second[i].State, QStringLiteral("no creada")) << second[i].Name.toStdString();
+    }
+    EXPECT_GE(before, 5);
+    EXPECT_LT(before, 300);
+    zuntest::RunFbServerScript({QStringLiteral("stop"), root}, &out);
+    WriteIni(QString());
+}
+
+TEST_F(CommandLine, OnATerminalOneProgressLineUpdatesInPlace)
+{
+    const QString old = OldDatabase(QStringLiteral("cl_tty.fdb"), QStringLiteral("2x"),
+                                    {QStringLiteral("tty_1"), QStringLiteral("tty_2"), QStringLiteral("tty_3")});
+    auto quoted = [](const QString& AText) { return QLatin1Char('\'') + QString(AText).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\''); };
+    const QString command = QStringList{quoted(zuntest::BinDir() + QStringLiteral("/zelmora")), QStringLiteral("--no-window"),
+                                        QStringLiteral("--old"), quoted(old), QStringLiteral("--new"), quoted(Target())}
+                                .join(QLatin1Char(' '));
+    QProcess p;
+    p.setWorkingDirectory(FWork->path());
+    p.setProcessEnvironment(Environment());
+    // script(1) gives the program a terminal of its own.
+    p.start(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("\rCreando las cuentas en Firebird 3.0… 0 de 3\rCreando las cuentas en "
+                                            "Firebird 3.0… 1 de 3\rCreando las cuentas en Firebird 3.0… 2 de 3\r"
+                                            "Creando las cuentas en Firebird 3.0… 3 de 3")))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Cuentas: 3 creadas, 0 ya existían, 0 no creadas."))) << out.toStdString();
+}
+
 // The tool and the private server it starts without the right to override
 // file permissions, as a user who is not root would run them.
 QStringList WithoutOverride(const QStringList& AMore = {})

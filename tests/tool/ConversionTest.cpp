@@ -20,12 +20,17 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -350,6 +355,33 @@ void ConversionTest::emptyOldDatabase()
 
 void ConversionTest::leftoverServerIsKilledAndTheRunWaits()
 {
+    // A zombie under the image name (ended, not yet collected) is no leftover:
+    // it holds no port and no file, and nothing waits for it.
+    QTemporaryDir zombieDir;
+    const QString zombieExe = zombieDir.filePath(TConversionUsuarios::NombreImagenServidor25());
+    QVERIFY(QFile::copy(QStringLiteral("/bin/true"), zombieExe));
+    const QByteArray zombiePath = QFile::encodeName(zombieExe);
+    char* zombieArgv[] = {const_cast<char*>(zombiePath.constData()), nullptr};
+    pid_t zombie = 0;
+    QCOMPARE(::posix_spawn(&zombie, zombiePath.constData(), nullptr, nullptr, zombieArgv, environ), 0);
+    for (int i = 0; i < 200; ++i) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(zombie));
+        if (stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z "))
+            break;
+        QThread::msleep(10);
+    }
+    {
+        const QString old = OldDatabase(QStringLiteral("s_zombie.fdb"), QStringLiteral("2x"), {QStringLiteral("zombie_2x")});
+        TToolTestPlatform platform;
+        TZelmoraForm form;
+        SetPaths(form, old);
+        form.btnConvertirClick();
+        QVERIFY(platform.Killed.isEmpty());
+        QCOMPARE(platform.Sleeps, 0);
+        QCOMPARE(platform.Boxes.size(), size_t(1));
+        QCOMPARE(platform.Boxes[0].Text, Success);
+    }
+
     const QString old = OldDatabase(QStringLiteral("s_left.fdb"), QStringLiteral("2x"), {QStringLiteral("left_2x")});
     TNativePlatform native;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -372,6 +404,8 @@ void ConversionTest::leftoverServerIsKilledAndTheRunWaits()
     QCOMPARE(platform.Boxes.size(), size_t(1));
     QCOMPARE(platform.Boxes[0].Text, Success);
     QVERIFY(CanLogIn(QStringLiteral("left_2x"), QStringLiteral("left_2x")));
+    int status = 0;
+    QCOMPARE(::waitpid(zombie, &status, 0), zombie);  // it was still there, uncollected
 }
 
 void ConversionTest::accountsThatFailAreReportedAndRetried()

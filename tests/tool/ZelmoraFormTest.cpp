@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +76,7 @@ private slots:
     void nativeMessageBox_data();
     void nativeMessageBox();
     void nativeFileDialog();
+    void longFailureBoxFitsTheScreen();
     void statements();
 };
 
@@ -89,6 +91,12 @@ void ZelmoraFormTest::layout()
     QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(form.font().family(), QStringLiteral("Tahoma"));
     QCOMPARE(form.font().pixelSize(), 11);
+    form.show();
+    QVERIFY(form.screen());
+    const QPoint centre = form.screen()->availableGeometry().center();
+    // Centred, within what the window frame adds around it.
+    QVERIFY2((form.frameGeometry().center() - centre).manhattanLength() <= 40,
+             qPrintable(QStringLiteral("%1,%2").arg(form.frameGeometry().center().x()).arg(form.frameGeometry().center().y())));
 
     struct Control {
         const char* Name;
@@ -383,8 +391,18 @@ void ZelmoraFormTest::unreadableConfiguration()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Zelmora.ini")));  // exists, cannot be read as a file
     TZelmoraForm form;
     const bool ok = form.LeerConfiguracion();
+    // The run checks the paths before it reads the configuration: with both
+    // wrong, only the missing path is reported.
+    platform.Boxes.clear();
+    form.edtSecurityAnterior->setText(dir.filePath(QStringLiteral("none.fdb")));
+    form.btnConvertirClick();
+    const std::vector<TShownBox> runBoxes = platform.Boxes;
+    platform.Boxes.clear();
+    form.LeerConfiguracion();
     QDir::setCurrent(previous);
     QVERIFY(!ok);
+    QCOMPARE(runBoxes.size(), size_t(1));
+    QCOMPARE(runBoxes[0].Text, OldMissing);
     QCOMPARE(platform.Boxes.size(), size_t(1));
     QCOMPARE(platform.Boxes[0].Kind, TMessageKind::Error);
     QVERIFY2(platform.Boxes[0].Text.startsWith(IniError), qPrintable(platform.Boxes[0].Text));
@@ -542,6 +560,28 @@ void ZelmoraFormTest::nativeFileDialog()
     QCOMPARE(suffix, QStringLiteral("fdb"));
     QCOMPARE(filters, QStringList{QStringLiteral("Firebird database (*.fdb)")});
     QCOMPARE(dialog.GetFileName(), dir.filePath(QStringLiteral("nueva.fdb")));
+}
+
+void ZelmoraFormTest::longFailureBoxFitsTheScreen()
+{
+    std::vector<TCuentaConvertida> cuentas;
+    for (int i = 0; i < 400; ++i)
+        cuentas.push_back({QStringLiteral("cuenta_%1").arg(i), TEstadoCuenta::NoCreada,
+                           QStringLiteral("Name longer than database column size")});
+    TDesktopPlatform native;
+    QRect box;
+    QRect screen;
+    QTimer::singleShot(0, [&] {
+        auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!b)
+            return;
+        box = b->frameGeometry();
+        screen = b->screen()->availableGeometry();
+        b->button(QMessageBox::Ok)->click();
+    });
+    native.ShowMessageBox(TMessageKind::Error, TConversionUsuarios::TextoCuentasNoCreadas(cuentas));
+    QVERIFY(box.isValid());
+    QVERIFY2(box.height() <= screen.height(), qPrintable(QString::number(box.height())));
 }
 
 void ZelmoraFormTest::statements()
