@@ -5,6 +5,8 @@
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 
+#include <QSet>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -42,6 +44,13 @@ TField::TField(TCustomDADataSet* ADataSet, int AIndex, const TIBCColumn& AColumn
 }
 
 TField::~TField() = default;
+
+void TField::SetFieldName(const QString& AValue)
+{
+    FFieldName = AValue;
+    if (FFields)
+        FFields->NamesChanged();
+}
 
 int TField::GetSize() const
 {
@@ -89,7 +98,9 @@ QString TField::GetAsString() const
 {
     if (!FDataSet->ValueOverride(FIndex, false) && FColumn.SqlType != SQL_BLOB) {
         const char* row = FDataSet->CurrentRow();
-        return row ? ibcvalues::AsString(FColumn, row) : QString();
+        if (row && ibcvalues::AssignString(FColumn, row, FText))
+            return FText;
+        return QString();
     }
     return VariantText(RawVariant(false));
 }
@@ -269,22 +280,83 @@ TField* TFields::GetField(int AIndex) const
     return FItems[static_cast<size_t>(AIndex)].get();
 }
 
+namespace {
+
+template <typename T>
+T LoadAt(const char* AData)
+{
+    T v;
+    std::memcpy(&v, AData, sizeof v);
+    return v;
+}
+
+// The same name, letter by letter. Names are short: up to eight letters are
+// compared as two words that overlap.
+inline bool SameName(const QString& AName, const QString& AOther)
+{
+    const qsizetype n = AName.size();
+    if (n != AOther.size())
+        return false;
+    const auto* a = reinterpret_cast<const char*>(AName.constData());
+    const auto* b = reinterpret_cast<const char*>(AOther.constData());
+    const auto bytes = static_cast<size_t>(n) * sizeof(QChar);
+    if (bytes > 16)
+        return std::memcmp(a, b, bytes) == 0;
+    if (bytes >= 8)
+        return LoadAt<quint64>(a) == LoadAt<quint64>(b) &&
+               LoadAt<quint64>(a + bytes - 8) == LoadAt<quint64>(b + bytes - 8);
+    if (bytes >= 4)
+        return LoadAt<quint32>(a) == LoadAt<quint32>(b) &&
+               LoadAt<quint32>(a + bytes - 4) == LoadAt<quint32>(b + bytes - 4);
+    return bytes == 0 || LoadAt<quint16>(a) == LoadAt<quint16>(b);
+}
+
+}  // namespace
+
+void TFields::CheckNamesDistinct() const
+{
+    QSet<QString> names;
+    names.reserve(static_cast<qsizetype>(FItems.size()));
+    for (const auto& f : FItems)
+        names.insert(f->GetFieldName());
+    FNamesDistinct = static_cast<size_t>(names.size()) == FItems.size() ? 1 : 0;
+}
+
 TField* TFields::FindField(const QString& AFieldName) const
 {
+    if (FLastFound >= 0 && FNamesDistinct == 1) {
+        const int next = FLastFound + 1 < GetCount() ? FLastFound + 1 : 0;
+        TField* f = FItems[static_cast<size_t>(next)].get();
+        if (SameName(f->GetFieldName(), AFieldName)) {
+            FLastFound = next;
+            return f;
+        }
+    }
+    return ScanFields(AFieldName);
+}
+
+TField* TFields::ScanFields(const QString& AFieldName) const
+{
+    const int count = GetCount();
+    // The field found last, asked for again.
+    if (FLastFound >= 0 && FNamesDistinct == 1 && SameName(FItems[static_cast<size_t>(FLastFound)]->GetFieldName(), AFieldName))
+        return FItems[static_cast<size_t>(FLastFound)].get();
     // Callers mostly spell the name as the server does: try that first.
-    for (const auto& f : FItems)
-        if (f->GetFieldName() == AFieldName)
-            return f.get();
+    for (int i = 0; i < count; ++i)
+        if (FItems[static_cast<size_t>(i)]->GetFieldName() == AFieldName) {
+            FLastFound = i;
+            if (FNamesDistinct < 0)
+                CheckNamesDistinct();
+            return FItems[static_cast<size_t>(i)].get();
+        }
     for (const auto& f : FItems)
         if (f->GetFieldName().compare(AFieldName, Qt::CaseInsensitive) == 0)
             return f.get();
     return nullptr;
 }
 
-TField* TFields::FieldByName(const QString& AFieldName) const
+void TFields::NotFound(const QString& AFieldName) const
 {
-    if (TField* f = FindField(AFieldName))
-        return f;
     const QString name = FDataSet ? FDataSet->objectName() : QString();
     const QString msg = QStringLiteral("Field '%1' not found").arg(AFieldName);
     throw EDatabaseError(name.isEmpty() ? msg : name + QStringLiteral(": ") + msg);
@@ -292,10 +364,15 @@ TField* TFields::FieldByName(const QString& AFieldName) const
 
 void TFields::Add(std::unique_ptr<TField> AField)
 {
+    AField->FFields = this;
     FItems.push_back(std::move(AField));
+    FLastFound = -1;
+    FNamesDistinct = -1;
 }
 
 void TFields::Clear()
 {
     FItems.clear();
+    FLastFound = -1;
+    FNamesDistinct = -1;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Fields of an open dataset: one per result column, reading the dataset's
 // current record. A field converts its value only when it is read; it holds
-// no copy of it.
+// no copy of it (only the buffer of the last text it gave, for the next).
 
 #include "driver/DB.h"
 #include "driver/IBCSQL.h"
@@ -15,6 +15,7 @@
 #include <vector>
 
 class TCustomDADataSet;
+class TFields;
 
 class TField : public QObject {
     Q_OBJECT
@@ -24,7 +25,7 @@ public:
 
     TCustomDADataSet* GetDataSet() const { return FDataSet; }
     const QString& GetFieldName() const { return FFieldName; }
-    void SetFieldName(const QString& AValue) { FFieldName = AValue; }
+    void SetFieldName(const QString& AValue);
     // Position among the dataset's fields, from 0.
     int GetIndex() const { return FIndex; }
     // Position of the result column, from 1.
@@ -74,14 +75,19 @@ public:
     void Clear() { SetAsVariant(QVariant()); }
 
 private:
+    friend class TFields;
     // The value from a variant held in place of the fetched one.
     QVariant RawVariant(bool AOld) const;
 
     TCustomDADataSet* FDataSet;
+    TFields* FFields = nullptr;  // the collection that holds the field
     int FIndex;
     TIBCColumn FColumn;
     TFieldType FDataType;
     QString FFieldName;
+    // The last text read, whose buffer the next read reuses once the reader
+    // has let go of it.
+    mutable QString FText;
     QString FDefaultExpression;
     bool FRequired = false;
     bool FReadOnly = false;
@@ -100,12 +106,30 @@ public:
     // The field of a name regardless of letter case, or none.
     TField* FindField(const QString& AFieldName) const;
     // As FindField; EDatabaseError "Field '%s' not found" when missing.
-    TField* FieldByName(const QString& AFieldName) const;
+    TField* FieldByName(const QString& AFieldName) const
+    {
+        if (TField* f = FindField(AFieldName))
+            return f;
+        NotFound(AFieldName);
+    }
 
     void Add(std::unique_ptr<TField> AField);
     void Clear();
 
 private:
+    friend class TField;
+    // A field's name changed: the lookup's shortcut is checked anew.
+    void NamesChanged() { FNamesDistinct = -1; }
+    TField* ScanFields(const QString& AFieldName) const;
+    [[noreturn]] void NotFound(const QString& AFieldName) const;
+    void CheckNamesDistinct() const;
+
     TCustomDADataSet* FDataSet;
     std::vector<std::unique_ptr<TField>> FItems;
+    // Readers mostly ask for the same names in the same order record after
+    // record: the lookup tries the field after the one it found last, then
+    // that one, before it scans. Only while no two fields share a name
+    // (-1: not known yet), so that it finds what the scan finds.
+    mutable int FLastFound = -1;
+    mutable int FNamesDistinct = -1;
 };

@@ -628,7 +628,8 @@ bool TCustomDADataSet::FetchNext()
             ++FUniFetched;
         }
         // Values posted or refreshed belong to the record they were made for.
-        FOverrides.clear();
+        if (!FOverrides.empty())
+            FOverrides.clear();
         if (FRecIndex.empty())
             FRecIndex.push_back(0);
         ++FUniRecNo;
@@ -695,22 +696,15 @@ int TCustomDADataSet::CurrentSlot() const
     return FRecIndex[static_cast<size_t>(FCur)];
 }
 
-const char* TCustomDADataSet::CurrentRow() const
+void TCustomDADataSet::UnpackCurrent() const
 {
     const int slot = CurrentSlot();
-    if (slot < 0)
-        return nullptr;
-    if (!FUniDirectional && slot != FUnpackedSlot) {
-        FStore.Unpack(slot, FCurrentRow.data());
-        FUnpackedSlot = slot;
-    }
-    return FCurrentRow.data();
+    FStore.Unpack(slot, FCurrentRow.data());
+    FUnpackedSlot = slot;
 }
 
-const QVariant* TCustomDADataSet::ValueOverride(int AFieldIndex, bool AOld) const
+const QVariant* TCustomDADataSet::FindValueOverride(int AFieldIndex, bool AOld) const
 {
-    if (FState == TDataSetState::dsBrowse && FOverrides.empty())
-        return nullptr;
     const auto i = static_cast<size_t>(AFieldIndex);
     if (!AOld && (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) && i < FEditValues.size() &&
         FEditValues[i])
@@ -742,11 +736,6 @@ QVariant TCustomDADataSet::FieldCurrentValue(int AFieldIndex) const
     return FFields->GetField(AFieldIndex)->GetAsVariant();
 }
 
-TField* TCustomDADataSet::FieldByName(const QString& AFieldName) const
-{
-    return FFields->FieldByName(AFieldName);
-}
-
 // ---------------------------------------------------------------------------
 // Navigation
 
@@ -757,6 +746,8 @@ void TCustomDADataSet::Scrolled()
 
 void TCustomDADataSet::CheckBrowseMode()
 {
+    if (FState == TDataSetState::dsBrowse)
+        return;
     CheckActive();
     if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) {
         if (FModified)

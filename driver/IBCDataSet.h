@@ -240,7 +240,7 @@ public:
     int GetFieldCount() const { return FFields->GetCount(); }
     TField* FindField(const QString& AFieldName) const { return FFields->FindField(AFieldName); }
     // EDatabaseError "Field 'X' not found" when there is none.
-    TField* FieldByName(const QString& AFieldName) const;
+    TField* FieldByName(const QString& AFieldName) const { return FFields->FieldByName(AFieldName); }
 
     // --- navigation ---------------------------------------------------------
     bool GetEof() const { return FEof; }
@@ -290,11 +290,23 @@ public:
     // --- what the fields use ------------------------------------------------
     // The current record's fetched bytes (a row of null columns for a record
     // being inserted); nullptr when there is no current record.
-    const char* CurrentRow() const;
+    const char* CurrentRow() const
+    {
+        if (FCur < 0 || FCur >= static_cast<int>(FRecIndex.size()))
+            return nullptr;
+        if (!FUniDirectional && FRecIndex[static_cast<size_t>(FCur)] != FUnpackedSlot)
+            UnpackCurrent();
+        return FCurrentRow.data();
+    }
     // A value that stands in place of the fetched one for the current
     // record: the edit in progress (unless AOld), else what Post or
     // RefreshRecord left there. nullptr when the fetched value stands.
-    const QVariant* ValueOverride(int AFieldIndex, bool AOld) const;
+    const QVariant* ValueOverride(int AFieldIndex, bool AOld) const
+    {
+        if (FState == TDataSetState::dsBrowse && FOverrides.empty())
+            return nullptr;
+        return FindValueOverride(AFieldIndex, AOld);
+    }
     void SetFieldValue(int AFieldIndex, const QVariant& AValue);
     QByteArray ReadBlob(const ISC_QUAD& AId) const;
 
@@ -338,6 +350,8 @@ private:
     void FetchBeforeTransactionEnds() noexcept;
     void CheckBidirectional() const;
     int CurrentSlot() const;
+    void UnpackCurrent() const;
+    const QVariant* FindValueOverride(int AFieldIndex, bool AOld) const;
     void Scrolled();
     void StatementReleased();
     TIBCTransaction* UsedUpdateTransaction() const;

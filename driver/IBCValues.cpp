@@ -8,6 +8,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <bit>
+#include <charconv>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ibcvalues {
 
@@ -81,46 +86,192 @@ const qint64 kPow10[] = {1LL,
                          100000000000000000LL,
                          1000000000000000000LL};
 
-// Dates and times by hand: QDateTime's formatting looks up the local time
-// zone for every value.
-int PutDigits(char* AOut, int AValue, int ADigits)
+// Texts of values are written by hand, as bytes (char) or straight into a
+// string's characters (char16_t); QDateTime's formatting would look up the
+// local time zone for every value.
+
+// Two digits of 0..99.
+template <typename C>
+void PutTwo(C* AOut, unsigned AValue)
+{
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    AOut[0] = static_cast<C>(kPairs[2 * AValue]);
+    AOut[1] = static_cast<C>(kPairs[2 * AValue + 1]);
+}
+
+// The last ADigits decimal digits of AValue (of any sign, as they come).
+template <typename C>
+int PutDigits(C* AOut, int AValue, int ADigits)
 {
     for (int i = ADigits - 1; i >= 0; --i) {
-        AOut[i] = static_cast<char>('0' + AValue % 10);
+        AOut[i] = static_cast<C>('0' + AValue % 10);
         AValue /= 10;
     }
     return ADigits;
 }
 
-int PutDate(char* AOut, const QDate& ADate)
+// Exactly ADigits digits of AValue (below 10^ADigits), with leading zeros.
+template <typename C>
+void PutPadded(C* AOut, quint64 AValue, int ADigits)
 {
-    int y = 0, m = 0, d = 0;
-    ADate.getDate(&y, &m, &d);
+    int i = ADigits;
+    for (; i >= 2; i -= 2) {
+        PutTwo(AOut + i - 2, static_cast<unsigned>(AValue % 100));
+        AValue /= 100;
+    }
+    if (i == 1)
+        AOut[0] = static_cast<C>('0' + AValue);
+}
+
+const quint64 kPow10U[] = {1ULL,
+                           10ULL,
+                           100ULL,
+                           1000ULL,
+                           10000ULL,
+                           100000ULL,
+                           1000000ULL,
+                           10000000ULL,
+                           100000000ULL,
+                           1000000000ULL,
+                           10000000000ULL,
+                           100000000000ULL,
+                           1000000000000ULL,
+                           10000000000000ULL,
+                           100000000000000ULL,
+                           1000000000000000ULL,
+                           10000000000000000ULL,
+                           100000000000000000ULL,
+                           1000000000000000000ULL,
+                           10000000000000000000ULL};
+
+// Decimal digits of AValue (1 for 0).
+int DecimalDigits(quint64 AValue)
+{
+    // bit_width * log10(2), which is at most one too many.
+    const int t = static_cast<int>((static_cast<unsigned>(std::bit_width(AValue)) * 1233) >> 12);
+    return AValue < kPow10U[t] ? (t ? t : 1) : t + 1;
+}
+
+// A date's text "yyyy-MM-dd": a negative year with "-", a year past 9999 by
+// its last five digits.
+int DateLength(int AYear)
+{
+    return (AYear < 0 ? 1 : 0) + (AYear > 9999 || AYear < -9999 ? 5 : 4) + 6;
+}
+
+template <typename C>
+int PutDate(C* AOut, int AYear, int AMonth, int ADay)
+{
+    int y = AYear;
     int n = 0;
     if (y < 0) {
         AOut[n++] = '-';
         y = -y;
     }
-    n += PutDigits(AOut + n, y, y > 9999 ? 5 : 4);
+    if (y <= 9999) {
+        PutTwo(AOut + n, static_cast<unsigned>(y / 100));
+        PutTwo(AOut + n + 2, static_cast<unsigned>(y % 100));
+        n += 4;
+    } else {
+        n += PutDigits(AOut + n, y, 5);
+    }
+    // A month and a day are 0..31 (0 for an invalid QDate).
     AOut[n++] = '-';
-    n += PutDigits(AOut + n, m, 2);
-    AOut[n++] = '-';
-    n += PutDigits(AOut + n, d, 2);
+    PutTwo(AOut + n, static_cast<unsigned>(AMonth));
+    AOut[n + 2] = '-';
+    PutTwo(AOut + n + 3, static_cast<unsigned>(ADay));
+    return n + 5;
+}
+
+template <typename C>
+int PutDate(C* AOut, const QDate& ADate)
+{
+    int y = 0, m = 0, d = 0;
+    ADate.getDate(&y, &m, &d);
+    return PutDate(AOut, y, m, d);
+}
+
+// "HH:mm:ss", and ".zzz" when there are milliseconds or AAlwaysMsec (an
+// invalid QTime's -1 parts as they always came out).
+template <typename C>
+int PutTime(C* AOut, int AHour, int AMinute, int ASecond, int AMsec, bool AAlwaysMsec)
+{
+    if (AHour >= 0 && AHour < 100 && AMinute >= 0 && AMinute < 100 && ASecond >= 0 && ASecond < 100) {
+        PutTwo(AOut, static_cast<unsigned>(AHour));
+        AOut[2] = ':';
+        PutTwo(AOut + 3, static_cast<unsigned>(AMinute));
+        AOut[5] = ':';
+        PutTwo(AOut + 6, static_cast<unsigned>(ASecond));
+    } else {
+        PutDigits(AOut, AHour, 2);
+        AOut[2] = ':';
+        PutDigits(AOut + 3, AMinute, 2);
+        AOut[5] = ':';
+        PutDigits(AOut + 6, ASecond, 2);
+    }
+    int n = 8;
+    if (AAlwaysMsec || AMsec) {
+        AOut[n++] = '.';
+        n += PutDigits(AOut + n, AMsec, 3);
+    }
     return n;
 }
 
-int PutTime(char* AOut, const QTime& ATime, bool AAlwaysMsec)
+template <typename C>
+int PutTime(C* AOut, const QTime& ATime, bool AAlwaysMsec)
 {
-    int n = PutDigits(AOut, ATime.hour(), 2);
-    AOut[n++] = ':';
-    n += PutDigits(AOut + n, ATime.minute(), 2);
-    AOut[n++] = ':';
-    n += PutDigits(AOut + n, ATime.second(), 2);
-    if (AAlwaysMsec || ATime.msec()) {
-        AOut[n++] = '.';
-        n += PutDigits(AOut + n, ATime.msec(), 3);
-    }
-    return n;
+    return PutTime(AOut, ATime.hour(), ATime.minute(), ATime.second(), ATime.msec(), AAlwaysMsec);
+}
+
+// A server day number (days from 1858-11-17) as the proleptic Gregorian date
+// QDate gives for it, by plain arithmetic (no zone is involved): there is no
+// year 0, the year before 1 is -1.
+struct TCivilDate {
+    int Year;
+    int Month;
+    int Day;
+};
+
+TCivilDate CivilDate(qint32 ADays)
+{
+    // Days from 0000-03-01, in eras of 400 years that start on a March 1st.
+    const qint64 z = qint64(ADays) + 678881;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);                   // [0, 146096]
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);               // [0, 365]
+    const unsigned mp = (5 * doy + 2) / 153;                                    // March is 0
+    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    qint64 year = qint64(yoe) + era * 400 + (month <= 2 ? 1 : 0);
+    if (year <= 0)
+        --year;
+    return {static_cast<int>(year), month, day};
+}
+
+// A server time of day counts 1/10000 s from midnight; milliseconds are
+// what a text shows of it.
+constexpr quint32 kFractionsPerDay = 864000000;
+
+// The parts of a server time that lies within a day, and the length of its
+// text "HH:mm:ss[.zzz]".
+struct TClock {
+    int Hour;
+    int Minute;
+    int Second;
+    int Msec;
+    int Length() const { return Msec ? 12 : 8; }
+};
+
+TClock Clock(quint32 AFractions)
+{
+    const auto ms = AFractions / 10;
+    const auto secs = ms / 1000;
+    return {static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60),
+            static_cast<int>(ms % 1000)};
 }
 
 QString FormatDate(const QDate& ADate)
@@ -142,6 +293,212 @@ QString FormatTimestamp(const QDate& ADate, const QTime& ATime)
     buf[n++] = ' ';
     n += PutTime(buf + n, ATime, false);
     return QString::fromLatin1(buf, n);
+}
+
+// Room for ALength characters in AOut, which then has that size: AOut's own
+// buffer when no other string shares it and it is large enough, else a new
+// one. nullptr for no characters (AOut is then empty, not null).
+char16_t* Room(QString& AOut, qsizetype ALength)
+{
+    if (AOut.isDetached() && AOut.capacity() >= ALength) {
+        if (AOut.size() != ALength)
+            AOut.resize(ALength);
+    } else {
+        AOut = QString(ALength, Qt::Uninitialized);
+    }
+    return ALength ? reinterpret_cast<char16_t*>(AOut.data()) : nullptr;
+}
+
+// Bytes that are characters of their own (ASCII, Latin-1) into AOut.
+void AssignBytes(const char* AData, qsizetype ALength, QString& AOut)
+{
+    char16_t* o = Room(AOut, ALength);
+    for (qsizetype i = 0; i < ALength; ++i)
+        o[i] = static_cast<unsigned char>(AData[i]);
+}
+
+// Well-formed UTF-8 as UTF-16 into AOut, which has room for ALength units
+// (never more are needed); gives the units written, or -1 at the first
+// sequence that is not well-formed (an overlong form, a surrogate, beyond
+// U+10FFFF, cut short).
+qsizetype DecodeUtf8(const unsigned char* AIn, qsizetype ALength, char16_t* AOut)
+{
+    const unsigned char* p = AIn;
+    const unsigned char* const end = AIn + ALength;
+    char16_t* o = AOut;
+    // Runs of ASCII are widened many bytes at once: there is room, since the
+    // units written never outnumber the bytes read. Of a block that holds
+    // other bytes, the ASCII ones before the first of those are kept.
+    while (p < end) {
+        int ascii;
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+            const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+            if (high == 0) {
+                p += 16;
+                o += 16;
+                continue;
+            }
+            ascii = std::countr_zero(high);
+        } else
+#endif
+        if (end - p >= 8) {
+            quint64 w;
+            std::memcpy(&w, p, sizeof w);
+            for (int k = 0; k < 8; ++k)
+                o[k] = p[k];
+            const quint64 high = w & 0x8080808080808080ULL;
+            if (high == 0) {
+                p += 8;
+                o += 8;
+                continue;
+            }
+            ascii = (std::endian::native == std::endian::little ? std::countr_zero(high) : std::countl_zero(high)) / 8;
+        } else if (*p < 0x80) {
+            *o++ = *p++;
+            continue;
+        } else {
+            ascii = 0;
+        }
+        p += ascii;
+        o += ascii;
+        const unsigned c = *p;
+        if (c < 0xC2) {
+            return -1;
+        } else if (c < 0xE0) {
+            if (end - p < 2 || (p[1] & 0xC0) != 0x80)
+                return -1;
+            *o++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (c < 0xF0) {
+            if (end - p < 3)
+                return -1;
+            const unsigned c1 = p[1];
+            const unsigned c2 = p[2];
+            if (c1 < (c == 0xE0 ? 0xA0u : 0x80u) || c1 > (c == 0xED ? 0x9Fu : 0xBFu) || (c2 & 0xC0) != 0x80)
+                return -1;
+            *o++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F));
+            p += 3;
+        } else if (c < 0xF5) {
+            if (end - p < 4)
+                return -1;
+            const unsigned c1 = p[1];
+            const unsigned c2 = p[2];
+            const unsigned c3 = p[3];
+            if (c1 < (c == 0xF0 ? 0x90u : 0x80u) || c1 > (c == 0xF4 ? 0x8Fu : 0xBFu) || (c2 & 0xC0) != 0x80 ||
+                (c3 & 0xC0) != 0x80)
+                return -1;
+            const unsigned u = (((c & 0x07) << 18) | ((c1 & 0x3F) << 12) | ((c2 & 0x3F) << 6) | (c3 & 0x3F)) - 0x10000;
+            *o++ = static_cast<char16_t>(0xD800 + (u >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + (u & 0x3FF));
+            p += 4;
+        } else {
+            return -1;
+        }
+    }
+    return o - AOut;
+}
+
+// Text bytes of a character set into AOut, as DecodeText gives them.
+void AssignText(const char* AData, int ALength, int ACharSet, QString& AOut)
+{
+    if (ACharSet == kCharSetOctets || (ACharSet == kCharSetNone && !IsValidUtf8(AData, ALength))) {
+        AssignBytes(AData, ALength, AOut);
+        return;
+    }
+    const auto* in = reinterpret_cast<const unsigned char*>(AData);
+    int len = ALength;
+    // A leading byte-order mark is dropped, as QString::fromUtf8 drops it.
+    if (len >= 3 && in[0] == 0xEF && in[1] == 0xBB && in[2] == 0xBF) {
+        in += 3;
+        len -= 3;
+    }
+    // A short text is decoded on the stack first, so that AOut is sized once.
+    // One that is not well-formed gets QString::fromUtf8's replacement
+    // characters.
+    constexpr int kShort = 256;
+    if (len <= kShort) {
+        char16_t units[kShort];
+        const qsizetype n = DecodeUtf8(in, len, units);
+        if (n < 0)
+            AOut = QString::fromUtf8(AData, ALength);
+        else if (char16_t* o = Room(AOut, n))
+            std::memcpy(o, units, static_cast<size_t>(n) * sizeof(char16_t));
+        return;
+    }
+    const qsizetype n = DecodeUtf8(in, len, Room(AOut, len));
+    if (n < 0)
+        AOut = QString::fromUtf8(AData, ALength);
+    else if (n < len)
+        AOut.resize(n);
+}
+
+// The text of a scaled integer into AOut: its digits, and the fraction
+// without trailing zeros. False for scales this does not handle (positive
+// ones, or more than 18 decimals).
+bool AssignScaled(qint64 AValue, int AScale, QString& AOut)
+{
+    if (AScale > 0 || AScale < -18)
+        return false;
+    const bool negative = AValue < 0;
+    // The magnitude as unsigned, so that the smallest value has one.
+    const quint64 mag = negative ? quint64(0) - quint64(AValue) : quint64(AValue);
+    quint64 whole = mag;
+    quint64 frac = 0;
+    int decimals = 0;
+    if (AScale < 0) {
+        whole = mag / kPow10U[-AScale];
+        frac = mag % kPow10U[-AScale];
+        if (frac != 0) {
+            decimals = -AScale;
+            while (frac % 10 == 0) {
+                frac /= 10;
+                --decimals;
+            }
+        }
+    }
+    const int digits = DecimalDigits(whole);
+    char16_t* o = Room(AOut, (negative ? 1 : 0) + digits + (decimals ? decimals + 1 : 0));
+    if (negative)
+        *o++ = u'-';
+    PutPadded(o, whole, digits);
+    if (decimals) {
+        o[digits] = u'.';
+        PutPadded(o + digits + 1, frac, decimals);
+    }
+    return true;
+}
+
+// The text of a server date, time or timestamp into AOut. False for a time
+// past the day's end, whose text is not of this form.
+bool AssignServerDateTime(const qint32* ADays, const quint32* AFractions, QString& AOut)
+{
+    if (AFractions && *AFractions >= kFractionsPerDay)
+        return false;
+    TCivilDate date{};
+    int n = 0;
+    if (ADays) {
+        date = CivilDate(*ADays);
+        n = DateLength(date.Year) + (AFractions ? 1 : 0);
+    }
+    TClock clock{};
+    if (AFractions) {
+        clock = Clock(*AFractions);
+        n += clock.Length();
+    }
+    char16_t* o = Room(AOut, n);
+    if (ADays) {
+        o += PutDate(o, date.Year, date.Month, date.Day);
+        if (AFractions)
+            *o++ = u' ';
+    }
+    if (AFractions)
+        PutTime(o, clock.Hour, clock.Minute, clock.Second, clock.Msec, false);
+    return true;
 }
 
 }  // namespace
@@ -224,7 +581,9 @@ QString Text(const TIBCColumn& AColumn, const char* ARow)
     if (AColumn.FixedChar && AColumn.CharSet != kCharSetOctets)
         while (len > 0 && text[len - 1] == ' ')
             --len;
-    return DecodeText(text, len, AColumn.CharSet);
+    QString s;
+    AssignText(text, len, AColumn.CharSet, s);
+    return s;
 }
 
 qint64 RawInteger(const TIBCColumn& AColumn, const char* ARow)
@@ -241,6 +600,8 @@ qint64 RawInteger(const TIBCColumn& AColumn, const char* ARow)
 
 QString ScaledToString(qint64 AValue, int AScale)
 {
+    if (QString s; AssignScaled(AValue, AScale, s))
+        return s;
     if (AScale >= 0) {
         QString s = QString::number(AValue);
         if (AScale > 0)
@@ -398,22 +759,58 @@ double AsFloat(const TIBCColumn& AColumn, const char* ARow)
 
 QString AsString(const TIBCColumn& AColumn, const char* ARow)
 {
-    if (IsNull(AColumn, ARow))
-        return QString();
+    QString s;
+    return AssignString(AColumn, ARow, s) ? s : QString();
+}
+
+bool AssignString(const TIBCColumn& AColumn, const char* ARow, QString& AOut)
+{
+    if (Load<short>(ARow + AColumn.NullOffset) < 0)
+        return false;
     const char* data = ARow + AColumn.DataOffset;
     switch (AColumn.SqlType) {
     case SQL_TEXT:
-    case SQL_VARYING: return Text(AColumn, ARow);
+    case SQL_VARYING: {
+        int len = Load<unsigned short>(data);
+        const char* text = data + 2;
+        if (AColumn.FixedChar && AColumn.CharSet != kCharSetOctets)
+            while (len > 0 && text[len - 1] == ' ')
+                --len;
+        AssignText(text, len, AColumn.CharSet, AOut);
+        return true;
+    }
     case SQL_SHORT:
     case SQL_LONG:
-    case SQL_INT64: return ScaledToString(RawInteger(AColumn, ARow), AColumn.Scale);
-    case SQL_FLOAT: return QString::number(Load<float>(data), 'g', 7);
-    case SQL_DOUBLE: return QString::number(Load<double>(data), 'g', 15);
-    case SQL_TYPE_DATE: return FormatDate(DecodeDate(Load<qint32>(data)));
-    case SQL_TYPE_TIME: return FormatTime(DecodeTime(Load<quint32>(data)));
-    case SQL_TIMESTAMP: return FormatTimestamp(DecodeDate(Load<qint32>(data)), DecodeTime(Load<quint32>(data + 4)));
-    case SQL_BOOLEAN: return *data ? QStringLiteral("True") : QStringLiteral("False");
-    default: return QString();
+    case SQL_INT64: {
+        const qint64 v = AColumn.SqlType == SQL_INT64  ? Load<qint64>(data)
+                         : AColumn.SqlType == SQL_LONG ? Load<qint32>(data)
+                                                       : Load<short>(data);
+        if (!AssignScaled(v, AColumn.Scale, AOut))
+            AOut = ScaledToString(v, AColumn.Scale);
+        return true;
+    }
+    case SQL_TYPE_DATE: {
+        const auto days = Load<qint32>(data);
+        AssignServerDateTime(&days, nullptr, AOut);
+        return true;
+    }
+    case SQL_TYPE_TIME: {
+        const auto fractions = Load<quint32>(data);
+        if (!AssignServerDateTime(nullptr, &fractions, AOut))
+            AOut = FormatTime(DecodeTime(fractions));
+        return true;
+    }
+    case SQL_TIMESTAMP: {
+        const auto days = Load<qint32>(data);
+        const auto fractions = Load<quint32>(data + 4);
+        if (!AssignServerDateTime(&days, &fractions, AOut))
+            AOut = FormatTimestamp(DecodeDate(days), DecodeTime(fractions));
+        return true;
+    }
+    case SQL_FLOAT: AOut = QString::number(Load<float>(data), 'g', 7); return true;
+    case SQL_DOUBLE: AOut = QString::number(Load<double>(data), 'g', 15); return true;
+    case SQL_BOOLEAN: AOut = *data ? QStringLiteral("True") : QStringLiteral("False"); return true;
+    default: AOut = QString(); return true;
     }
 }
 

@@ -28,6 +28,11 @@ qint64 RawInteger(const TIBCColumn& AColumn, const char* ARow);
 // The column as text, exactly (scaled numbers by their digits, never through
 // a floating-point value). BLOBs give an empty text.
 QString AsString(const TIBCColumn& AColumn, const char* ARow);
+// The same text into AOut, written into AOut's own buffer when no other
+// string shares it and it is large enough: a reader that keeps no text of a
+// column from one row to the next allocates nothing for it. False for NULL
+// (AOut is left as it is).
+bool AssignString(const TIBCColumn& AColumn, const char* ARow, QString& AOut);
 // The column as a variant of its natural type; scaled numbers (NUMERIC and
 // DECIMAL) as their exact decimal text, which converts to a number on demand.
 QVariant AsVariant(const TIBCColumn& AColumn, const char* ARow);

@@ -12,6 +12,17 @@ namespace {
 constexpr std::size_t kFirstBlock = 4096;
 constexpr std::size_t kLargestBlock = std::size_t(1) << 20;
 
+// A fixed-size value: the common sizes as one move each.
+inline void CopyFixed(char* ATarget, const char* ASource, int ASize)
+{
+    switch (ASize) {
+    case 4: std::memcpy(ATarget, ASource, 4); break;
+    case 8: std::memcpy(ATarget, ASource, 8); break;
+    case 2: std::memcpy(ATarget, ASource, 2); break;
+    default: std::memcpy(ATarget, ASource, static_cast<std::size_t>(ASize)); break;
+    }
+}
+
 }  // namespace
 
 void TRecordStore::Reset(const std::vector<TIBCColumn>& AColumns)
@@ -58,7 +69,8 @@ int TRecordStore::Append(const char* ARow)
     // Room for the worst case; only what the record uses is taken.
     char* const start = Room(FMaxRecord);
     unsigned char* const bitmap = reinterpret_cast<unsigned char*>(start);
-    std::memset(bitmap, 0, static_cast<std::size_t>(FBitmapBytes));
+    for (int i = 0; i < FBitmapBytes; ++i)
+        bitmap[i] = 0;
     char* p = start + FBitmapBytes;
     for (std::size_t i = 0; i < FColumns.size(); ++i) {
         const TColumnLayout& c = FColumns[i];
@@ -77,7 +89,7 @@ int TRecordStore::Append(const char* ARow)
             std::memcpy(p + 2, data + 2, len);
             p += 2 + len;
         } else {
-            std::memcpy(p, data, static_cast<std::size_t>(c.Size));
+            CopyFixed(p, data, c.Size);
             p += c.Size;
         }
     }
@@ -117,7 +129,7 @@ void TRecordStore::Unpack(int ASlot, char* ARow) const
             std::memcpy(data, p, 2 + static_cast<std::size_t>(len));
             p += 2 + len;
         } else {
-            std::memcpy(data, p, static_cast<std::size_t>(c.Size));
+            CopyFixed(data, p, c.Size);
             p += c.Size;
         }
     }
