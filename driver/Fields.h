@@ -4,7 +4,7 @@
 // no copy of it.
 
 #include "driver/DB.h"
-#include "driver/IBCSQL.h"
+#include "driver/IBCColumn.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -11,6 +11,7 @@
 // asks for them (see TField).
 
 #include "driver/DB.h"
+#include "driver/IBCColumn.h"
 #include "driver/IBCParams.h"
 #include "rtl/StringList.h"
 
@@ -27,23 +28,6 @@
 class TFbClient;
 class TIBCConnection;
 class TIBCTransaction;
-
-// One result column as the statement fetches it.
-struct TIBCColumn {
-    QString Name;          // the column's name in the result (its alias)
-    QString FieldName;     // the origin column's name, empty for an expression
-    QString RelationName;  // the origin table, empty for an expression
-    short SqlType = 0;     // as fetched, without the null flag
-    short SubType = 0;
-    short Scale = 0;
-    short Length = 0;      // bytes of data (VARCHAR: without the length word)
-    short CharSet = 0;     // character set of a text column or text BLOB
-    bool Nullable = true;
-    bool FixedChar = false;  // CHAR(n), fetched as VARYING and trimmed
-    TFieldType FieldType = TFieldType::ftUnknown;
-    int DataOffset = 0;    // position of the data in the row buffer
-    int NullOffset = 0;    // position of the null indicator (a short)
-};
 
 // Statement kinds as the server reports them (isc_info_sql_stmt_*).
 enum class TIBCStatementType : int {
