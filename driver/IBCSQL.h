@@ -11,6 +11,7 @@
 // asks for them (see TField).
 
 #include "driver/DB.h"
+#include "driver/FbHandles.h"
 #include "driver/IBCColumn.h"
 #include "driver/IBCParams.h"
 #include "rtl/StringList.h"
@@ -25,7 +26,6 @@
 #include <memory>
 #include <vector>
 
-class TFbClient;
 class TIBCConnection;
 class TIBCTransaction;
 
@@ -78,7 +78,7 @@ public:
 
     void Prepare();
     void Unprepare();
-    bool GetPrepared() const { return FHandle != 0; }
+    bool GetPrepared() const { return bool(FHandle); }
 
     // Runs the statement: prepares it when needed, closes an open cursor
     // first, binds the parameters and executes. A statement that gives rows
@@ -142,7 +142,6 @@ protected:
 private:
     void SQLChanged();
     void CheckConnection() const;
-    TFbClient& Client() const;
     void DescribeOutput();
     void DescribeInput();
     void BindParams();
@@ -158,9 +157,8 @@ private:
     QPointer<TIBCConnection> FConnection;
     QPointer<TIBCTransaction> FTransaction;
     QPointer<TIBCTransaction> FRegisteredTransaction;
-    std::shared_ptr<TFbClient> FClient;
 
-    isc_stmt_handle FHandle = 0;
+    TStatementHandle FHandle;
     bool FCursorOpen = false;
     bool FHasOutputRow = false;
     TIBCStatementType FStatementType = TIBCStatementType::stUnknown;
