@@ -3,7 +3,7 @@
 #include "driver/FbClient.h"
 #include "driver/IBCError.h"
 #include "support/TestServer.h"
-#include "QtPrint.h"
+#include "support/QtPrint.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

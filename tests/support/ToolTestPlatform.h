@@ -4,12 +4,15 @@
 // folder tests and the process services answer from tables.
 
 #include "platform/NativePlatform.h"
+#include "tool/ZelmoraFrm.h"
 
+#include <QTest>
 #include <QMap>
 #include <QSet>
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <source_location>
 
 struct TShownBox {
     TMessageKind Kind;
@@ -101,3 +104,21 @@ public:
 private:
     TPlatform* FPrevious;
 };
+
+// Shows the window, presses "Convertir" and expects the run to show exactly
+// one box, which it returns; fails the calling test (and returns none) when
+// the run shows none or more.
+inline std::optional<TShownBox> ConvertirConUnaCaja(TZelmoraForm& AForm, TToolTestPlatform& APlatform,
+                                                    std::source_location AWhere = std::source_location::current())
+{
+    APlatform.Boxes.clear();
+    AForm.show();
+    AForm.btnConvertirClick();
+    QStringList texts;
+    for (const TShownBox& b : APlatform.Boxes)
+        texts << b.Text;
+    if (!QTest::qVerify(APlatform.Boxes.size() == 1, "one box", qPrintable(texts.join(QStringLiteral(" | "))),
+                        AWhere.file_name(), static_cast<int>(AWhere.line())))
+        return std::nullopt;
+    return APlatform.Boxes.front();
+}
