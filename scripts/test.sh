@@ -49,6 +49,19 @@ if [ "$status" -eq 0 ]; then
     scripts/demo.sh || { echo "FAILED: the demo did not end with the success box" >&2; status=1; }
 fi
 
+# The Debian package, and the test of it installed (scripts/install-test.sh
+# takes the conversion lock itself).
+if [ "$status" -eq 0 ]; then
+  echo "making the package (scripts/package.sh) and testing it installed (scripts/install-test.sh)"
+  package_build=${ZUN_PACKAGE_BUILD_DIR:-$top/build-package}
+  if ZUN_PACKAGE_BUILD_DIR="$package_build" scripts/package.sh; then
+    scripts/install-test.sh "$package_build"/zelmora_*.deb ||
+      { echo "FAILED: the install test of the package" >&2; status=1; }
+  else
+    echo "FAILED: scripts/package.sh" >&2; status=1
+  fi
+fi
+
 # No private server may outlive the tests (a watchdog may still be ending the
 # server of a test process that died: give it a moment).
 left=$(scripts/leftover-servers.sh "$build" || true)

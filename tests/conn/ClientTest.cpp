@@ -5,7 +5,7 @@
 #include "driver/FbHandles.h"
 #include "driver/IBCError.h"
 #include "support/TestServer.h"
-#include "QtPrint.h"
+#include "support/QtPrint.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

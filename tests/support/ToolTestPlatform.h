@@ -3,27 +3,24 @@
 // recorded instead of shown, and, where a test asks, environment variables,
 // folder tests and the process services answer from tables.
 
-#include "platform/Dialogs.h"
 #include "platform/NativePlatform.h"
+#include "tool/ZelmoraFrm.h"
 
+#include <QTest>
 #include <QMap>
 #include <QSet>
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <source_location>
 
 struct TShownBox {
     TMessageKind Kind;
     QString Text;
 };
 
-struct TShownDialog {
-    QString Title;
-    QString InitialDir;
-    QString FileName;
-    QString DefaultExt;
-    QStringList NameFilters;
-};
+// A dialog as it was asked for.
+using TShownDialog = TOpenDialogSettings;
 
 class TToolTestPlatform : public TNativePlatform {
 public:
@@ -95,16 +92,33 @@ public:
         if (OnBox)
             OnBox(Boxes.back());
     }
-    bool ExecuteOpenDialog(TOpenDialog& ADialog) override
+    bool ExecuteOpenDialog(TOpenDialogSettings& ASettings) override
     {
-        Dialogs.push_back({ADialog.GetTitle(), ADialog.GetInitialDir(), ADialog.GetFileName(), ADialog.GetDefaultExt(),
-                           ADialog.NameFilters()});
+        Dialogs.push_back(ASettings);
         if (!DialogAnswer)
             return false;
-        ADialog.SetFileName(*DialogAnswer);
+        ASettings.FileName = *DialogAnswer;
         return true;
     }
 
 private:
     TPlatform* FPrevious;
 };
+
+// Shows the window, presses "Convertir" and expects the run to show exactly
+// one box, which it returns; fails the calling test (and returns none) when
+// the run shows none or more.
+inline std::optional<TShownBox> ConvertirConUnaCaja(TZelmoraForm& AForm, TToolTestPlatform& APlatform,
+                                                    std::source_location AWhere = std::source_location::current())
+{
+    APlatform.Boxes.clear();
+    AForm.show();
+    AForm.btnConvertirClick();
+    QStringList texts;
+    for (const TShownBox& b : APlatform.Boxes)
+        texts << b.Text;
+    if (!QTest::qVerify(APlatform.Boxes.size() == 1, "one box", qPrintable(texts.join(QStringLiteral(" | "))),
+                        AWhere.file_name(), static_cast<int>(AWhere.line())))
+        return std::nullopt;
+    return APlatform.Boxes.front();
+}

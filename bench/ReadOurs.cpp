@@ -1,0 +1,110 @@
+// The access layer's side of the read figures: a TzunDAQuery reads the whole
+// table, every field of every row through FieldByName(...)->GetAsString().
+//
+//   bench_read_ours --root SERVER_FOLDER --db FILE --mode cached|forward [--dump ROWS]
+//
+// cached keeps every fetched record (the dataset's default); forward sets
+// UniDirectional, so that only the current record is kept. A build whose
+// dataset has no UniDirectional reports "unavailable=1" for forward and reads
+// nothing.
+//
+// Reports seconds (transaction start to commit), rows, and store_mib: how
+// much the resident size grew from before the statement ran to after the last
+// row was read, while the dataset is still open (what it keeps of the rows).
+
+#include "BenchCommon.h"
+
+#include "dataaccess/DAIBCDatabase.h"
+#include "dataaccess/DAIBCQuery.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace {
+
+template <class Q>
+concept HasUniDirectional = requires(Q& q) { q.SetUniDirectional(true); };
+
+// True when the query could be made forward-only.
+template <class Q>
+bool MakeForwardOnly(Q& AQuery)
+{
+    if constexpr (HasUniDirectional<Q>) {
+        AQuery.SetUniDirectional(true);
+        return true;
+    } else {
+        (void)AQuery;
+        return false;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+try {
+    const zunbench::TArgs args(argc, argv);
+    const zunbench::TServer server(args.Required("root"));
+    const std::string mode = args.Required("mode");
+    if (mode != "cached" && mode != "forward")
+        throw std::runtime_error("--mode is cached or forward");
+    const long dump = args.Number("dump", 0);
+
+    TzunDADatabase db;
+    TzunDATransaction tr;
+    tr.SetDefaultDatabase(&db);
+    db.SetDefaultTransaction(&tr);
+    db.SetLibraryName(QStringLiteral("fbclient30.dll"));
+    db.SetDatabase(QString::fromStdString(server.Dsn(args.Required("db"))));
+    db.SetUsername(QStringLiteral("SYSDBA"));
+    db.SetPassword(QString::fromStdString(server.Password));
+    db.Open();
+
+    TzunDAQuery q;
+    q.SetDatabase(&db);
+    q.SetTransaction(&tr);
+    if (mode == "forward" && !MakeForwardOnly(q)) {
+        zunbench::Report("unavailable", 1L);
+        return 0;
+    }
+    const QStringList names{QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("CREATED"),
+                            QStringLiteral("AMOUNT"), QStringLiteral("NOTE")};
+
+    const long rssBefore = zunbench::RssKiB();
+    const double t0 = zunbench::Now();
+    tr.StartTransaction();
+    q.GetSQL()->Add(QString::fromLatin1(zunbench::ReadStatement()));
+    q.ExecQuery();
+    long rows = 0;
+    size_t checksum = 0;
+    QStringList line;
+    while (!q.GetEof()) {
+        for (const QString& name : names) {
+            const QString text = q.FieldByName(name)->GetAsString();
+            checksum += static_cast<size_t>(text.size());
+            if (rows < dump)
+                line << text;
+        }
+        if (rows < dump) {
+            std::printf("%s\n", line.join(QLatin1Char('|')).toUtf8().constData());
+            line.clear();
+        }
+        ++rows;
+        q.Next();
+    }
+    const long rssRead = zunbench::RssKiB();
+    q.Close();
+    tr.Commit();
+    const double t1 = zunbench::Now();
+    db.Close();
+
+    if (dump == 0) {
+        zunbench::Report("seconds", t1 - t0);
+        zunbench::Report("rows", rows);
+        zunbench::Report("store_mib", double(rssRead - rssBefore) / 1024.0);
+        zunbench::Report("text_chars", static_cast<long>(checksum));
+    }
+    return 0;
+} catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_read_ours: %s\n", e.what());
+    return 1;
+}

@@ -1,0 +1,392 @@
+#!/usr/bin/env bash
+# The benchmarks, each side by side with its peer in the same run, on private
+# Firebird 3.0 servers of their own (never the system's service or port 3050).
+#
+#   bench/run.sh [--quick] [--rounds N] [--profile]
+#
+#   --quick      100,000 rows, 200 accounts and 200 opens instead of
+#                1,000,000, 1,000 and 1,000 (under two minutes once built)
+#   --rounds N   counted rounds of every figure (at least 5, the default);
+#                one warm-up round before them is not counted
+#   --profile    afterwards, run each of our sides once under callgrind and
+#                show where its instructions went, by library
+#
+# Builds in release mode in build-release/ (ZUN_BENCH_BUILD_DIR to change),
+# runs the sides of each figure in turn, round by round (the order turns over
+# every round: A B, B A, A B ...), prints one table (the medians of both
+# sides, the median of the ratios ours/peer taken round by round, and the
+# range of those ratios) and writes it to bench/results.json. A figure whose
+# side cannot run in this build says "n/a" (null in the file).
+#
+# Figures:
+#   read_cached, read_forward_only   the whole table BENCH_READ (INTEGER,
+#       VARCHAR(31) UTF8, TIMESTAMP, NUMERIC(15,2), nullable VARCHAR(100)) read
+#       through TzunDAQuery, every field by FieldByName(...)->GetAsString(),
+#       keeping every record or only the current one (UniDirectional); peers:
+#       a plain C loop over isc_dsql_fetch with the same text conversions, and
+#       Qt's QIBASE driver (forward-only QSqlQuery). Time from the statement to
+#       the commit; .peak_rss: each side's peak resident size (getrusage of
+#       the child that ran it); read_cached.store: what the open dataset keeps
+#       of the rows against the raw data (values as sent, 8 bytes a column).
+#   accounts   the accounts created by the tool's own account-creation step
+#       (create the account, grant it the right to create databases, commit,
+#       one account after the other) against isql-fb running the same
+#       statements from a script; whole process, a fresh security database
+#       (and server) for every run of either side.
+#   defaults_open.*   opens of a query of 20 columns that all have defaults,
+#       the defaults read through the cache or from the server at every open,
+#       against the same opens without defaults; time per open, and round
+#       trips per open after the first, counted in the client by a preloaded
+#       wrapper of the socket calls (bench/RoundTrips.cpp).
+#   window_start   process start to the first paint of the window (offscreen):
+#       the program zelmora against a bare QDialog of the same size.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$PWD
+
+die() { echo "bench/run.sh: $*" >&2; exit 1; }
+
+rows=1000000 accounts=1000 opens=1000 rounds=5 warmup=1 profile=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) rows=100000 accounts=200 opens=200 ;;
+    --rounds) [ $# -ge 2 ] || die "--rounds needs a number"; rounds=$2; shift ;;
+    --profile) profile=1 ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    *) die "unknown argument $1 (see --help)" ;;
+  esac
+  shift
+done
+[[ "$rounds" =~ ^[0-9]+$ ]] && [ "$rounds" -ge 5 ] || die "--rounds takes a number of at least 5"
+started=$(date +%s)
+
+# --- packages and build ------------------------------------------------------
+. scripts/packages.sh
+ZUN_PACKAGES+=(libqt6sql6-ibase)          # Qt's Firebird driver, the read peer
+[ $profile = 1 ] && ZUN_PACKAGES+=(valgrind)
+zun_install_packages
+
+build=${ZUN_BENCH_BUILD_DIR:-build-release}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+targets=(bench_spawn zun_bench_round_trips bench_read_c_loop bench_read_ours bench_read_qibase
+         bench_defaults_open bench_window_ours bench_window_bare)
+known=$(cmake --build "$build" --target help)
+grep -qw bench_accounts_ours <<<"$known" && targets+=(bench_accounts_ours)
+for t in "${targets[@]}"; do
+  grep -qw "$t" <<<"$known" || die "this build defines no target $t"
+done
+cmake --build "$build" -j4 --target "${targets[@]}" >/dev/null
+bin=$(cd "$build/bin" && pwd)
+
+# --- private servers -----------------------------------------------------------
+work=$(mktemp -d /tmp/zun-bench-XXXXXX)
+cleanup() {
+  local r
+  for r in "$work"/fb-*; do
+    if [ -f "$r/pid" ]; then scripts/fbserver.sh stop "$r" >/dev/null 2>&1; fi
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+mkdir -m 700 "$work/xdg"
+
+# Both servers die with this script should it be killed before its cleanup.
+start_server() { scripts/fbserver.sh start "$1" $$ >/dev/null; }
+stop_server() { scripts/fbserver.sh stop "$1" >/dev/null; }
+
+fb=$work/fb-read
+db=$fb/bench.fdb
+start_server "$fb"
+
+isql_tcp() {  # ROOT: isql-fb over TCP, the script (holding the password) on standard input
+  isql-fb -q -bail "$@"
+}
+
+port_of() { cat "$1/port"; }
+password_of() { cat "$1/password"; }
+
+echo "creating $rows rows in $db"
+{
+  cat <<SQL
+set names utf8;
+create database 'localhost/$(port_of "$fb"):$db' user 'SYSDBA' password '$(password_of "$fb")'
+  page_size 8192 default character set utf8;
+create table BENCH_READ (
+  ID integer not null,
+  NAME varchar(31) character set utf8,
+  CREATED timestamp,
+  AMOUNT numeric(15,2),
+  NOTE varchar(100) character set utf8);
+create domain D_FLAG as char(1) default 'S';
+create domain D_AMOUNT as numeric(15,2) default 0;
+create table BENCH_DEFAULTS (
+  C01 integer default 0,
+  C02 integer default -1,
+  C03 smallint default 7,
+  C04 bigint default 1000000000000,
+  C05 numeric(15,2) default 1.25,
+  C06 numeric(9,3) default 0.001,
+  C07 double precision default 3.5,
+  C08 varchar(20) default 'N',
+  C09 varchar(40) character set utf8 default 'sin descripción',
+  C10 char(3) default 'ABC',
+  C11 date default current_date,
+  C12 time default current_time,
+  C13 timestamp default current_timestamp,
+  C14 varchar(31) default current_user,
+  C15 boolean default false,
+  C16 D_FLAG,
+  C17 D_AMOUNT,
+  C18 D_FLAG default 'N',
+  C19 varchar(10) default '',
+  C20 integer default null);
+commit;
+insert into BENCH_DEFAULTS (C01) values (1);
+set term ^;
+execute block as
+  declare i integer = 0;
+begin
+  while (i < $rows) do begin
+    insert into BENCH_READ values (
+      :i,
+      substring('Ñandú Comercial del Sur S.A.' from 1 for 3 + mod(:i, 18)) || ' ' || :i,
+      dateadd(mod(:i, 2) * mod(:i * 7, 1000) millisecond to
+              dateadd(:i * 37 second to timestamp '2015-03-01 08:00:00')),
+      (mod(:i * 7919, 200000000) - 100000000) * 0.01,
+      case when mod(:i, 4) = 0 then null
+           else rpad('Nota', 4 + mod(:i * 13, 90), ' añb') end);
+    i = i + 1;
+  end
+end^
+set term ;^
+commit;
+SQL
+} | isql_tcp >/dev/null || die "cannot create $db"
+
+# --- measuring -----------------------------------------------------------------
+runs=$work/runs.tsv
+: > "$runs"
+tck=$(getconf CLK_TCK)
+
+server_ticks() {  # ROOT: processor time its server has used so far, in clock ticks
+  local stat
+  stat=$(cat "/proc/$(cat "$1/pid")/stat")
+  stat=${stat##*) }
+  # after the name: state is field 3, utime 14, stime 15
+  awk '{ print $12 + $13 }' <<<"$stat"
+}
+
+# measure GROUP ROUND SIDE SERVER_ROOT|- COMMAND...: runs one side through
+# bench_spawn and records every "key=value" it and the side printed, plus the
+# server's processor time during the run.
+measure() {
+  local group=$1 round=$2 side=$3 root=$4 out c0=0 c1=0 log
+  shift 4
+  log=$work/$group.$side.log
+  if [ "$root" != - ]; then c0=$(server_ticks "$root"); fi
+  out=$("$bin/bench_spawn" --log "$log" -- "$@") || {
+    tail -20 "$log" >&2; die "$group: side $side failed (round $round)"; }
+  if [ "$root" != - ]; then c1=$(server_ticks "$root"); fi
+  if grep -q '^rows=' <<<"$out" && ! grep -qx "rows=$rows" <<<"$out"; then
+    die "$group: side $side read $(sed -n 's/^rows=//p' <<<"$out") rows, not $rows"
+  fi
+  {
+    awk -F= -v g="$group" -v r="$round" -v s="$side" \
+      'NF == 2 && $1 ~ /^[a-z_]+$/ { printf "%s\t%s\t%s\t%s\t%s\n", g, r, s, $1, $2 }' <<<"$out"
+    if [ "$root" != - ]; then
+      printf '%s\t%s\t%s\tserver_cpu_s\t%s\n' "$group" "$round" "$side" \
+        "$(awk -v a="$c0" -v b="$c1" -v t="$tck" 'BEGIN { printf "%.3f", (b - a) / t }')"
+    fi
+  } >> "$runs"
+}
+
+# alternate GROUP SIDE...: the warm-up round and the counted rounds, each
+# running every side once through run_GROUP SIDE ROUND, in an order that
+# turns over from round to round.
+alternate() {
+  local group=$1 r i k
+  shift
+  local sides=("$@")
+  k=${#sides[@]}
+  for ((r = -warmup; r < rounds; r++)); do
+    for ((i = 0; i < k; i++)); do
+      "run_$group" "${sides[$(( (i + r + warmup) % k ))]}" "$r"
+    done
+    printf '.'
+  done
+  printf '\n'
+}
+
+# --- read_cached, read_forward_only --------------------------------------------
+run_read() {
+  case $1 in
+    cached|forward) measure read "$2" "$1" "$fb" "$bin/bench_read_ours" --root "$fb" --db "$db" --mode "$1" ;;
+    c_loop) measure read "$2" c_loop "$fb" "$bin/bench_read_c_loop" --root "$fb" --db "$db" ;;
+    qibase) measure read "$2" qibase "$fb" "$bin/bench_read_qibase" --root "$fb" --db "$db" ;;
+  esac
+}
+
+# The access layer must give the C loop's texts, or the figures compare
+# different work.
+check_texts() {
+  local n=2000 mode
+  "$bin/bench_read_c_loop" --root "$fb" --db "$db" --dump $n > "$work/texts.c_loop"
+  [ "$(wc -l < "$work/texts.c_loop")" -eq $n ] || die "the C loop gave no texts to compare"
+  for mode in cached forward; do
+    "$bin/bench_read_ours" --root "$fb" --db "$db" --mode $mode --dump $n > "$work/texts.$mode"
+    grep -qx 'unavailable=1' "$work/texts.$mode" && { echo "read_forward_only: this build's dataset has no UniDirectional"; continue; }
+    cmp -s "$work/texts.c_loop" "$work/texts.$mode" ||
+      die "the access layer ($mode) reads other texts than the C loop: diff $work/texts.c_loop $work/texts.$mode"
+  done
+}
+
+check_texts
+echo "read: $rows rows, $rounds rounds"
+alternate read cached forward c_loop qibase
+
+# --- accounts ------------------------------------------------------------------
+acct=$work/fb-accounts
+names=$work/accounts.txt
+for ((i = 1; i <= accounts; i++)); do printf 'Usuario%04d\n' "$i"; done > "$names"
+
+# A fresh security database, with a new SYSDBA password, on a restarted server.
+fresh_security() {
+  [ -f "$acct/pid" ] && stop_server "$acct"
+  rm -f "$acct/security3.fdb"
+  start_server "$acct"
+}
+
+# The peer's script: the tool's statements, committed account by account.
+isql_script() {
+  local file=$work/accounts.sql n
+  {
+    echo "set autoddl off;"
+    echo "connect 'localhost:$acct/security3.fdb' user 'SYSDBA' password '$(password_of "$acct")';"
+    while IFS= read -r n; do
+      printf 'create user "%s" password '"'"'%s'"'"';\n' "$n" "$n"
+      printf 'grant create database to user "%s";\n' "$n"
+      echo "commit;"
+    done < "$names"
+  } > "$file"
+  chmod 600 "$file"
+  echo "$file"
+}
+
+# Every account of the list is on the server afterwards, besides SYSDBA.
+check_accounts() {
+  local count
+  count=$(printf "connect 'localhost/%s:%s' user 'SYSDBA' password '%s';\nset list on;\nselect count(*) as N from sec\$users;\n" \
+            "$(port_of "$acct")" "$acct/security3.fdb" "$(password_of "$acct")" |
+          isql_tcp | awk '$1 == "N" { print $2 }')
+  [ "$count" = $((accounts + 1)) ] || die "accounts: side $1 left $count accounts, not $((accounts + 1))"
+}
+
+run_accounts() {
+  fresh_security
+  case $1 in
+    ours)
+      # The tool reaches the server as localhost:<path> on the client's default
+      # port, which FIREBIRD's firebird.conf gives (as at a site).
+      printf '[Firebird30]\nsysdba_password=%s\n' "$(password_of "$acct")" > "$acct/Zelmora.ini"
+      chmod 600 "$acct/Zelmora.ini"
+      FIREBIRD=$acct measure accounts "$2" ours "$acct" "$bin/bench_accounts_ours" \
+        --workdir "$acct" --security "$acct/security3.fdb" --names "$names" ;;
+    isql)
+      local script
+      script=$(isql_script)
+      FIREBIRD=$acct measure accounts "$2" isql "$acct" isql-fb -q -bail -i "$script" ;;
+  esac
+  check_accounts "$1"
+}
+
+echo "accounts: $accounts, $rounds rounds"
+if [ -x "$bin/bench_accounts_ours" ]; then
+  alternate accounts ours isql
+else
+  echo "accounts: the tool's account-creation step cannot be called from this build; only the peer runs"
+  alternate accounts isql
+fi
+stop_server "$acct"
+
+# --- defaults_open -------------------------------------------------------------
+run_defaults() {
+  measure defaults "$2" "$1" "$fb" env LD_PRELOAD="$bin/libzun_bench_round_trips.so" \
+    "$bin/bench_defaults_open" --root "$fb" --db "$db" --mode "${1//_/-}" --opens "$opens"
+}
+
+echo "defaults_open: $opens opens, $rounds rounds"
+alternate defaults cache_on cache_off none
+
+# --- window_start --------------------------------------------------------------
+run_window() {
+  local program=bench_window_bare
+  [ "$1" = ours ] && program=bench_window_ours
+  QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/xdg measure window "$2" "$1" - "$bin/$program"
+}
+
+echo "window_start: $((rounds * 4)) rounds"
+rounds=$((rounds * 4)) alternate window ours bare
+
+# --- the table -----------------------------------------------------------------
+figures=$work/figures.tsv
+c_loop="C loop (isc_dsql_fetch)"
+qibase="QIBASE (QSqlQuery, forward-only)"
+{
+  for f in cached:read_cached forward:read_forward_only; do
+    side=${f%%:*} name=${f#*:}
+    printf '%s\ts\tread\t%s\tseconds\tc_loop\tseconds\t%s\n' "$name" "$side" "$c_loop"
+    printf '%s\ts\tread\t%s\tseconds\tqibase\tseconds\t%s\n' "$name" "$side" "$qibase"
+    printf '%s.peak_rss\tMiB\tread\t%s\tpeak_rss_mib\tc_loop\tpeak_rss_mib\t%s\n' "$name" "$side" "$c_loop"
+    printf '%s.peak_rss\tMiB\tread\t%s\tpeak_rss_mib\tqibase\tpeak_rss_mib\t%s\n' "$name" "$side" "$qibase"
+  done
+  printf 'read_cached.store\tMiB\tread\tcached\tstore_mib\tc_loop\traw_mib\traw data (values + 8 B a column)\n'
+  printf 'accounts\ts\taccounts\tours\twall_s\tisql\twall_s\tisql-fb script\n'
+  for m in cache_off cache_on; do
+    printf 'defaults_open.%s\tms/open\tdefaults\t%s\tms_per_open\tnone\tms_per_open\tno defaults\n' "$m" "$m"
+    printf 'defaults_open.%s.round_trips\tround trips/open\tdefaults\t%s\tround_trips_per_reopen\tnone\tround_trips_per_reopen\tno defaults\n' "$m" "$m"
+  done
+  printf 'window_start\tms\twindow\tours\tfirst_paint_ms\tbare\tfirst_paint_ms\tbare QDialog 526x192\n'
+} > "$figures"
+
+mem=$(awk '/^MemTotal:/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)
+cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -1)
+fbver=$(dpkg-query -W -f='${Version}' firebird3.0-server-core 2>/dev/null | sed 's/\.ds.*//')
+echo
+echo "machine: $(nproc) cores, $cpu, $mem RAM, Debian $(cat /etc/debian_version), Firebird $fbver;" \
+     "$rows rows, $accounts accounts, $opens opens, $rounds rounds"
+echo "ratio: ours/peer, the median of the rounds' ratios (lower is better for ours)"
+awk -F '\t' -v json="$src/bench/results.json" -f bench/report.awk "$figures" "$runs"
+echo
+echo "written: bench/results.json ($(( $(date +%s) - started )) s in all)"
+
+# --- profile -------------------------------------------------------------------
+# Instructions of one run of each of our sides, by the library they ran in.
+profile_side() {  # NAME COMMAND...
+  local name=$1 out=$work/callgrind.$1
+  shift
+  valgrind --tool=callgrind --callgrind-out-file="$out" "$@" >/dev/null 2>"$work/callgrind.$name.log" ||
+    die "callgrind run of $name failed"
+  echo "$name:"
+  callgrind_annotate --inclusive=no --threshold=100 "$out" 2>/dev/null |
+    awk '# a function line names its library only where it changes from the line before
+         $1 ~ /^[0-9,]+$/ && ($2 == "(" || $2 ~ /^\(/) {
+           if ($0 ~ /PROGRAM TOTALS/) next
+           n = $1; gsub(",", "", n)
+           if ($NF ~ /^\[.*\]$/) { obj = $NF; gsub(/[\[\]]/, "", obj); sub(".*/", "", obj) }
+           sum[obj] += n; total += n }
+         END { printf "  %6.1f %%  all: %.2f G instructions\n", 100, total / 1e9
+               for (o in sum) if (sum[o] / total >= 0.01) printf "  %6.1f %%  %s\n", 100 * sum[o] / total, o }' |
+    sort -rn
+}
+
+if [ $profile = 1 ]; then
+  echo
+  echo "profile (callgrind, one run each; the server's share is in the table above)"
+  profile_side read_cached "$bin/bench_read_ours" --root "$fb" --db "$db" --mode cached
+  grep -qx 'unavailable=1' "$work/texts.forward" ||
+    profile_side read_forward_only "$bin/bench_read_ours" --root "$fb" --db "$db" --mode forward
+  profile_side read_c_loop "$bin/bench_read_c_loop" --root "$fb" --db "$db"
+  profile_side defaults_cache_off "$bin/bench_defaults_open" --root "$fb" --db "$db" --mode cache-off --opens 200
+  QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/xdg profile_side window_start "$bin/bench_window_ours"
+fi
