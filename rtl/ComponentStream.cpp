@@ -472,7 +472,7 @@ private:
 
         QString gate;
         if (ClassInfo(meta, QByteArray("StreamDeferred:") + prop.name(), &gate)) {
-            FDeferred.push_back([this, object, prop, value, gate, last] {
+            FDeferred.push_back([object, prop, value, gate, last] {
                 if (!GateOpen(object, gate))
                     return;
                 if (!prop.write(object, value))
