@@ -141,7 +141,9 @@ QString FirstArgument(const QString& AProcDir)
     return QString::fromLocal8Bit(nul < 0 ? cmdline : cmdline.left(nul));
 }
 
-int PortNumber(const QString& APort)
+}  // namespace
+
+int TNativePlatform::PortNumber(const QString& APort)
 {
     if (APort.isEmpty())
         return 3050;
@@ -149,6 +151,8 @@ int PortNumber(const QString& APort)
     const int port = APort.trimmed().toInt(&ok);
     return ok && port > 0 && port < 65536 ? port : 0;
 }
+
+namespace {
 
 bool AcceptsConnections(int APort)
 {

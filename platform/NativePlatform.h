@@ -25,6 +25,10 @@ public:
     void ShowMessageBox(TMessageKind AKind, const QString& AText) override;
     bool ExecuteOpenDialog(TOpenDialog& ADialog) override;
 
+    // The port WaitForInputIdle watches for a port text: the client's default
+    // 3050 when the text is empty, 0 when it names no port.
+    static int PortNumber(const QString& APort);
+
     // How long WaitForInputIdle waits at most, and how often it looks.
     static constexpr int InputIdleTimeoutMs = 30000;
     static constexpr int InputIdlePollMs = 50;
