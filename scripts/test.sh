@@ -32,6 +32,15 @@ passed=0
 failed=0
 summaries=()
 
+# stage NAME COMMAND...: runs a step and notes how long it took.
+timings=()
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  timings+=("$name $((SECONDS - start))s")
+}
+
 fail() {
   echo "FAILED: $*" >&2
   status=1
@@ -134,21 +143,22 @@ check_servers() {
 
 if [ "${ZUN_ASAN:-}" != 1 ]; then
   build=${ZUN_BUILD_DIR:-$top/build}
-  build_suite default "$build"
-  run_tests tests "$build"
-  [ "$status" -ne 0 ] || run_demo "$build"
+  stage build build_suite default "$build"
+  stage tests run_tests tests "$build"
+  [ "$status" -ne 0 ] || stage demo run_demo "$build"
   check_servers "$build"
 fi
 
 if [ "${ZUN_ASAN:-}" != 0 ]; then
   build=${ZUN_ASAN_BUILD_DIR:-$top/build-asan}
-  build_suite asan "$build"
-  run_tests asan "$build"
-  run_fuzzers "$build"
+  stage asan-build build_suite asan "$build"
+  stage asan-tests run_tests asan "$build"
+  stage fuzzers run_fuzzers "$build"
   check_servers "$build"
 fi
 
-# Every stage's counts once more as the last words.
+# The stages' times, then their counts once more as the last words.
+echo "time: ${timings[*]} (total ${SECONDS}s)"
 for s in "${summaries[@]}"; do echo "$s"; done
 echo "all: $passed passed, $failed failed"
 if [ "$status" -ne 0 ]; then
