@@ -1,27 +1,29 @@
 // The platform services on Linux: /proc for the process snapshot, posix_spawn
-// and pidfds for started processes, Qt Widgets for boxes and dialogs.
+// and pidfds for started processes, the console for message boxes.
 
 #include "Dialogs.h"
 #include "NativePlatform.h"
 #include "rtl/SysUtils.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,36 +143,55 @@ QString FirstArgument(const QString& AProcDir)
     return QString::fromLocal8Bit(nul < 0 ? cmdline : cmdline.left(nul));
 }
 
-}  // namespace
-
-int TNativePlatform::PortNumber(const QString& APort)
+sockaddr_in Loopback(int APort)
 {
-    if (APort.isEmpty())
-        return 3050;
-    bool ok = false;
-    const int port = APort.trimmed().toInt(&ok);
-    return ok && port > 0 && port < 65536 ? port : 0;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(APort));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return addr;
 }
-
-namespace {
 
 bool AcceptsConnections(int APort)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0)
         return false;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(APort));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const sockaddr_in addr = Loopback(APort);
     const bool ok = ::connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
     ::close(s);
     return ok;
 }
 
-QWidget* DialogParent()
+// Whether a socket can be bound to APort on the loopback address: it cannot
+// while anything listens there or holds the port bound (on this address or on
+// every address). Connections still closing (TIME_WAIT) do not count.
+bool CanBind(int APort)
 {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return true;
+    const int on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const sockaddr_in addr = Loopback(APort);
+    const bool ok = ::bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(s);
+    return ok;
+}
+
+std::vector<QByteArray> EnvironmentBlock(const QProcessEnvironment& AEnvironment)
+{
+    std::vector<QByteArray> block;
+    for (const QString& entry : AEnvironment.toStringList())
+        block.push_back(entry.toLocal8Bit());
+    return block;
+}
+
+void WriteLines(std::FILE* AStream, const QString& AText)
+{
+    const QByteArray bytes = platform::MessageBoxText(AText).toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), AStream);
+    std::fflush(AStream);
 }
 
 }  // namespace
@@ -191,6 +212,33 @@ bool TNativePlatform::FileExists(const QString& APath)
 QString TNativePlatform::GetCurrentDir() { return QDir::currentPath(); }
 
 QChar TNativePlatform::PathDelimiter() const { return QLatin1Char('/'); }
+
+QString TNativePlatform::UnsearchableFolder(const QString& APath, QString* AGroup)
+{
+    if (AGroup)
+        AGroup->clear();
+    const QString absolute = QFileInfo(APath).absoluteFilePath();
+    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString folder;
+    // Every folder on the way, from the root down to the file's own folder.
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        folder += QLatin1Char('/') + parts[i];
+        const QByteArray name = QFile::encodeName(folder);
+        struct stat st {};
+        if (::stat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return {};  // absent, or not a folder: nothing further to search
+        if (::access(name.constData(), X_OK) != 0) {
+            if (AGroup) {
+                if (const group* g = ::getgrgid(st.st_gid))
+                    *AGroup = QString::fromLocal8Bit(g->gr_name);
+                else
+                    *AGroup = QString::number(st.st_gid);
+            }
+            return folder;
+        }
+    }
+    return {};
+}
 
 std::vector<TProcessEntry> TNativePlatform::ProcessSnapshot()
 {
@@ -220,7 +268,8 @@ std::vector<TProcessEntry> TNativePlatform::ProcessSnapshot()
 }
 
 std::unique_ptr<TProcessHandle> TNativePlatform::StartProcess(const QString& AFileName, const QStringList& AArguments,
-                                                              const QString& AWorkingDir, bool AShowWindow)
+                                                              const QString& AWorkingDir, bool AShowWindow,
+                                                              const QProcessEnvironment* AEnvironment)
 {
     const QByteArray file = QFile::encodeName(AFileName);
     const QByteArray dir = QFile::encodeName(AWorkingDir.isEmpty() ? QDir::currentPath() : AWorkingDir);
@@ -232,6 +281,15 @@ std::unique_ptr<TProcessHandle> TNativePlatform::StartProcess(const QString& AFi
     for (QByteArray& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<QByteArray> envBlock;
+    std::vector<char*> envp;
+    if (AEnvironment) {
+        envBlock = EnvironmentBlock(*AEnvironment);
+        for (QByteArray& e : envBlock)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+    char** const env = AEnvironment ? envp.data() : environ;
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
@@ -251,8 +309,8 @@ std::unique_ptr<TProcessHandle> TNativePlatform::StartProcess(const QString& AFi
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = 0;
-    const int rc = file.contains('/') ? ::posix_spawn(&pid, file.constData(), &actions, &attr, argv.data(), environ)
-                                      : ::posix_spawnp(&pid, file.constData(), &actions, &attr, argv.data(), environ);
+    const int rc = file.contains('/') ? ::posix_spawn(&pid, file.constData(), &actions, &attr, argv.data(), env)
+                                      : ::posix_spawnp(&pid, file.constData(), &actions, &attr, argv.data(), env);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0)
@@ -262,17 +320,25 @@ std::unique_ptr<TProcessHandle> TNativePlatform::StartProcess(const QString& AFi
 
 bool TNativePlatform::WaitForInputIdle(TProcessHandle& AProcess, const QString& APort)
 {
-    const int port = PortNumber(APort);
+    const int port = platform::PortNumber(APort);
     if (port == 0)
         return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(InputIdleTimeoutMs);
     for (;;) {
+        // The answer counts only while the process runs: a process that died
+        // (on a port taken by another program, say) has not become ready.
         if (AcceptsConnections(port))
-            return true;
+            return AProcess.Running();
         if (!AProcess.Running() || std::chrono::steady_clock::now() >= deadline)
             return false;
         QThread::msleep(InputIdlePollMs);
     }
+}
+
+bool TNativePlatform::LocalPortInUse(const QString& APort)
+{
+    const int port = platform::PortNumber(APort);
+    return port != 0 && (AcceptsConnections(port) || !CanBind(port));
 }
 
 void TNativePlatform::TerminateProcess(TProcessHandle& AProcess, int AExitCode)
@@ -305,33 +371,10 @@ void TNativePlatform::ProcessMessages()
 
 void TNativePlatform::ShowMessageBox(TMessageKind AKind, const QString& AText)
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;
-    QMessageBox box(AKind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
-                    platform::MessageBoxCaption(AKind), platform::MessageBoxText(AText), QMessageBox::Ok,
-                    DialogParent());
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    WriteLines(AKind == TMessageKind::Error ? stderr : stdout, AText);
 }
 
-bool TNativePlatform::ExecuteOpenDialog(TOpenDialog& ADialog)
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return false;
-    QFileDialog dialog(DialogParent(), ADialog.GetTitle());
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    if (!ADialog.GetInitialDir().isEmpty())
-        dialog.setDirectory(ADialog.GetInitialDir());
-    dialog.setNameFilters(ADialog.NameFilters());
-    dialog.setDefaultSuffix(ADialog.GetDefaultExt());
-    if (!ADialog.GetFileName().isEmpty())
-        dialog.selectFile(ADialog.GetFileName());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    ADialog.SetFileName(dialog.selectedFiles().constFirst());
-    return true;
-}
+bool TNativePlatform::ExecuteOpenDialog(TOpenDialog&) { return false; }
 
 namespace platform {
 

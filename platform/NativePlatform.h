@@ -1,6 +1,8 @@
 #pragma once
-// The platform of this build. Tests derive from it to stand in for the
-// interactive services (message boxes, dialogs) and keep the rest.
+// The platform of this build, without a window system: message boxes are
+// written to the console and there are no file dialogs. The window's program
+// installs the desktop platform (platform/gui) over it; tests derive from it
+// to stand in for the interactive services and keep the rest.
 
 #include "Platform.h"
 
@@ -11,11 +13,14 @@ public:
     bool FileExists(const QString& APath) override;
     QString GetCurrentDir() override;
     QChar PathDelimiter() const override;
+    QString UnsearchableFolder(const QString& APath, QString* AGroup) override;
 
     std::vector<TProcessEntry> ProcessSnapshot() override;
     std::unique_ptr<TProcessHandle> StartProcess(const QString& AFileName, const QStringList& AArguments,
-                                                 const QString& AWorkingDir, bool AShowWindow) override;
+                                                 const QString& AWorkingDir, bool AShowWindow,
+                                                 const QProcessEnvironment* AEnvironment = nullptr) override;
     bool WaitForInputIdle(TProcessHandle& AProcess, const QString& APort) override;
+    bool LocalPortInUse(const QString& APort) override;
     void TerminateProcess(TProcessHandle& AProcess, int AExitCode) override;
     void KillProcessesByImageName(const QString& AImageName) override;
 
@@ -24,10 +29,6 @@ public:
 
     void ShowMessageBox(TMessageKind AKind, const QString& AText) override;
     bool ExecuteOpenDialog(TOpenDialog& ADialog) override;
-
-    // The port WaitForInputIdle watches for a port text: the client's default
-    // 3050 when the text is empty, 0 when it names no port.
-    static int PortNumber(const QString& APort);
 
     // How long WaitForInputIdle waits at most, and how often it looks.
     static constexpr int InputIdleTimeoutMs = 30000;

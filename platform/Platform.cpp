@@ -43,6 +43,15 @@ QString MessageBoxText(const QString& AText)
     return result;
 }
 
+int PortNumber(const QString& APort)
+{
+    if (APort.isEmpty())
+        return 3050;
+    bool ok = false;
+    const int port = APort.trimmed().toInt(&ok);
+    return ok && port > 0 && port < 65536 ? port : 0;
+}
+
 QString MessageBoxCaption(TMessageKind AKind)
 {
     return AKind == TMessageKind::Error ? QStringLiteral("Error") : QStringLiteral("Información");

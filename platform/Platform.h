@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class QProcessEnvironment;
 class TOpenDialog;
 
 // A process started with StartProcess, kept until it is terminated or reaped.
@@ -48,16 +49,27 @@ public:
     virtual bool FileExists(const QString& APath) = 0;
     virtual QString GetCurrentDir() = 0;
     virtual QChar PathDelimiter() const = 0;
+    // The first folder on the way to APath that exists but that this process
+    // may not search (enter), with the name of the group that owns it in
+    // AGroup; empty when every existing folder on the way can be searched.
+    virtual QString UnsearchableFolder(const QString& APath, QString* AGroup) = 0;
 
     // Every running process (not the ones that have ended but are not yet reaped).
     virtual std::vector<TProcessEntry> ProcessSnapshot() = 0;
-    // Starts AFileName with AArguments in AWorkingDir; nullptr when it cannot be started.
+    // Starts AFileName with AArguments in AWorkingDir, in AEnvironment when
+    // given (else in this process's own); nullptr when it cannot be started.
     virtual std::unique_ptr<TProcessHandle> StartProcess(const QString& AFileName, const QStringList& AArguments,
-                                                         const QString& AWorkingDir, bool AShowWindow) = 0;
+                                                         const QString& AWorkingDir, bool AShowWindow,
+                                                         const QProcessEnvironment* AEnvironment = nullptr) = 0;
     // Waits until the process is ready for work: until something accepts TCP
-    // connections on the loopback address at APort (3050 when empty), or the
-    // process has ended, or a time limit has passed. False when not ready.
+    // connections on the loopback address at APort (3050 when empty) while the
+    // process still runs. False when the process ended first, when a time
+    // limit passed, or when APort is not a port number.
     virtual bool WaitForInputIdle(TProcessHandle& AProcess, const QString& APort) = 0;
+    // True when something already holds APort (3050 when empty) on the
+    // loopback address, listening or merely bound, so that a server started
+    // on it could not have it. A text that is not a port number is not in use.
+    virtual bool LocalPortInUse(const QString& APort) = 0;
     // Forcibly ends the process; failures are ignored.
     virtual void TerminateProcess(TProcessHandle& AProcess, int AExitCode) = 0;
     // Forcibly ends every process whose image name is AImageName (the system's
@@ -68,7 +80,9 @@ public:
     // Lets the window handle the events waiting in its queue.
     virtual void ProcessMessages() = 0;
 
-    // A modal box with one OK button, captioned for its kind.
+    // A modal box with one OK button, captioned for its kind. Without a
+    // window system the text goes to the console instead: an error to
+    // standard error, information to standard output, one line per line break.
     virtual void ShowMessageBox(TMessageKind AKind, const QString& AText) = 0;
     // A modal file-open dialog set up from ADialog; on confirmation stores the
     // chosen file's full path in ADialog's FileName and returns true.
@@ -81,6 +95,9 @@ namespace platform {
 QString MessageBoxText(const QString& AText);
 // The caption of a message box of that kind.
 QString MessageBoxCaption(TMessageKind AKind);
+// The port number of a port setting: 3050 when it is empty, 0 when it is not
+// a number from 1 to 65535.
+int PortNumber(const QString& APort);
 // True when the process entry is known under AImageName: the last path
 // component or the whole of one of its names equals it, both upper-cased by
 // invariant rules.

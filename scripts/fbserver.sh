@@ -151,9 +151,15 @@ legacy() {  # WORKDIR PORT PASSWORD
   cat > "$root/bin/$LEGACY_IMAGE" <<'SH'
 #!/bin/sh
 # Stand-in for the private Firebird 2.5.8 server: a private Firebird 3.0 server
-# whose folder is this script's parent. exec keeps the process id the caller holds.
+# whose folder is this script's parent. Like the real server it finds its
+# configuration through FIREBIRD, which whoever starts it must set to that
+# folder. Its lock files stay in that folder unless told otherwise, apart
+# from any other Firebird on the machine. exec keeps the process id the
+# caller holds.
 here=$(cd "$(dirname "$0")/.." && pwd)
-export FIREBIRD="$here" FIREBIRD_LOCK="$here/lock" FIREBIRD_TMP="$here/lock"
+# Without FIREBIRD it would take the system's configuration (and its port).
+[ -n "${FIREBIRD:-}" ] || { echo "$0: FIREBIRD is not set" >&2; exit 78; }
+[ -n "${FIREBIRD_LOCK:-}" ] || { FIREBIRD_LOCK="$FIREBIRD/lock"; export FIREBIRD_LOCK; }
 exec "$here/libexec/fbserver-zun-migr2019.exe" "$@"
 SH
   chmod 755 "$root/bin/$LEGACY_IMAGE" "$root/libexec/$LEGACY_IMAGE"

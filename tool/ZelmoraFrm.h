@@ -1,7 +1,10 @@
 #pragma once
 // The conversion window: the two security database paths, the buttons that run
 // or abandon the conversion, and the conversion steps, which are its methods.
+// The steps themselves are the conversion's (TConversionUsuarios); the
+// window's methods hand them the paths of its edit boxes.
 
+#include "conversion/ConversionUsuarios.h"
 #include "platform/Platform.h"
 #include "rtl/StringList.h"
 
@@ -13,6 +16,7 @@ class QGroupBox;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QPushButton;
 class TOpenDialog;
 class TzunDADatabase;
@@ -54,36 +58,25 @@ public:
     // Reads the account names of the old security database into
     // FListaUsuarios; raises on failure.
     virtual void LeerUsuariosAnteriores();
+    // Creates the accounts; while it lasts more than about a second a
+    // progress dialog shows how far it is and lets the user cancel it.
     bool CrearUsuarios30();
 
-    // The state the steps share, for inspection.
-    const TStringList& GetListaUsuarios() const { return *FListaUsuarios; }
-    bool GetServidor25Registrado() const { return FProcIdFBServer25 != nullptr; }
-    qint64 GetProcIdFBServer25() const;
-    QString GetRuta25x() const { return FRuta25x; }
-    QString GetRuta30x() const { return FRuta30x; }
-    QString GetPuerto25() const { return FPuerto25; }
-    QString GetPassword25() const { return FPassword25; }
-    QString GetPassword30() const { return FPassword30; }
-
-    // Fixed names of the private legacy server and of the configuration.
-    static QString NombreImagenServidor25();
-    static QString RutaServidor25();
-    static QString NombreConfiguracion();
-    // Connection string of a database on the local Firebird 3.0 server.
-    static QString CadenaConexionLocal30(const QString& ARuta);
-    // Connection string of a database on the private legacy server.
-    static QString CadenaConexionServidor25(const QString& APuerto, const QString& ARuta);
-    // The statements that create an account and grant it the right to create databases.
-    static QString SentenciaCrearUsuario(const QString& ANombre);
-    static QString SentenciaOtorgarCreacion(const QString& ANombre);
+    // The conversion the window runs, and the state its steps share.
+    TConversionUsuarios& GetConversion() { return *FConversion; }
+    const TStringList& GetListaUsuarios() const { return FConversion->GetListaUsuarios(); }
+    bool GetServidor25Registrado() const { return FConversion->GetServidor25Registrado(); }
+    qint64 GetProcIdFBServer25() const { return FConversion->GetProcIdFBServer25(); }
+    QString GetRuta25x() const { return FConversion->GetRuta25x(); }
+    QString GetRuta30x() const { return FConversion->GetRuta30x(); }
+    QString GetPuerto25() const { return FConversion->GetPuerto25(); }
+    QString GetPassword25() const { return FConversion->GetPassword25(); }
+    QString GetPassword30() const { return FConversion->GetPassword30(); }
+    // The progress dialog of the account creation, while it exists.
+    QProgressDialog* GetProgreso() const { return FProgreso; }
 
 protected:
-    struct TVersionServidor {
-        int Major = 0;
-        int Minor = 0;
-        int Release = 0;
-    };
+    using TVersionServidor = TConversionUsuarios::TVersionServidor;
     // The server version as the open connection reports it.
     virtual TVersionServidor LeerVersionServidor(TzunDADatabase& ADatabase);
 
@@ -92,22 +85,20 @@ protected:
     void closeEvent(QCloseEvent* AEvent) override;
 
 private:
+    friend class TConversionVentana;
+
     void CrearControles();
     void FormCreate();
     void FormDestroy() noexcept;
     void MostrarError(const QString& ATexto);
-    void MostrarInformacion(const QString& ATexto);
     // Runs a handler; a failure escaping it is shown in an error box.
     template <class F>
     void Protegido(F&& AHandler);
+    void Progreso(int AHechas, int ATotal, bool& ACancelar);
+    void CerrarProgreso();
 
-    std::unique_ptr<TStringList> FListaUsuarios;
-    std::unique_ptr<TProcessHandle> FProcIdFBServer25;
-    QString FRuta25x;
-    QString FRuta30x;
-    QString FPuerto25;
-    QString FPassword30;
-    QString FPassword25;
+    std::unique_ptr<TConversionUsuarios> FConversion;
+    QProgressDialog* FProgreso = nullptr;
     bool FCentrado = false;
     // Set once the window has been closed: a run that is waiting for a leftover
     // server to go away stops there instead of going on behind a closed window.

@@ -1,22 +1,26 @@
-// The program: the conversion window and the message loop.
+// The program: with no options, the conversion window and its message loop;
+// with --no-window, the same conversion on the console (see zelmora --help).
 //
-// ZUN_DEMO_AUTORUN=1 runs the conversion once without a person at the window
+// ZUN_DEMO_AUTORUN=1 runs the window's conversion once without a person at it
 // (for checking the demo): the convert button is pressed as soon as the window
 // shows, every message box is written to standard output instead of shown, and
 // the exit status tells whether the run ended with the success box.
 
 #include "ZelmoraFrm.h"
-#include "platform/Fonts.h"
-#include "platform/NativePlatform.h"
+#include "conversion/LineaComandos.h"
+#include "platform/gui/DesktopPlatform.h"
+#include "platform/gui/Fonts.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 
 namespace {
 
-class TAutorunPlatform : public TNativePlatform {
+class TAutorunPlatform : public TDesktopPlatform {
 public:
     bool Succeeded = false;
     void ShowMessageBox(TMessageKind AKind, const QString& AText) override
@@ -28,9 +32,22 @@ public:
     }
 };
 
-}  // namespace
+void Escribir(std::FILE* AStream, const QString& AText)
+{
+    const QByteArray bytes = AText.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), AStream);
+    std::fflush(AStream);
+}
 
-int main(int argc, char* argv[])
+// Whether a window can be opened: a platform was chosen explicitly, or there
+// is an X or Wayland display to talk to.
+bool HayPantalla()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int Ventana(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     const QString title = QStringLiteral("Convertir los usuarios a Firebird 3.0");
@@ -41,9 +58,9 @@ int main(int argc, char* argv[])
     platform::RegisterTahoma();
 
     const bool autorun = qEnvironmentVariable("ZUN_DEMO_AUTORUN") == QLatin1String("1");
+    TDesktopPlatform desktop;
     TAutorunPlatform autorunPlatform;
-    if (autorun)
-        TPlatform::SetCurrent(&autorunPlatform);
+    TPlatform* const previous = TPlatform::SetCurrent(autorun ? &autorunPlatform : &desktop);
 
     int status = 0;
     {
@@ -57,9 +74,40 @@ int main(int argc, char* argv[])
         }
         status = QApplication::exec();
     }
-    if (autorun) {
-        TPlatform::SetCurrent(nullptr);
+    TPlatform::SetCurrent(previous);
+    if (autorun)
         return autorunPlatform.Succeeded ? 0 : 1;
-    }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QStringList argumentos;
+    for (int i = 0; i < argc; ++i)
+        argumentos << QString::fromLocal8Bit(argv[i]);
+    const TOpcionesZelmora opciones = AnalizarLineaComandos(argumentos, QDir::currentPath());
+    if (!opciones.Error.isEmpty()) {
+        Escribir(stderr, QStringLiteral("zelmora: ") + opciones.Error + QStringLiteral("\nMás información: zelmora --help\n"));
+        return SalidaUso;
+    }
+    if (opciones.Ayuda) {
+        Escribir(stdout, TextoAyuda());
+        return SalidaCorrecta;
+    }
+    if (opciones.Version) {
+        Escribir(stdout, TextoVersion() + QLatin1Char('\n'));
+        return SalidaCorrecta;
+    }
+    if (opciones.SinVentana) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("zelmora"));
+        return EjecutarSinVentana(opciones);
+    }
+    if (!HayPantalla()) {
+        Escribir(stderr, TextoSinPantalla());
+        return SalidaUso;
+    }
+    return Ventana(argc, argv);
 }

@@ -34,6 +34,36 @@ QString SqlQuote(const QString& AText)
 
 }  // namespace
 
+QString ForeignLegacyProcesses()
+{
+    const QString image = QStringLiteral("fbserver-zun-migr2019.exe");
+    QStringList found;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        pid.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z "))
+            continue;  // gone, or a zombie that holds nothing
+        QStringList names{QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))};
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly))
+            names << QString::fromLocal8Bit(cmdline.readAll().split('\0').value(0));
+        for (const QString& n : names) {
+            if (n.section(QLatin1Char('/'), -1).compare(image, Qt::CaseInsensitive) == 0) {
+                found << QStringLiteral("%1 (%2)").arg(pid, n);
+                break;
+            }
+        }
+    }
+    if (found.isEmpty())
+        return {};
+    return QStringLiteral("processes under the legacy image name %1 are running that these tests did not start: %2. "
+                          "The conversion kills every one of them; stop them first.")
+        .arg(image, found.join(QStringLiteral(", ")));
+}
+
 QString ServerInfo::Dsn(const QString& APath) const
 {
     return QStringLiteral("localhost/%1:%2").arg(Port).arg(APath);

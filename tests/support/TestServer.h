@@ -58,6 +58,12 @@ private:
     qint64 FPid = 0;
 };
 
+// What the conversion tests would kill if they ran now: every running process
+// under the private legacy server's image name, as a message that names each
+// (empty when there is none). The tests refuse to run rather than kill
+// processes they did not start.
+QString ForeignLegacyProcesses();
+
 // Reads a server folder left by fbserver.sh (port, password).
 ServerInfo ReadServerInfo(const QString& ARoot);
 

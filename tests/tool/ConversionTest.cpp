@@ -14,16 +14,23 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcessEnvironment>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -113,6 +120,11 @@ private slots:
     void legacyServerErrors();
     void legacyDriverErrorsFromADouble_data();
     void legacyDriverErrorsFromADouble();
+    void legacyServerEnvironment();
+    void legacyPortTakenStartsNothing();
+    void legacyServerThatNeverAnswers_data();
+    void legacyServerThatNeverAnswers();
+    void progressCancelAndRerun();
 
 private:
     QString OldDatabase(const QString& AName, const QString& ALayout, const QStringList& AAccounts);
@@ -141,6 +153,9 @@ private:
 
 void ConversionTest::initTestCase()
 {
+    // The runs kill every process under the legacy image name.
+    const QString foreign = zuntest::ForeignLegacyProcesses();
+    QVERIFY2(foreign.isEmpty(), qPrintable(foreign));
     QVERIFY(FWork.isValid());
     FTarget = std::make_unique<zuntest::PrivateServer>();
     qputenv("FIREBIRD", QFile::encodeName(FTarget->Info().Root));
@@ -340,9 +355,39 @@ void ConversionTest::emptyOldDatabase()
 
 void ConversionTest::leftoverServerIsKilledAndTheRunWaits()
 {
+    // A zombie under the image name (ended, not yet collected) is no leftover:
+    // it holds no port and no file, and nothing waits for it.
+    QTemporaryDir zombieDir;
+    const QString zombieExe = zombieDir.filePath(TConversionUsuarios::NombreImagenServidor25());
+    QVERIFY(QFile::copy(QStringLiteral("/bin/true"), zombieExe));
+    const QByteArray zombiePath = QFile::encodeName(zombieExe);
+    char* zombieArgv[] = {const_cast<char*>(zombiePath.constData()), nullptr};
+    pid_t zombie = 0;
+    QCOMPARE(::posix_spawn(&zombie, zombiePath.constData(), nullptr, nullptr, zombieArgv, environ), 0);
+    for (int i = 0; i < 200; ++i) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(zombie));
+        if (stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z "))
+            break;
+        QThread::msleep(10);
+    }
+    {
+        const QString old = OldDatabase(QStringLiteral("s_zombie.fdb"), QStringLiteral("2x"), {QStringLiteral("zombie_2x")});
+        TToolTestPlatform platform;
+        TZelmoraForm form;
+        SetPaths(form, old);
+        form.btnConvertirClick();
+        QVERIFY(platform.Killed.isEmpty());
+        QCOMPARE(platform.Sleeps, 0);
+        QCOMPARE(platform.Boxes.size(), size_t(1));
+        QCOMPARE(platform.Boxes[0].Text, Success);
+    }
+
     const QString old = OldDatabase(QStringLiteral("s_left.fdb"), QStringLiteral("2x"), {QStringLiteral("left_2x")});
     TNativePlatform native;
-    auto leftover = native.StartProcess(TZelmoraForm::RutaServidor25(), {QStringLiteral("-a")}, FWork.path(), false);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD"), FLegacyRoot);
+    auto leftover =
+        native.StartProcess(TConversionUsuarios::RutaServidor25(), {QStringLiteral("-a")}, FWork.path(), false, &env);
     QVERIFY(leftover);
     QVERIFY(native.WaitForInputIdle(*leftover, QString::number(FLegacyPort)));
 
@@ -350,7 +395,7 @@ void ConversionTest::leftoverServerIsKilledAndTheRunWaits()
     TZelmoraForm form;
     SetPaths(form, old);
     form.btnConvertirClick();
-    QCOMPARE(platform.Killed, QStringList{TZelmoraForm::NombreImagenServidor25()});
+    QCOMPARE(platform.Killed, QStringList{TConversionUsuarios::NombreImagenServidor25()});
     QVERIFY(platform.ProcessesKilledBeforeSleeps);
     QCOMPARE(platform.Sleeps, 50);
     QCOMPARE(platform.SleptMs, 5000);
@@ -359,6 +404,8 @@ void ConversionTest::leftoverServerIsKilledAndTheRunWaits()
     QCOMPARE(platform.Boxes.size(), size_t(1));
     QCOMPARE(platform.Boxes[0].Text, Success);
     QVERIFY(CanLogIn(QStringLiteral("left_2x"), QStringLiteral("left_2x")));
+    int status = 0;
+    QCOMPARE(::waitpid(zombie, &status, 0), zombie);  // it was still there, uncollected
 }
 
 void ConversionTest::accountsThatFailAreReportedAndRetried()
@@ -567,6 +614,185 @@ void ConversionTest::legacyDriverErrorsFromADouble()
     QCOMPARE(platform.Boxes[0].Kind, TMessageKind::Error);
     QCOMPARE(platform.Boxes[0].Text, box);
     QVERIFY(form.GetServidor25Registrado());
+}
+
+void ConversionTest::legacyServerEnvironment()
+{
+    // The private server gets its own distribution as FIREBIRD and none of
+    // this process's Firebird settings or credentials.
+    struct TEnvironmentForm : TZelmoraForm {
+        QByteArray Environ;
+        QStringList Arguments;
+        void LeerUsuariosAnteriores() override
+        {
+            const QString proc = QStringLiteral("/proc/%1/").arg(GetProcIdFBServer25());
+            QFile env(proc + QStringLiteral("environ"));
+            if (env.open(QIODevice::ReadOnly))
+                Environ = env.readAll();
+            QFile cmdline(proc + QStringLiteral("cmdline"));
+            if (cmdline.open(QIODevice::ReadOnly))
+                Arguments = QString::fromUtf8(cmdline.readAll()).split(QLatin1Char('\0'), Qt::SkipEmptyParts);
+            TZelmoraForm::LeerUsuariosAnteriores();
+        }
+    };
+    const QStringList inherited{QStringLiteral("FIREBIRD_LOCK"), QStringLiteral("FIREBIRD_TMP"),
+                                QStringLiteral("ISC_USER"), QStringLiteral("ISC_PASSWORD")};
+    for (const QString& v : inherited)
+        qputenv(v.toLatin1().constData(), "heredado-" + v.toLatin1());
+    const QString old = OldDatabase(QStringLiteral("s_env.fdb"), QStringLiteral("2x"), {QStringLiteral("env_2x")});
+    TToolTestPlatform platform;
+    TEnvironmentForm form;
+    SetPaths(form, old);
+    form.btnConvertirClick();
+    for (const QString& v : inherited)
+        qunsetenv(v.toLatin1().constData());
+    QCOMPARE(platform.Boxes.size(), size_t(1));
+    QCOMPARE(platform.Boxes[0].Text, Success);
+    QVERIFY(!form.Environ.isEmpty());
+    QMap<QString, QString> env;
+    for (const QByteArray& entry : form.Environ.split('\0')) {
+        const qsizetype eq = entry.indexOf('=');
+        if (eq > 0)
+            env.insert(QString::fromLocal8Bit(entry.left(eq)), QString::fromLocal8Bit(entry.mid(eq + 1)));
+    }
+    QCOMPARE(env.value(QStringLiteral("FIREBIRD")), FLegacyRoot);
+    QVERIFY(!env.contains(QStringLiteral("ISC_USER")));
+    QVERIFY(!env.contains(QStringLiteral("ISC_PASSWORD")));
+    QVERIFY(!env.value(QStringLiteral("FIREBIRD_LOCK")).startsWith(QStringLiteral("heredado")));
+    QVERIFY(!env.contains(QStringLiteral("FIREBIRD_TMP")));
+    for (const QString& value : env)
+        QVERIFY(!value.contains(FLegacyPassword) && !value.contains(FTarget->Info().Password));
+    QCOMPARE(form.Arguments.mid(1), QStringList{QStringLiteral("-a")});
+}
+
+void ConversionTest::legacyPortTakenStartsNothing()
+{
+    // Anything that holds the port (here a silent listener) would be handed
+    // the administrator's login: nothing is started and the box says why.
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(FLegacyPort));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int on = 1;  // the last test's server may have left the port closing
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    QCOMPARE(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    QCOMPARE(::listen(s, 5), 0);
+    const QString old = OldDatabase(QStringLiteral("s_port.fdb"), QStringLiteral("2x"), {QStringLiteral("port_2x")});
+    TToolTestPlatform platform;
+    {
+        TZelmoraForm form;
+        SetPaths(form, old);
+        form.btnConvertirClick();
+        QCOMPARE(platform.Boxes.size(), size_t(1));
+        QCOMPARE(platform.Boxes[0].Text,
+                 LegacyConnect + QStringLiteral("El puerto %1 ya está en uso por otro programa; el servidor privado "
+                                                "de Firebird 2.5 no puede usarlo.")
+                                     .arg(FLegacyPort));
+        QVERIFY(!form.GetServidor25Registrado());
+        QVERIFY(LegacyProcesses().isEmpty());
+    }
+    ::close(s);
+    QVERIFY(!TargetUsers().contains(QStringLiteral("port_2x")));
+}
+
+void ConversionTest::legacyServerThatNeverAnswers_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::newRow("ends at once") << QStringLiteral("#!/bin/sh\nexit 3\n");
+    QTest::newRow("never listens") << QStringLiteral("#!/bin/sh\nexec sleep 600\n");
+}
+
+void ConversionTest::legacyServerThatNeverAnswers()
+{
+    // The wait for the private server is bounded, and a server that is not
+    // there to answer gives the connection box instead of a read elsewhere.
+    QFETCH(QString, script);
+    const QString bin = FLegacyRoot + QStringLiteral("/bin/fbserver-zun-migr2019.exe");
+    const QString saved = bin + QStringLiteral(".saved");
+    QVERIFY(QFile::rename(bin, saved));
+    {
+        QFile f(bin);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(script.toUtf8());
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString old = OldDatabase(QStringLiteral("s_never.fdb"), QStringLiteral("2x"), {QStringLiteral("never_2x")});
+    TToolTestPlatform platform;
+    qint64 pid = 0;
+    {
+        TZelmoraForm form;
+        SetPaths(form, old);
+        form.btnConvertirClick();
+        QCOMPARE(platform.Boxes.size(), size_t(1));
+        QCOMPARE(platform.Boxes[0].Text,
+                 LegacyConnect + QStringLiteral("El servidor privado de Firebird 2.5 terminó o no empezó a atender en "
+                                                "el puerto %1.")
+                                     .arg(FLegacyPort));
+        QVERIFY(form.GetServidor25Registrado());
+        pid = form.GetProcIdFBServer25();
+    }
+    // Gone with the window, whether it had ended or not.
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+    QVERIFY(QFile::remove(bin));
+    QVERIFY(QFile::rename(saved, bin));
+}
+
+void ConversionTest::progressCancelAndRerun()
+{
+    // A creation that lasts shows its progress; cancelling stops after the
+    // account in hand, says how far it got and keeps the window open; the
+    // next run finishes the job.
+    QStringList names;
+    for (int i = 0; i < 30; ++i)
+        names << QStringLiteral("prog_%1").arg(i, 2, 10, QLatin1Char('0'));
+    const QString old = OldDatabase(QStringLiteral("s_prog.fdb"), QStringLiteral("2x"), names);
+    TToolTestPlatform platform;
+    TZelmoraForm form;
+    SetPaths(form, old);
+    form.show();
+    const TConversionUsuarios::TProgresoEvent original = form.GetConversion().OnProgreso;
+    bool shown = false;
+    int maximum = 0;
+    QString label;
+    form.GetConversion().OnProgreso = [&](TConversionUsuarios& ASender, int AHechas, int ATotal, bool& ACancelar) {
+        if (AHechas > 0)
+            QTest::qSleep(60);  // at least 1.8 s in all: long enough for the dialog
+        if (AHechas == 20 && form.GetProgreso()) {
+            shown = form.GetProgreso()->isVisible();
+            maximum = form.GetProgreso()->maximum();
+            label = form.GetProgreso()->labelText();
+            form.GetProgreso()->cancel();
+        }
+        original(ASender, AHechas, ATotal, ACancelar);
+    };
+    form.btnConvertirClick();
+    QVERIFY(shown);
+    QCOMPARE(maximum, 30);
+    QCOMPARE(label, QStringLiteral("Creando las cuentas en Firebird 3.0…"));
+    QCOMPARE(platform.Boxes.size(), size_t(1));
+    QCOMPARE(platform.Boxes[0].Kind, TMessageKind::Error);
+    QCOMPARE(platform.Boxes[0].Text, QStringLiteral("Se canceló la creación de las cuentas en Firebird 3.0.\r"
+                                                    "Se crearon 20 de 30 cuentas."));
+    QVERIFY(form.isVisible());
+    QVERIFY(form.btnConvertir->isEnabled());
+    QVERIFY(!form.GetProgreso());
+    const QStringList users = TargetUsers();
+    int created = 0;
+    for (const QString& n : names)
+        created += users.contains(n) ? 1 : 0;
+    QCOMPARE(created, 20);
+
+    form.GetConversion().OnProgreso = original;
+    platform.Boxes.clear();
+    form.btnConvertirClick();
+    QCOMPARE(platform.Boxes.size(), size_t(1));
+    QCOMPARE(platform.Boxes[0].Text, Success);
+    QCOMPARE(form.GetConversion().ContarCuentas(TEstadoCuenta::YaExistia), 20);
+    QCOMPARE(form.GetConversion().ContarCuentas(TEstadoCuenta::Creada), 10);
+    QVERIFY(!form.isVisible());
+    for (const QString& n : names)
+        QVERIFY2(CanLogIn(n, n), qPrintable(n));
 }
 
 QTEST_MAIN(ConversionTest)

@@ -214,7 +214,7 @@ TEST(PlatformPort, EmptyPortIsTheClientsDefaultAndAnythingElseMustBeAPortNumber)
         {"0", 0},     {"65536", 0},   {"-1", 0},        {"   ", 0},    {"30a", 0},
         {"3050x", 0}, {"x", 0}};
     for (const auto& [text, port] : cases)
-        EXPECT_EQ(TNativePlatform::PortNumber(QString::fromLatin1(text)), port) << "'" << text << "'";
+        EXPECT_EQ(platform::PortNumber(QString::fromLatin1(text)), port) << "'" << text << "'";
 }
 
 // The same Zelmora.ini in each encoding a Windows editor saves it in.

@@ -3,7 +3,8 @@
 // and of the configuration file, and the native message box and file dialog.
 
 #include "ToolTestPlatform.h"
-#include "platform/Fonts.h"
+#include "platform/gui/DesktopPlatform.h"
+#include "platform/gui/Fonts.h"
 #include "rtl/Exceptions.h"
 #include "tool/ZelmoraFrm.h"
 
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,6 +76,7 @@ private slots:
     void nativeMessageBox_data();
     void nativeMessageBox();
     void nativeFileDialog();
+    void longFailureBoxFitsTheScreen();
     void statements();
 };
 
@@ -88,6 +91,12 @@ void ZelmoraFormTest::layout()
     QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(form.font().family(), QStringLiteral("Tahoma"));
     QCOMPARE(form.font().pixelSize(), 11);
+    form.show();
+    QVERIFY(form.screen());
+    const QPoint centre = form.screen()->availableGeometry().center();
+    // Centred, within what the window frame adds around it.
+    QVERIFY2((form.frameGeometry().center() - centre).manhattanLength() <= 40,
+             qPrintable(QStringLiteral("%1,%2").arg(form.frameGeometry().center().x()).arg(form.frameGeometry().center().y())));
 
     struct Control {
         const char* Name;
@@ -382,8 +391,18 @@ void ZelmoraFormTest::unreadableConfiguration()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Zelmora.ini")));  // exists, cannot be read as a file
     TZelmoraForm form;
     const bool ok = form.LeerConfiguracion();
+    // The run checks the paths before it reads the configuration: with both
+    // wrong, only the missing path is reported.
+    platform.Boxes.clear();
+    form.edtSecurityAnterior->setText(dir.filePath(QStringLiteral("none.fdb")));
+    form.btnConvertirClick();
+    const std::vector<TShownBox> runBoxes = platform.Boxes;
+    platform.Boxes.clear();
+    form.LeerConfiguracion();
     QDir::setCurrent(previous);
     QVERIFY(!ok);
+    QCOMPARE(runBoxes.size(), size_t(1));
+    QCOMPARE(runBoxes[0].Text, OldMissing);
     QCOMPARE(platform.Boxes.size(), size_t(1));
     QCOMPARE(platform.Boxes[0].Kind, TMessageKind::Error);
     QVERIFY2(platform.Boxes[0].Text.startsWith(IniError), qPrintable(platform.Boxes[0].Text));
@@ -434,7 +453,7 @@ void ZelmoraFormTest::leftoverServerCheck()
     platform.OnBox = [&](const TShownBox&) { sleepsAtBox = platform.Sleeps; };
     TZelmoraForm form;
     form.btnConvertirClick();
-    QCOMPARE(platform.Killed, leftover ? QStringList{TZelmoraForm::NombreImagenServidor25()} : QStringList{});
+    QCOMPARE(platform.Killed, leftover ? QStringList{TConversionUsuarios::NombreImagenServidor25()} : QStringList{});
     QCOMPARE(platform.Sleeps, leftover ? 50 : 0);
     QCOMPARE(platform.SleptMs, leftover ? 5000 : 0);
     QVERIFY(platform.MessagesProcessed >= platform.Sleeps);
@@ -465,7 +484,7 @@ void ZelmoraFormTest::cancelDuringTheLeftoverWait()
     form.show();
     platform.OnMessages = [&] { form.btnCancelar->click(); };
     form.btnConvertirClick();
-    QCOMPARE(platform.Killed, QStringList{TZelmoraForm::NombreImagenServidor25()});
+    QCOMPARE(platform.Killed, QStringList{TConversionUsuarios::NombreImagenServidor25()});
     QCOMPARE(platform.Sleeps, 1);
     QVERIFY(platform.Boxes.empty());
     QVERIFY(!form.isVisible());
@@ -484,7 +503,7 @@ void ZelmoraFormTest::nativeMessageBox()
 {
     QFETCH(TMessageKind, kind);
     QFETCH(QString, caption);
-    TNativePlatform native;
+    TDesktopPlatform native;
     QString title, text;
     Qt::TextFormat format = Qt::AutoText;
     QMessageBox::StandardButtons buttons;
@@ -510,7 +529,7 @@ void ZelmoraFormTest::nativeMessageBox()
 
 void ZelmoraFormTest::nativeFileDialog()
 {
-    TNativePlatform native;
+    TDesktopPlatform native;
     QTemporaryDir dir;
     TOpenDialog dialog;
     dialog.SetTitle(QStringLiteral("Título"));
@@ -543,6 +562,28 @@ void ZelmoraFormTest::nativeFileDialog()
     QCOMPARE(dialog.GetFileName(), dir.filePath(QStringLiteral("nueva.fdb")));
 }
 
+void ZelmoraFormTest::longFailureBoxFitsTheScreen()
+{
+    std::vector<TCuentaConvertida> cuentas;
+    for (int i = 0; i < 400; ++i)
+        cuentas.push_back({QStringLiteral("cuenta_%1").arg(i), TEstadoCuenta::NoCreada,
+                           QStringLiteral("Name longer than database column size")});
+    TDesktopPlatform native;
+    QRect box;
+    QRect screen;
+    QTimer::singleShot(0, [&] {
+        auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!b)
+            return;
+        box = b->frameGeometry();
+        screen = b->screen()->availableGeometry();
+        b->button(QMessageBox::Ok)->click();
+    });
+    native.ShowMessageBox(TMessageKind::Error, TConversionUsuarios::TextoCuentasNoCreadas(cuentas));
+    QVERIFY(box.isValid());
+    QVERIFY2(box.height() <= screen.height(), qPrintable(QString::number(box.height())));
+}
+
 void ZelmoraFormTest::statements()
 {
     struct Case {
@@ -556,11 +597,11 @@ void ZelmoraFormTest::statements()
          "GRANT CREATE DATABASE TO USER \"x'; drop table t; --\""},
     };
     for (const Case& c : cases) {
-        QCOMPARE(TZelmoraForm::SentenciaCrearUsuario(c.Name), c.Create);
-        QCOMPARE(TZelmoraForm::SentenciaOtorgarCreacion(c.Name), c.Grant);
+        QCOMPARE(TConversionUsuarios::SentenciaCrearUsuario(c.Name), c.Create);
+        QCOMPARE(TConversionUsuarios::SentenciaOtorgarCreacion(c.Name), c.Grant);
     }
-    QCOMPARE(TZelmoraForm::CadenaConexionLocal30(QStringLiteral("/a b/s3.fdb")), QStringLiteral("localhost:/a b/s3.fdb"));
-    QCOMPARE(TZelmoraForm::CadenaConexionServidor25(QString(), QStringLiteral("/s2.fdb")),
+    QCOMPARE(TConversionUsuarios::CadenaConexionLocal30(QStringLiteral("/a b/s3.fdb")), QStringLiteral("localhost:/a b/s3.fdb"));
+    QCOMPARE(TConversionUsuarios::CadenaConexionServidor25(QString(), QStringLiteral("/s2.fdb")),
              QStringLiteral("localhost/:/s2.fdb"));
 }
 

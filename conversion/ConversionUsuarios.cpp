@@ -1,0 +1,793 @@
+#include "conversion/ConversionUsuarios.h"
+
+#include "conversion/InformeConversion.h"
+#include "dataaccess/DAIBCDatabase.h"
+#include "dataaccess/DAIBCQuery.h"
+#include "driver/IBCError.h"
+#include "platform/IniFiles.h"
+#include "rtl/Exceptions.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+
+#ifndef ZUN_FB25_DEFAULT_PASSWORD
+#error "ZUN_FB25_DEFAULT_PASSWORD must be defined by the build"
+#endif
+
+namespace {
+
+const char* const CarpetaFirebird25 = "Firebird/Firebird_2_5/";
+const char* const CarpetaFirebird30 = "Firebird/Firebird_3_0/";
+const char* const CarpetaDistribucion25 = "/var/lib/firebird/2.5/system/";
+const char* const CarpetaDistribucion30 = "/var/lib/firebird/3.0/system/";
+const char* const CarpetaServidor25Relativa = "Firebird-2.5.8.27089-0.amd64";
+const char* const Administrador = "sysdba";
+
+const QString TextoAnteriorNoEncontrada = QStringLiteral(
+    "No es posible encontrar la base de datos de usuarios\rde la versión anterior de Firebird o no es la correcta.");
+const QString TextoNuevaNoEncontrada =
+    QStringLiteral("No es posible encontrar la base de datos de usuarios\rFirebird 3.0 o no es la correcta.");
+const QString TextoConexionAnterior = QStringLiteral(
+    "No es posible conectarse a la base de datos de seguridad de la versión anterior de Firebird.\rError: ");
+const QString TextoCrearUsuarios =
+    QStringLiteral("No es posible crear los usuarios en la base de datos de seguridad de Firebird 3.0.x");
+
+// The first folder of the standard installation that exists, or empty.
+QString BuscarInstalacion(TPlatform& APlatform, const QString& ACarpeta, const QString& ADistribucion)
+{
+    const QChar sep = APlatform.PathDelimiter();
+    const QStringList candidatas{
+        APlatform.GetEnvironmentVariable(QStringLiteral("PROGRAMFILES")) + sep + ACarpeta,
+        APlatform.GetEnvironmentVariable(QStringLiteral("ProgramW6432")) + sep + ACarpeta,
+        ADistribucion,
+    };
+    for (const QString& c : candidatas) {
+        if (APlatform.DirectoryExists(c))
+            return c;
+    }
+    return {};
+}
+
+QString MensajeDe(const std::exception& AError)
+{
+    if (const auto* e = dynamic_cast<const Exception*>(&AError))
+        return e->Message();
+    return QString::fromUtf8(AError.what());
+}
+
+// A path that this user cannot reach gets a line that says how to run the
+// tool so that it can.
+QString ConPermisos(TPlatform& APlatform, const QString& ATexto, const QString& ARuta)
+{
+    QString grupo;
+    const QString carpeta = APlatform.UnsearchableFolder(ARuta, &grupo);
+    if (carpeta.isEmpty())
+        return ATexto;
+    return ATexto
+           + QStringLiteral("\rEl usuario actual no puede entrar en la carpeta %1: ejecute esta herramienta como root "
+                            "o como miembro del grupo %2.")
+                 .arg(carpeta, grupo);
+}
+
+// The operating system refused the server the file: an I/O error whose
+// system error is EACCES. A local server gives the error number; one reached
+// over the network gives the system's text for it instead.
+bool AccesoDenegado(const EIBCError& AError)
+{
+    if (!AError.HasErrorNumber(isc_io_error))
+        return false;
+    const QByteArray texto = QByteArray(std::strerror(EACCES));
+    for (const EIBCError::TStatusItem& item : AError.GetStatusItems()) {
+        if (item.Kind == isc_arg_unix && item.Number == EACCES)
+            return true;
+        if (item.Kind == isc_arg_interpreted && (item.Text == "Permission denied" || item.Text == texto))
+            return true;
+    }
+    return false;
+}
+
+// Releases what a step created, in the order the steps share: a transaction
+// still active is committed, the transaction and the query are freed, an open
+// connection is closed and freed.
+void Liberar(std::unique_ptr<TzunDADatabase>& ADatabase, std::unique_ptr<TzunDATransaction>& ATransaction,
+             std::unique_ptr<TzunDAQuery>& AQuery)
+{
+    if (ATransaction && ATransaction->GetActive())
+        ATransaction->Commit();
+    ATransaction.reset();
+    AQuery.reset();
+    if (ADatabase && ADatabase->GetConnected())
+        ADatabase->Close();
+    ADatabase.reset();
+}
+
+void Ejecutar(TzunDAQuery& AQuery, const QString& ASql)
+{
+    AQuery.GetSQL()->Add(ASql);
+    AQuery.ExecQuery();
+}
+
+// The server refused the account because one of that name exists already.
+bool CuentaExistente(const EIBCError& AError) { return AError.HasErrorNumber(isc_unique_key_violation); }
+
+// A connection, a transaction and a query on the new security database, each
+// the other's default, the connection not yet open.
+void PrepararConexion30(const QString& ARuta, const QString& APassword, std::unique_ptr<TzunDADatabase>& ADatabase,
+                        std::unique_ptr<TzunDATransaction>& ATransaction, std::unique_ptr<TzunDAQuery>& AQuery)
+{
+    ADatabase = std::make_unique<TzunDADatabase>();
+    ATransaction = std::make_unique<TzunDATransaction>();
+    ATransaction->SetDefaultDatabase(ADatabase.get());
+    ADatabase->SetDefaultTransaction(ATransaction.get());
+    ADatabase->SetLibraryName(QStringLiteral("fbclient30.dll"));
+    ADatabase->SetDatabase(TConversionUsuarios::CadenaConexionLocal30(ARuta));
+    ADatabase->SetUsername(QLatin1String(Administrador));
+    ADatabase->SetPassword(APassword);
+    AQuery = std::make_unique<TzunDAQuery>();
+    AQuery->SetTransaction(ATransaction.get());
+    AQuery->SetDatabase(ADatabase.get());
+}
+
+}  // namespace
+
+QString TextoEstadoCuenta(TEstadoCuenta AEstado)
+{
+    switch (AEstado) {
+    case TEstadoCuenta::Pendiente:
+        return QStringLiteral("pendiente");
+    case TEstadoCuenta::Creada:
+        return QStringLiteral("creada");
+    case TEstadoCuenta::YaExistia:
+        return QStringLiteral("ya existía");
+    case TEstadoCuenta::NoCreada:
+        return QStringLiteral("no creada");
+    case TEstadoCuenta::PorCrear:
+        return QStringLiteral("por crear");
+    case TEstadoCuenta::Existente:
+        return QStringLiteral("ya existe");
+    }
+    return {};
+}
+
+TConversionUsuarios::TConversionUsuarios(QObject* AOwner)
+    : QObject(AOwner), FListaUsuarios(std::make_unique<TStringList>())
+{
+}
+
+TConversionUsuarios::~TConversionUsuarios() { TerminarServidor25(); }
+
+void TConversionUsuarios::BuscarInstalaciones()
+{
+    TPlatform& p = TPlatform::Current();
+    FRuta25x = BuscarInstalacion(p, QLatin1String(CarpetaFirebird25), QLatin1String(CarpetaDistribucion25));
+    FSecurityAnterior = FRuta25x.isEmpty() ? QString() : FRuta25x + QStringLiteral("security2.fdb");
+    FRuta30x = BuscarInstalacion(p, QLatin1String(CarpetaFirebird30), QLatin1String(CarpetaDistribucion30));
+    FSecurity30 = FRuta30x.isEmpty() ? QString() : FRuta30x + QStringLiteral("security3.fdb");
+}
+
+void TConversionUsuarios::TerminarServidor25() noexcept
+{
+    if (!FProcIdFBServer25)
+        return;
+    try {
+        TPlatform::Current().TerminateProcess(*FProcIdFBServer25, 0);
+    } catch (...) {
+    }
+    FProcIdFBServer25.reset();
+}
+
+qint64 TConversionUsuarios::GetProcIdFBServer25() const
+{
+    return FProcIdFBServer25 ? FProcIdFBServer25->ProcessId() : 0;
+}
+
+int TConversionUsuarios::ContarCuentas(TEstadoCuenta AEstado) const
+{
+    int n = 0;
+    for (const TCuentaConvertida& c : FCuentas)
+        n += c.Estado == AEstado ? 1 : 0;
+    return n;
+}
+
+void TConversionUsuarios::MostrarError(const QString& ATexto)
+{
+    TPlatform::Current().ShowMessageBox(TMessageKind::Error, ATexto);
+}
+
+void TConversionUsuarios::MostrarInformacion(const QString& ATexto)
+{
+    TPlatform::Current().ShowMessageBox(TMessageKind::Information, ATexto);
+}
+
+void TConversionUsuarios::DoProgreso(int AHechas, int ATotal, bool& ACancelar)
+{
+    if (OnProgreso)
+        OnProgreso(*this, AHechas, ATotal, ACancelar);
+}
+
+void TConversionUsuarios::DoEspera(bool& ACancelar)
+{
+    if (OnEspera)
+        OnEspera(*this, ACancelar);
+}
+
+// ---------------------------------------------------------------------------
+// The runs
+
+bool TConversionUsuarios::EsperarServidorAnterior()
+{
+    TPlatform& p = TPlatform::Current();
+    if (!ProcesoEnEjecucion(NombreImagenServidor25()))
+        return true;
+    DetenerServidor25();
+    for (int i = 0; i < 50; ++i) {
+        bool cancelar = false;
+        DoEspera(cancelar);
+        if (cancelar)
+            return false;
+        p.Sleep(100);
+        p.ProcessMessages();
+    }
+    // Called off during the last pause.
+    bool cancelar = false;
+    DoEspera(cancelar);
+    return !cancelar;
+}
+
+bool TConversionUsuarios::PasosPrevios()
+{
+    return ValidarBasesDeDatos() && LeerConfiguracion() && VerificarVersionServidor() && LeerSeguridadAnterior();
+}
+
+TResultadoConversion TConversionUsuarios::Convertir()
+{
+    FCuentas.clear();
+    if (!EsperarServidorAnterior())
+        return TResultadoConversion::Cancelada;
+    if (!PasosPrevios())
+        return TResultadoConversion::PasoFallido;
+    if (!CrearUsuarios30())
+        return FResultadoCreacion;
+    MostrarInformacion(QStringLiteral("La conversión de usuarios Firebird terminó correctamente.")
+                       + NotaArchivoPasswords());
+    return TResultadoConversion::Correcta;
+}
+
+TResultadoConversion TConversionUsuarios::VistaPrevia()
+{
+    FCuentas.clear();
+    if (!EsperarServidorAnterior())
+        return TResultadoConversion::Cancelada;
+    if (!PasosPrevios() || !BuscarUsuarios30())
+        return TResultadoConversion::PasoFallido;
+    return TResultadoConversion::Correcta;
+}
+
+// ---------------------------------------------------------------------------
+// Fixed names and statements
+
+QString TConversionUsuarios::NombreImagenServidor25() { return QStringLiteral("fbserver-zun-migr2019.exe"); }
+
+QString TConversionUsuarios::RutaServidor25()
+{
+    return QStringLiteral("./") + QLatin1String(CarpetaServidor25Relativa)
+           + QStringLiteral("/bin/fbserver-zun-migr2019.exe");
+}
+
+QString TConversionUsuarios::CarpetaServidor25() const
+{
+    TPlatform& p = TPlatform::Current();
+    return p.GetCurrentDir() + p.PathDelimiter() + QLatin1String(CarpetaServidor25Relativa);
+}
+
+QString TConversionUsuarios::NombreConfiguracion() { return QStringLiteral("Zelmora.ini"); }
+
+QString TConversionUsuarios::CadenaConexionLocal30(const QString& ARuta)
+{
+    // The running server over loopback on the client's default port.
+    return QStringLiteral("localhost:") + ARuta;
+}
+
+QString TConversionUsuarios::CadenaConexionServidor25(const QString& APuerto, const QString& ARuta)
+{
+    return QStringLiteral("localhost/") + APuerto + QLatin1Char(':') + ARuta;
+}
+
+QString TConversionUsuarios::SentenciaCrearUsuario(const QString& ANombre)
+{
+    return SentenciaCrearUsuario(ANombre, ANombre);
+}
+
+QString TConversionUsuarios::SentenciaCrearUsuario(const QString& ANombre, const QString& APassword)
+{
+    QString literal = APassword;
+    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+    QString ident = ANombre;
+    ident.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QStringLiteral("CREATE USER \"") + ident + QStringLiteral("\" PASSWORD '") + literal + QLatin1Char('\'');
+}
+
+QString TConversionUsuarios::SentenciaOtorgarCreacion(const QString& ANombre)
+{
+    QString ident = ANombre;
+    ident.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QStringLiteral("GRANT CREATE DATABASE TO USER \"") + ident + QLatin1Char('"');
+}
+
+std::optional<TModoPasswords> TConversionUsuarios::ModoPasswordsDe(const QString& APalabra)
+{
+    if (APalabra == QLatin1String("name"))
+        return TModoPasswords::Nombre;
+    if (APalabra == QLatin1String("random"))
+        return TModoPasswords::Aleatoria;
+    return std::nullopt;
+}
+
+QString TConversionUsuarios::NombreArchivoPasswords(const QDateTime& AMomento)
+{
+    return QStringLiteral("Zelmora-passwords-") + AMomento.toString(QStringLiteral("yyyyMMdd-HHmmss"))
+           + QStringLiteral(".csv");
+}
+
+QString TConversionUsuarios::PasswordAleatoria()
+{
+    static const char Simbolos[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr quint32 Cuantos = sizeof Simbolos - 1;
+    QString password;
+    password.reserve(20);
+    QRandomGenerator* fuente = QRandomGenerator::system();
+    for (int i = 0; i < 20; ++i)
+        password += QLatin1Char(Simbolos[fuente->bounded(Cuantos)]);
+    return password;
+}
+
+bool TConversionUsuarios::CrearArchivoPasswords(std::unique_ptr<QFile>& AArchivo, QString& AError)
+{
+    TPlatform& p = TPlatform::Current();
+    FArchivoPasswords = p.GetCurrentDir() + p.PathDelimiter() + NombreArchivoPasswords(QDateTime::currentDateTime());
+    AArchivo = std::make_unique<QFile>(FArchivoPasswords);
+    // Made here and only here, readable by its owner alone from the start.
+    if (!AArchivo->open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        AError = QStringLiteral("No es posible crear el archivo de contraseñas %1: %2")
+                     .arg(FArchivoPasswords, AArchivo->errorString());
+        AArchivo.reset();
+        FArchivoPasswords.clear();
+        return false;
+    }
+    const QByteArray cabecera = "usuario,password\r\n";
+    if (AArchivo->write(cabecera) != cabecera.size() || !AArchivo->flush()) {
+        AError = QStringLiteral("No es posible escribir el archivo de contraseñas %1: %2")
+                     .arg(FArchivoPasswords, AArchivo->errorString());
+        return false;
+    }
+    return true;
+}
+
+QString TConversionUsuarios::NotaArchivoPasswords() const
+{
+    if (FArchivoPasswords.isEmpty())
+        return {};
+    return QStringLiteral("\rLas contraseñas de las cuentas nuevas están en %1: entréguelas a sus usuarios y borre "
+                          "el archivo.")
+        .arg(FArchivoPasswords);
+}
+
+QString TConversionUsuarios::NombreVisible(const QString& ANombre)
+{
+    if (ANombre.isEmpty() || ANombre.front().isSpace() || ANombre.back().isSpace())
+        return QLatin1Char('"') + ANombre + QLatin1Char('"');
+    return ANombre;
+}
+
+QString TConversionUsuarios::LineaEspecifica(const QString& AMensaje)
+{
+    const QStringList lineas = AMensaje.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+    for (qsizetype i = lineas.size() - 1; i >= 0; --i) {
+        const QString l = lineas[i].trimmed();
+        if (!l.isEmpty())
+            return l;
+    }
+    return {};
+}
+
+QString TConversionUsuarios::TextoCuentasNoCreadas(const std::vector<TCuentaConvertida>& ACuentas)
+{
+    QStringList lineas;
+    int mas = 0;
+    for (const TCuentaConvertida& c : ACuentas) {
+        if (c.Estado != TEstadoCuenta::NoCreada)
+            continue;
+        if (lineas.size() < MaxCuentasListadas)
+            lineas << NombreVisible(c.Nombre) + QStringLiteral(": ") + c.Motivo;
+        else
+            ++mas;
+    }
+    if (mas == 1)
+        lineas << QStringLiteral("y 1 cuenta más que no se creó.");
+    else if (mas > 1)
+        lineas << QStringLiteral("y %1 cuentas más que no se crearon.").arg(mas);
+    return TextoCrearUsuarios + QStringLiteral("\rCuentas no creadas:\r") + lineas.join(QLatin1Char('\r'));
+}
+
+// ---------------------------------------------------------------------------
+// Preliminary checks and configuration
+
+bool TConversionUsuarios::ValidarBasesDeDatos()
+{
+    TPlatform& p = TPlatform::Current();
+    const QString anterior = GetSecurityAnterior();
+    if (!p.FileExists(anterior)) {
+        MostrarError(ConPermisos(p, TextoAnteriorNoEncontrada, anterior));
+        return false;
+    }
+    const QString nueva = GetSecurity30();
+    if (!p.FileExists(nueva)) {
+        MostrarError(ConPermisos(p, TextoNuevaNoEncontrada, nueva));
+        return false;
+    }
+    return true;
+}
+
+bool TConversionUsuarios::LeerConfiguracion()
+{
+    try {
+        TPlatform& p = TPlatform::Current();
+        const QString archivo = p.GetCurrentDir() + p.PathDelimiter() + NombreConfiguracion();
+        const TIniFile ini(archivo);
+        FPuerto25 = ini.ReadString(QStringLiteral("Firebird25"), QStringLiteral("puerto"), QString());
+        FPassword25 = ini.ReadString(QStringLiteral("Firebird25"), QStringLiteral("sysdba_password"),
+                                     QStringLiteral(ZUN_FB25_DEFAULT_PASSWORD));
+        FPassword30 = ini.ReadString(QStringLiteral("Firebird30"), QStringLiteral("sysdba_password"), QString());
+        const QString modo = ini.ReadString(QStringLiteral("Firebird30"), QStringLiteral("passwords"), QString());
+        const std::optional<TModoPasswords> leido =
+            modo.isEmpty() ? std::optional<TModoPasswords>(TModoPasswords::Nombre) : ModoPasswordsDe(modo);
+        if (!leido && !FModoPasswordsFijado) {
+            throw Exception(QStringLiteral("El valor de passwords en [Firebird30] es «%1»; debe ser name o random.")
+                                .arg(modo));
+        }
+        FModoPasswords = FModoPasswordsFijado ? *FModoPasswordsFijado : *leido;
+        return true;
+    } catch (const std::exception& e) {
+        MostrarError(QStringLiteral("No es posible leer el archivo de configuración de la herramienta de "
+                                    "conversión de usuarios. ´Asegúrese que el archivo Zelmora.ini existe y no "
+                                    "está dañado.\rError: ")
+                     + MensajeDe(e));
+        return false;
+    }
+}
+
+TConversionUsuarios::TVersionServidor TConversionUsuarios::VersionDe(TzunDADatabase& ADatabase)
+{
+    return {ADatabase.GetServerMajorVersion(), ADatabase.GetServerMinorVersion(), ADatabase.GetServerRelease()};
+}
+
+TConversionUsuarios::TVersionServidor TConversionUsuarios::LeerVersionServidor(TzunDADatabase& ADatabase)
+{
+    return VersionDe(ADatabase);
+}
+
+bool TConversionUsuarios::VerificarVersionServidor()
+{
+    std::unique_ptr<TzunDADatabase> db;
+    bool resultado = false;
+    try {
+        db = std::make_unique<TzunDADatabase>();
+        db->SetLibraryName(QStringLiteral("fbclient30.dll"));
+        db->SetDatabase(CadenaConexionLocal30(GetSecurity30()));
+        db->SetUsername(QLatin1String(Administrador));
+        db->SetPassword(FPassword30);
+        db->Open();
+        const TVersionServidor v = LeerVersionServidor(*db);
+        if (v.Major * 1000 + v.Minor * 100 + v.Release >= 3000) {
+            resultado = true;
+        } else {
+            MostrarError(QStringLiteral("No es posible iniciar la conversión.\rLa conversión requiere un servidor "
+                                        "Firebird\rversión 3.0 o posterior ejecutándose."));
+        }
+    } catch (const std::exception& e) {
+        MostrarError(TextoNuevaNoEncontrada + QStringLiteral("\rError: ") + MensajeDe(e));
+        resultado = false;
+    }
+    if (db && db->GetConnected())
+        db->Close();
+    db.reset();
+    return resultado;
+}
+
+// ---------------------------------------------------------------------------
+// Legacy server
+
+bool TConversionUsuarios::ProcesoEnEjecucion(const QString& ANombreImagen)
+{
+    bool resultado = false;
+    for (const TProcessEntry& e : TPlatform::Current().ProcessSnapshot()) {
+        if (platform::MatchesImageName(e, ANombreImagen))
+            resultado = true;
+    }
+    return resultado;
+}
+
+void TConversionUsuarios::DetenerServidor25()
+{
+    try {
+        TPlatform::Current().KillProcessesByImageName(NombreImagenServidor25());
+    } catch (...) {
+        // Nothing to report: a server that cannot be stopped shows up later.
+    }
+}
+
+bool TConversionUsuarios::LeerSeguridadAnterior()
+{
+    TPlatform& p = TPlatform::Current();
+    try {
+        // Another program on the port would answer in the private server's
+        // place (and be handed the administrator's login): start nothing.
+        if (p.LocalPortInUse(FPuerto25)) {
+            throw Exception(QStringLiteral("El puerto %1 ya está en uso por otro programa; el servidor privado de "
+                                           "Firebird 2.5 no puede usarlo.")
+                                .arg(platform::PortNumber(FPuerto25)));
+        }
+        // The server finds its own distribution through FIREBIRD, and takes
+        // nothing of this process's Firebird settings or credentials.
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        for (const char* nombre : {"FIREBIRD", "FIREBIRD_LOCK", "FIREBIRD_TMP", "ISC_USER", "ISC_PASSWORD"})
+            entorno.remove(QLatin1String(nombre));
+        entorno.insert(QStringLiteral("FIREBIRD"), CarpetaServidor25());
+        std::unique_ptr<TProcessHandle> proceso =
+            p.StartProcess(RutaServidor25(), {QStringLiteral("-a")}, p.GetCurrentDir(), true, &entorno);
+        if (proceso) {
+            const bool listo = p.WaitForInputIdle(*proceso, FPuerto25);
+            FProcIdFBServer25 = std::move(proceso);
+            if (!listo) {
+                throw Exception(QStringLiteral("El servidor privado de Firebird 2.5 terminó o no empezó a atender "
+                                               "en el puerto %1.")
+                                    .arg(FPuerto25.isEmpty() ? QStringLiteral("3050") : FPuerto25));
+            }
+        }
+        LeerUsuariosAnteriores();
+        if (FProcIdFBServer25)
+            p.TerminateProcess(*FProcIdFBServer25, 0);
+        FProcIdFBServer25.reset();
+        return true;
+    } catch (const EIBCError& e) {
+        if (AccesoDenegado(e) || e.GetErrorCode() == -551) {
+            MostrarError(QStringLiteral(
+                "No es posible leer la base de datos de usuarios de la versión anterior de Firebird (2.x ó 1.5).\n\r"
+                "Es necesario ejecutar esta herramienta con permisos de administrador."));
+        } else if (e.GetErrorCode() == -902) {
+            MostrarError(QStringLiteral(
+                "No es posible leer la base de datos de usuarios de la versión anterior de Firebird (2.x ó 1.5).\n\r"
+                "Es posible que la base de datos esté en uso.\n\r"
+                "Verifique que el servicio de Firebird anterior (2.x ó 1.5) esté detenido."));
+        } else {
+            MostrarError(TextoConexionAnterior + e.Message());
+        }
+    } catch (const std::exception& e) {
+        MostrarError(TextoConexionAnterior + MensajeDe(e));
+    }
+    return false;
+}
+
+void TConversionUsuarios::LeerUsuariosAnteriores() { LeerUsuariosDelServidorAnterior(); }
+
+void TConversionUsuarios::LeerUsuariosDelServidorAnterior()
+{
+    auto db = std::make_unique<TzunDADatabase>();
+    auto tr = std::make_unique<TzunDATransaction>();
+    std::unique_ptr<TzunDAQuery> q;
+    try {
+        tr->SetDefaultDatabase(db.get());
+        db->SetDefaultTransaction(tr.get());
+        db->SetLibraryName(QStringLiteral("fbclient25.dll"));
+        db->SetDatabase(CadenaConexionServidor25(FPuerto25, GetSecurityAnterior()));
+        db->SetUsername(QLatin1String(Administrador));
+        db->SetPassword(FPassword25);
+        q = std::make_unique<TzunDAQuery>();
+        q->SetTransaction(tr.get());
+        q->SetDatabase(db.get());
+        db->Open();
+        tr->StartTransaction();
+
+        QString tabla;
+        QString columna;
+        Ejecutar(*q, QStringLiteral("SELECT COUNT(*) AS COUNT_TABLE FROM RDB$RELATIONS R WHERE "
+                                    "R.RDB$RELATION_NAME = 'RDB$USERS' "));
+        if (q->FieldByName(QStringLiteral("COUNT_TABLE"))->GetAsInteger() != 0) {
+            tabla = QStringLiteral("RDB$USERS");
+            columna = QStringLiteral("RDB$USER_NAME");
+        } else {
+            q->Close();
+            q->GetSQL()->Clear();
+            Ejecutar(*q, QStringLiteral("SELECT COUNT(*) AS COUNT_TABLE FROM RDB$RELATIONS R WHERE "
+                                        "R.RDB$RELATION_NAME = 'USERS' "));
+            if (q->FieldByName(QStringLiteral("COUNT_TABLE"))->GetAsInteger() > 0) {
+                tabla = QStringLiteral("USERS");
+                columna = QStringLiteral("USER_NAME");
+            } else {
+                throw Exception(QStringLiteral("No se pudo determinar el nombre de la tabla de usuarios."));
+            }
+        }
+        q->Close();
+        q->GetSQL()->Clear();
+        Ejecutar(*q, QStringLiteral("SELECT ") + columna + QStringLiteral(" FROM ") + tabla + QStringLiteral(" WHERE ")
+                         + columna + QStringLiteral(" <> 'SYSDBA'"));
+        FListaUsuarios->Clear();
+        while (!q->GetEof()) {
+            FListaUsuarios->Add(q->FieldByName(columna)->GetAsString());
+            q->Next();
+        }
+        q->Close();
+        tr->Commit();
+        db->Close();
+    } catch (...) {
+        Liberar(db, tr, q);
+        throw;
+    }
+    Liberar(db, tr, q);
+}
+
+// ---------------------------------------------------------------------------
+// Account creation
+
+bool TConversionUsuarios::CrearUsuarios30()
+{
+    std::unique_ptr<TzunDADatabase> db;
+    std::unique_ptr<TzunDATransaction> tr;
+    std::unique_ptr<TzunDAQuery> q;
+    FResultadoCreacion = TResultadoConversion::PasoFallido;
+    FCuentas.clear();
+    for (int i = 0; i < FListaUsuarios->GetCount(); ++i)
+        FCuentas.push_back({FListaUsuarios->GetString(i), TEstadoCuenta::Pendiente, {}});
+    const int total = static_cast<int>(FCuentas.size());
+    bool resultado = false;
+    int actual = -1;
+    FArchivoPasswords.clear();
+    std::unique_ptr<QFile> passwords;
+    const bool aleatorias = FModoPasswords == TModoPasswords::Aleatoria;
+    if (aleatorias) {
+        QString error;
+        if (!CrearArchivoPasswords(passwords, error)) {
+            MostrarError(TextoCrearUsuarios + QLatin1Char('\r') + error);
+            return false;
+        }
+    }
+    try {
+        PrepararConexion30(GetSecurity30(), FPassword30, db, tr, q);
+        db->Open();
+        bool cancelar = false;
+        DoProgreso(0, total, cancelar);
+        for (int i = 0; i < total && !cancelar; ++i) {
+            actual = i;
+            TCuentaConvertida& cuenta = FCuentas[static_cast<size_t>(i)];
+            const QString password = aleatorias ? PasswordAleatoria() : cuenta.Nombre;
+            try {
+                tr->StartTransaction();
+                q->GetSQL()->Clear();
+                Ejecutar(*q, SentenciaCrearUsuario(cuenta.Nombre, password));
+                q->GetSQL()->Clear();
+                Ejecutar(*q, SentenciaOtorgarCreacion(cuenta.Nombre));
+                tr->Commit();
+                cuenta.Estado = TEstadoCuenta::Creada;
+            } catch (const EIBCError& e) {
+                cuenta.Estado = TEstadoCuenta::NoCreada;
+                cuenta.Motivo = LineaEspecifica(e.Message());
+                tr->Rollback();
+                if (CuentaExistente(e)) {
+                    cuenta.Estado = TEstadoCuenta::YaExistia;
+                    cuenta.Motivo.clear();
+                }
+            }
+            if (aleatorias && cuenta.Estado == TEstadoCuenta::Creada) {
+                // On disk before the next account is made, so that a run cut
+                // short still lists every account it made.
+                const QByteArray fila =
+                    (CampoCsv(cuenta.Nombre) + QLatin1Char(',') + password + QStringLiteral("\r\n")).toUtf8();
+                if (passwords->write(fila) != fila.size() || !passwords->flush()) {
+                    throw Exception(QStringLiteral("No es posible escribir el archivo de contraseñas %1: %2")
+                                        .arg(FArchivoPasswords, passwords->errorString()));
+                }
+            }
+            actual = -1;
+            DoProgreso(i + 1, total, cancelar);
+        }
+        db->Close();
+        if (cancelar) {
+            FResultadoCreacion = TResultadoConversion::Cancelada;
+            for (TCuentaConvertida& c : FCuentas) {
+                if (c.Estado == TEstadoCuenta::Pendiente) {
+                    c.Estado = TEstadoCuenta::NoCreada;
+                    c.Motivo = QStringLiteral("la creación se canceló antes de llegar a ella");
+                }
+            }
+            MostrarError(QStringLiteral("Se canceló la creación de las cuentas en Firebird 3.0.\r"
+                                        "Se crearon %1 de %2 cuentas.")
+                             .arg(ContarCuentas(TEstadoCuenta::Creada))
+                             .arg(total)
+                         + NotaArchivoPasswords());
+        } else if (ContarCuentas(TEstadoCuenta::NoCreada) == 0) {
+            FResultadoCreacion = TResultadoConversion::Correcta;
+            resultado = true;
+        } else {
+            FResultadoCreacion = TResultadoConversion::CuentasNoCreadas;
+            MostrarError(TextoCuentasNoCreadas(FCuentas) + NotaArchivoPasswords());
+        }
+    } catch (const std::exception& e) {
+        // The connection, or the rollback of an account, failed: the run
+        // stops here. What was committed before stays.
+        if (actual >= 0) {
+            TCuentaConvertida& c = FCuentas[static_cast<size_t>(actual)];
+            if (c.Estado != TEstadoCuenta::Creada) {
+                c.Estado = TEstadoCuenta::NoCreada;
+                c.Motivo = LineaEspecifica(MensajeDe(e));
+            }
+        }
+        for (TCuentaConvertida& c : FCuentas) {
+            if (c.Estado == TEstadoCuenta::Pendiente) {
+                c.Estado = TEstadoCuenta::NoCreada;
+                c.Motivo = QStringLiteral("la conversión se detuvo antes de llegar a ella");
+            }
+        }
+        MostrarError(TextoCrearUsuarios + NotaArchivoPasswords());
+        resultado = false;
+    } catch (...) {
+        MostrarError(TextoCrearUsuarios);
+        resultado = false;
+    }
+    try {
+        Liberar(db, tr, q);
+    } catch (...) {
+        // The server is gone: nothing more can be ended on it.
+        tr.reset();
+        q.reset();
+        db.reset();
+    }
+    return resultado;
+}
+
+bool TConversionUsuarios::BuscarUsuarios30()
+{
+    std::unique_ptr<TzunDADatabase> db;
+    std::unique_ptr<TzunDATransaction> tr;
+    std::unique_ptr<TzunDAQuery> q;
+    bool resultado = false;
+    try {
+        PrepararConexion30(GetSecurity30(), FPassword30, db, tr, q);
+        db->Open();
+        tr->StartTransaction();
+        Ejecutar(*q, QStringLiteral("SELECT SEC$USER_NAME FROM SEC$USERS"));
+        QSet<QString> existentes;
+        while (!q->GetEof()) {
+            existentes.insert(q->FieldByName(QStringLiteral("SEC$USER_NAME"))->GetAsString());
+            q->Next();
+        }
+        q->Close();
+        tr->Commit();
+        db->Close();
+        FCuentas.clear();
+        for (int i = 0; i < FListaUsuarios->GetCount(); ++i) {
+            const QString nombre = FListaUsuarios->GetString(i);
+            FCuentas.push_back(
+                {nombre, existentes.contains(nombre) ? TEstadoCuenta::Existente : TEstadoCuenta::PorCrear, {}});
+        }
+        resultado = true;
+    } catch (const std::exception& e) {
+        MostrarError(QStringLiteral("No es posible leer las cuentas de la base de datos de seguridad de Firebird "
+                                    "3.0.\rError: ")
+                     + MensajeDe(e));
+    }
+    try {
+        Liberar(db, tr, q);
+    } catch (...) {
+        tr.reset();
+        q.reset();
+        db.reset();
+    }
+    return resultado;
+}

@@ -1,0 +1,206 @@
+#pragma once
+// The account conversion without a window: the preliminary checks, the
+// configuration, the private legacy server that reads the old accounts, and
+// the creation of the accounts on the Firebird 3.0 server. The conversion
+// window and the command line run the same steps; every message reaches the
+// user as a message box through TPlatform (on the console, its text).
+
+#include "platform/Platform.h"
+#include "rtl/StringList.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class EIBCError;
+class QDateTime;
+class QFile;
+class TzunDADatabase;
+
+// What became of one account of the old database.
+enum class TEstadoCuenta {
+    Pendiente,  // not tried (yet)
+    Creada,     // created on the Firebird 3.0 server by this run
+    YaExistia,  // the server had an account of that name already: left as it was
+    NoCreada,   // the server refused it, or the run stopped before it
+    PorCrear,   // preview: no account of that name on the server yet
+    Existente,  // preview: the server has an account of that name
+};
+
+// The word that names a state in listings and reports.
+QString TextoEstadoCuenta(TEstadoCuenta AEstado);
+
+struct TCuentaConvertida {
+    QString Nombre;
+    TEstadoCuenta Estado = TEstadoCuenta::Pendiente;
+    QString Motivo;  // why it was not created, for NoCreada
+};
+
+// The first password of a new account: its own name (as the conversion has
+// always done), or a random one written once to a private file.
+enum class TModoPasswords { Nombre, Aleatoria };
+
+// How a run ended.
+enum class TResultadoConversion {
+    Correcta,          // every step returned true (the success box was shown)
+    PasoFallido,       // a step showed its error box and returned false
+    CuentasNoCreadas,  // everything ran, but some accounts were refused
+    Cancelada,         // called off by the user
+};
+
+class TConversionUsuarios : public QObject {
+    Q_OBJECT
+public:
+    explicit TConversionUsuarios(QObject* AOwner = nullptr);
+    // Terminates a private legacy server that a failed run left registered.
+    ~TConversionUsuarios() override;
+
+    // The two security databases: the old one (2.x or 1.5) and the new one.
+    // The window answers with the texts of its edit boxes.
+    virtual QString GetSecurityAnterior() const { return FSecurityAnterior; }
+    void SetSecurityAnterior(const QString& AValue) { FSecurityAnterior = AValue; }
+    virtual QString GetSecurity30() const { return FSecurity30; }
+    void SetSecurity30(const QString& AValue) { FSecurity30 = AValue; }
+
+    // Looks for the standard installation folders and sets both paths from
+    // them (empty where none is found).
+    void BuscarInstalaciones();
+
+    // The whole conversion: a leftover private legacy server is killed and
+    // waited for, then the five steps run in order and the success box is
+    // shown when all of them returned true.
+    TResultadoConversion Convertir();
+    // The same checks and read, then every old account is looked up on the
+    // Firebird 3.0 server (PorCrear or Existente). Nothing is created.
+    TResultadoConversion VistaPrevia();
+
+    // The steps. Each step that returns a truth value shows its own error box
+    // when it returns false.
+    bool ValidarBasesDeDatos();
+    bool LeerConfiguracion();
+    bool VerificarVersionServidor();
+    bool ProcesoEnEjecucion(const QString& ANombreImagen);
+    void DetenerServidor25();
+    bool LeerSeguridadAnterior();
+    // Reads the account names of the old security database into the account
+    // list through the running private legacy server; raises on failure.
+    virtual void LeerUsuariosAnteriores();
+    bool CrearUsuarios30();
+    // Looks every account of the list up on the Firebird 3.0 server.
+    bool BuscarUsuarios30();
+    // Ends a registered private legacy server, if there is one.
+    void TerminarServidor25() noexcept;
+
+    // The reading itself, for callers that replace LeerUsuariosAnteriores.
+    void LeerUsuariosDelServidorAnterior();
+
+    // State shared by the steps.
+    TStringList& GetListaUsuarios() { return *FListaUsuarios; }
+    const TStringList& GetListaUsuarios() const { return *FListaUsuarios; }
+    // One entry per account of the list, in its order, after a creation or a
+    // preview.
+    const std::vector<TCuentaConvertida>& GetCuentas() const { return FCuentas; }
+    int ContarCuentas(TEstadoCuenta AEstado) const;
+    bool GetServidor25Registrado() const { return FProcIdFBServer25 != nullptr; }
+    qint64 GetProcIdFBServer25() const;
+    QString GetRuta25x() const { return FRuta25x; }
+    QString GetRuta30x() const { return FRuta30x; }
+    QString GetPuerto25() const { return FPuerto25; }
+    QString GetPassword25() const { return FPassword25; }
+    QString GetPassword30() const { return FPassword30; }
+    // How new accounts get their first password: [Firebird30] passwords of
+    // the configuration ("name" or "random", "name" when absent), unless a
+    // caller has fixed it (the command line's --passwords wins over the file).
+    TModoPasswords GetModoPasswords() const { return FModoPasswords; }
+    void FijarModoPasswords(TModoPasswords AModo) { FModoPasswordsFijado = AModo; }
+    // The file that holds the random passwords of the last creation, or empty.
+    QString GetArchivoPasswords() const { return FArchivoPasswords; }
+    // The name of the passwords file for a run started at that moment.
+    static QString NombreArchivoPasswords(const QDateTime& AMomento);
+    // A random password: 20 letters and digits from the system's
+    // cryptographic source.
+    static QString PasswordAleatoria();
+    // The word of the configuration for a mode, and the mode of a word.
+    static std::optional<TModoPasswords> ModoPasswordsDe(const QString& APalabra);
+
+    // Events. OnProgreso: before the first account (AHechas 0) and after each
+    // one; setting ACancelar stops the creation after that account. OnEspera:
+    // at each pause of the wait for a killed leftover server; setting
+    // ACancelar calls the run off.
+    using TProgresoEvent = std::function<void(TConversionUsuarios& ASender, int AHechas, int ATotal, bool& ACancelar)>;
+    using TEsperaEvent = std::function<void(TConversionUsuarios& ASender, bool& ACancelar)>;
+    TProgresoEvent OnProgreso;
+    TEsperaEvent OnEspera;
+
+    // Fixed names of the private legacy server and of the configuration.
+    static QString NombreImagenServidor25();
+    static QString RutaServidor25();
+    static QString NombreConfiguracion();
+    // Connection string of a database on the local Firebird 3.0 server.
+    static QString CadenaConexionLocal30(const QString& ARuta);
+    // Connection string of a database on the private legacy server.
+    static QString CadenaConexionServidor25(const QString& APuerto, const QString& ARuta);
+    // The statements that create an account (with its name as password, or
+    // with APassword) and grant it the right to create databases.
+    static QString SentenciaCrearUsuario(const QString& ANombre);
+    static QString SentenciaCrearUsuario(const QString& ANombre, const QString& APassword);
+    static QString SentenciaOtorgarCreacion(const QString& ANombre);
+    // An account name as a message shows it: in double quotes when it is
+    // empty or begins or ends with a blank, as it is otherwise.
+    static QString NombreVisible(const QString& ANombre);
+    // The most specific line of a server's message: its last non-empty line.
+    static QString LineaEspecifica(const QString& AMensaje);
+    // The message box of the accounts the server refused, each with its reason.
+    static QString TextoCuentasNoCreadas(const std::vector<TCuentaConvertida>& ACuentas);
+    // How many accounts a message lists by name at most.
+    static constexpr int MaxCuentasListadas = 20;
+
+    struct TVersionServidor {
+        int Major = 0;
+        int Minor = 0;
+        int Release = 0;
+    };
+    // The server version as the open connection reports it.
+    static TVersionServidor VersionDe(TzunDADatabase& ADatabase);
+
+protected:
+    virtual TVersionServidor LeerVersionServidor(TzunDADatabase& ADatabase);
+    virtual void DoProgreso(int AHechas, int ATotal, bool& ACancelar);
+    virtual void DoEspera(bool& ACancelar);
+
+    void MostrarError(const QString& ATexto);
+    void MostrarInformacion(const QString& ATexto);
+
+private:
+    // Kills a leftover private legacy server and waits for it; false when the
+    // wait was called off.
+    bool EsperarServidorAnterior();
+    // The four steps before the creation, in order.
+    bool PasosPrevios();
+    // The private legacy server's distribution folder (the parent of its bin/).
+    QString CarpetaServidor25() const;
+    // Makes the passwords file of a creation with random passwords; false
+    // (with the reason in AError) when it exists or cannot be made.
+    bool CrearArchivoPasswords(std::unique_ptr<QFile>& AArchivo, QString& AError);
+    // The line about the passwords file that follows the texts of a creation.
+    QString NotaArchivoPasswords() const;
+
+    std::unique_ptr<TStringList> FListaUsuarios;
+    std::unique_ptr<TProcessHandle> FProcIdFBServer25;
+    std::vector<TCuentaConvertida> FCuentas;
+    QString FSecurityAnterior;
+    QString FSecurity30;
+    QString FRuta25x;
+    QString FRuta30x;
+    QString FPuerto25;
+    QString FPassword30;
+    QString FPassword25;
+    TModoPasswords FModoPasswords = TModoPasswords::Nombre;
+    std::optional<TModoPasswords> FModoPasswordsFijado;
+    QString FArchivoPasswords;
+    // How the last CrearUsuarios30 ended.
+    TResultadoConversion FResultadoCreacion = TResultadoConversion::PasoFallido;
+};

@@ -1,0 +1,19 @@
+#pragma once
+// The report of a run: one CSV line per account of the old database, with its
+// state and, for an account that was not created, the reason.
+
+#include "conversion/ConversionUsuarios.h"
+
+#include <QIODevice>
+#include <QString>
+#include <vector>
+
+// Writes the report: UTF-8 with a byte-order mark (so that spreadsheets take
+// it as UTF-8), a header line, fields separated by commas and quoted where
+// they need it, lines ended by CR LF. A field that a spreadsheet would take
+// for a formula (it begins with =, +, -, @, a tab or a carriage return) is
+// written behind an apostrophe. False when the device refuses the bytes.
+bool EscribirInformeCsv(QIODevice& ADestino, const std::vector<TCuentaConvertida>& ACuentas);
+
+// One field as the report writes it.
+QString CampoCsv(const QString& AValor);

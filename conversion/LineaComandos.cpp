@@ -1,0 +1,255 @@
+#include "conversion/LineaComandos.h"
+
+#include "conversion/ConversionUsuarios.h"
+#include "conversion/InformeConversion.h"
+#include "platform/Platform.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+#ifndef ZUN_VERSION
+#error "ZUN_VERSION must be defined by the build"
+#endif
+
+namespace {
+
+void Escribir(std::FILE* AStream, const QString& AText)
+{
+    const QByteArray bytes = AText.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), AStream);
+    std::fflush(AStream);
+}
+
+// Ctrl+C (or a polite kill) stops the creation after the current account, so
+// that nothing is cut in half; the run then ends as called off.
+std::atomic<bool> GInterrumpida{false};
+
+extern "C" void AlInterrumpir(int) { GInterrumpida = true; }
+
+class TSenales {
+public:
+    TSenales()
+    {
+        GInterrumpida = false;
+        struct sigaction sa {};
+        sa.sa_handler = AlInterrumpir;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGINT, &sa, &FInt);
+        ::sigaction(SIGTERM, &sa, &FTerm);
+    }
+    ~TSenales()
+    {
+        ::sigaction(SIGINT, &FInt, nullptr);
+        ::sigaction(SIGTERM, &FTerm, nullptr);
+    }
+    TSenales(const TSenales&) = delete;
+    TSenales& operator=(const TSenales&) = delete;
+
+private:
+    struct sigaction FInt {};
+    struct sigaction FTerm {};
+};
+
+QString Absoluta(const QString& ARuta, const QString& AWorkingDir)
+{
+    return QDir::cleanPath(QDir(AWorkingDir).absoluteFilePath(ARuta));
+}
+
+}  // namespace
+
+QString TextoVersion() { return QStringLiteral("zelmora ") + QStringLiteral(ZUN_VERSION); }
+
+QString TextoAyuda()
+{
+    return QStringLiteral(
+        "Uso: zelmora [--no-window [--old RUTA] [--new RUTA] [--dry-run] [--report ARCHIVO]\n"
+        "                         [--passwords name|random]]\n"
+        "\n"
+        "Convierte las cuentas de un servidor Firebird 2.x o 1.5 en cuentas del servidor Firebird 3.0.\n"
+        "Sin opciones abre la ventana de conversión.\n"
+        "\n"
+        "Opciones:\n"
+        "  --no-window        convierte sin ventana: los mensajes van a la consola\n"
+        "  --old RUTA         base de datos de usuarios anterior (security2.fdb o la de 1.5)\n"
+        "  --new RUTA         base de datos de usuarios de Firebird 3.0 (security3.fdb)\n"
+        "                     (sin --old o --new, las de las carpetas de instalación estándar)\n"
+        "  --dry-run          revisa y lee las cuentas anteriores, dice cuáles ya existen en\n"
+        "                     Firebird 3.0 y no crea ninguna\n"
+        "  --report ARCHIVO   escribe un informe CSV con una línea por cuenta\n"
+        "  --passwords name|random\n"
+        "                     primera contraseña de cada cuenta nueva: su nombre (name, la de\n"
+        "                     siempre) o una aleatoria de 20 letras y cifras (random), escrita\n"
+        "                     solo en Zelmora-passwords-FECHA-HORA.csv (modo 0600) en la carpeta\n"
+        "                     de trabajo; gana a [Firebird30] passwords de Zelmora.ini\n"
+        "  -h, --help         muestra esta ayuda\n"
+        "  -v, --version      muestra la versión\n"
+        "\n"
+        "Zelmora.ini, en la carpeta de trabajo, da el puerto del servidor privado anterior, las\n"
+        "contraseñas de administrador y la forma de la primera contraseña ([Firebird30] passwords).\n"
+        "\n"
+        "Estado de salida: 0 la conversión terminó correctamente; 1 un paso falló; 2 la línea de\n"
+        "órdenes no es válida; 3 algunas cuentas no se crearon.\n");
+}
+
+QString TextoSinPantalla()
+{
+    return QStringLiteral(
+        "zelmora: no hay una pantalla disponible (DISPLAY y WAYLAND_DISPLAY no están definidas), así que la "
+        "ventana no puede abrirse.\n"
+        "Para convertir las cuentas sin ventana, ejecute:\n"
+        "  zelmora --no-window [--old RUTA] [--new RUTA] [--dry-run] [--report ARCHIVO]\n"
+        "Más información: zelmora --help\n");
+}
+
+TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QString& AWorkingDir)
+{
+    TOpcionesZelmora o;
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption ayuda({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    const QCommandLineOption sinVentana(QStringLiteral("no-window"), QString());
+    const QCommandLineOption anterior(QStringLiteral("old"), QString(), QStringLiteral("RUTA"));
+    const QCommandLineOption nueva(QStringLiteral("new"), QString(), QStringLiteral("RUTA"));
+    const QCommandLineOption vistaPrevia(QStringLiteral("dry-run"), QString());
+    const QCommandLineOption informe(QStringLiteral("report"), QString(), QStringLiteral("ARCHIVO"));
+    const QCommandLineOption passwords(QStringLiteral("passwords"), QString(), QStringLiteral("name|random"));
+    parser.addOptions({ayuda, version, sinVentana, anterior, nueva, vistaPrevia, informe, passwords});
+    if (!parser.parse(AArgumentos)) {
+        o.Error = parser.errorText();
+        return o;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        o.Error = QStringLiteral("Argumento no reconocido: ") + parser.positionalArguments().constFirst();
+        return o;
+    }
+    o.Ayuda = parser.isSet(ayuda);
+    o.Version = parser.isSet(version);
+    o.SinVentana = parser.isSet(sinVentana);
+    o.VistaPrevia = parser.isSet(vistaPrevia);
+    for (const QCommandLineOption* opcion : {&anterior, &nueva, &informe, &passwords}) {
+        const QStringList valores = parser.values(*opcion);
+        if (valores.size() > 1) {
+            o.Error = QStringLiteral("La opción --%1 se dio más de una vez.").arg(opcion->names().constFirst());
+            return o;
+        }
+        if (!valores.isEmpty() && valores.constFirst().isEmpty()) {
+            o.Error = QStringLiteral("La opción --%1 necesita un valor.").arg(opcion->names().constFirst());
+            return o;
+        }
+    }
+    if (parser.isSet(anterior))
+        o.Anterior = Absoluta(parser.value(anterior), AWorkingDir);
+    if (parser.isSet(nueva))
+        o.Nueva = Absoluta(parser.value(nueva), AWorkingDir);
+    if (parser.isSet(informe))
+        o.Informe = Absoluta(parser.value(informe), AWorkingDir);
+    if (parser.isSet(passwords)) {
+        o.Passwords = parser.value(passwords);
+        if (!TConversionUsuarios::ModoPasswordsDe(o.Passwords)) {
+            o.Error = QStringLiteral("La opción --passwords admite name o random, no «%1».").arg(o.Passwords);
+            return o;
+        }
+    }
+    const bool deConversion = parser.isSet(anterior) || parser.isSet(nueva) || o.VistaPrevia || parser.isSet(informe)
+                              || parser.isSet(passwords);
+    if (deConversion && !o.SinVentana && !o.Ayuda && !o.Version) {
+        o.Error = QStringLiteral(
+            "Las opciones --old, --new, --dry-run, --report y --passwords solo valen junto con --no-window.");
+    }
+    return o;
+}
+
+int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
+{
+    // The report's file is made before anything runs: a report that cannot be
+    // written is found before any account is created. It replaces the old one
+    // only once it is complete.
+    std::unique_ptr<QSaveFile> informe;
+    if (!AOpciones.Informe.isEmpty()) {
+        informe = std::make_unique<QSaveFile>(AOpciones.Informe);
+        if (!informe->open(QIODevice::WriteOnly)) {
+            Escribir(stderr, QStringLiteral("zelmora: no es posible escribir el informe %1: %2\n")
+                                 .arg(AOpciones.Informe, informe->errorString()));
+            return SalidaUso;
+        }
+    }
+
+    TConversionUsuarios conversion;
+    conversion.BuscarInstalaciones();
+    if (!AOpciones.Anterior.isEmpty())
+        conversion.SetSecurityAnterior(AOpciones.Anterior);
+    if (!AOpciones.Nueva.isEmpty())
+        conversion.SetSecurity30(AOpciones.Nueva);
+    if (const std::optional<TModoPasswords> modo = TConversionUsuarios::ModoPasswordsDe(AOpciones.Passwords))
+        conversion.FijarModoPasswords(*modo);
+
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    bool lineaAbierta = false;
+    conversion.OnProgreso = [&](TConversionUsuarios&, int AHechas, int ATotal, bool& ACancelar) {
+        if (terminal && ATotal > 0) {
+            Escribir(stderr, QStringLiteral("\rCreando las cuentas en Firebird 3.0… %1 de %2").arg(AHechas).arg(ATotal));
+            lineaAbierta = true;
+            if (AHechas == ATotal) {
+                Escribir(stderr, QStringLiteral("\n"));
+                lineaAbierta = false;
+            }
+        }
+        ACancelar = GInterrumpida;
+    };
+    conversion.OnEspera = [&](TConversionUsuarios&, bool& ACancelar) { ACancelar = GInterrumpida; };
+
+    TResultadoConversion resultado;
+    {
+        TSenales senales;
+        resultado = AOpciones.VistaPrevia ? conversion.VistaPrevia() : conversion.Convertir();
+    }
+    if (lineaAbierta)
+        Escribir(stderr, QStringLiteral("\n"));
+    if (resultado == TResultadoConversion::Cancelada && conversion.GetCuentas().empty())
+        Escribir(stderr, QStringLiteral("zelmora: la conversión se interrumpió antes de empezar.\n"));
+
+    const std::vector<TCuentaConvertida>& cuentas = conversion.GetCuentas();
+    if (AOpciones.VistaPrevia) {
+        if (resultado == TResultadoConversion::Correcta) {
+            for (const TCuentaConvertida& c : cuentas) {
+                Escribir(stdout, TextoEstadoCuenta(c.Estado) + QLatin1Char('\t')
+                                     + TConversionUsuarios::NombreVisible(c.Nombre) + QLatin1Char('\n'));
+            }
+            Escribir(stdout, QStringLiteral("Vista previa: %1 cuentas por crear, %2 ya existen; no se creó ninguna.\n")
+                                 .arg(conversion.ContarCuentas(TEstadoCuenta::PorCrear))
+                                 .arg(conversion.ContarCuentas(TEstadoCuenta::Existente)));
+        }
+    } else if (resultado != TResultadoConversion::PasoFallido || !cuentas.empty()) {
+        Escribir(stdout, QStringLiteral("Cuentas: %1 creadas, %2 ya existían, %3 no creadas.\n")
+                             .arg(conversion.ContarCuentas(TEstadoCuenta::Creada))
+                             .arg(conversion.ContarCuentas(TEstadoCuenta::YaExistia))
+                             .arg(conversion.ContarCuentas(TEstadoCuenta::NoCreada)));
+    }
+
+    if (informe) {
+        if (!EscribirInformeCsv(*informe, cuentas) || !informe->commit()) {
+            Escribir(stderr, QStringLiteral("zelmora: no es posible escribir el informe %1: %2\n")
+                                 .arg(AOpciones.Informe, informe->errorString()));
+            return SalidaPasoFallido;
+        }
+    }
+
+    switch (resultado) {
+    case TResultadoConversion::Correcta:
+        return SalidaCorrecta;
+    case TResultadoConversion::CuentasNoCreadas:
+        return SalidaCuentasNoCreadas;
+    case TResultadoConversion::PasoFallido:
+    case TResultadoConversion::Cancelada:
+        break;
+    }
+    return SalidaPasoFallido;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The program's command line, and the conversion run without a window: the
+// same steps as the window's, the texts of its boxes on the console, a
+// progress line, a summary, an optional report, and an exit status.
+
+#include <QString>
+#include <QStringList>
+
+// Exit statuses of the program.
+enum TEstadoSalida : int {
+    SalidaCorrecta = 0,          // the run ended as the success box would
+    SalidaPasoFallido = 1,       // a step failed (its box told why), or the run was called off
+    SalidaUso = 2,               // the command line could not be used
+    SalidaCuentasNoCreadas = 3,  // everything ran, but some accounts were not created
+};
+
+struct TOpcionesZelmora {
+    bool Ayuda = false;
+    bool Version = false;
+    bool SinVentana = false;
+    bool VistaPrevia = false;
+    QString Anterior;  // --old, made absolute; empty: the standard folders
+    QString Nueva;     // --new, made absolute; empty: the standard folders
+    QString Informe;   // --report
+    QString Passwords; // --passwords: "name", "random", or empty for the configuration's
+    // Why the command line cannot be used; empty when it can.
+    QString Error;
+};
+
+// Reads the program's arguments (the program's name first, as in argv).
+// Relative paths are taken from AWorkingDir.
+TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QString& AWorkingDir);
+
+// The text of --help, and of --version.
+QString TextoAyuda();
+QString TextoVersion();
+
+// What the program says when it has no display to open the window on.
+QString TextoSinPantalla();
+
+// Runs the conversion (or with VistaPrevia, the preview) as the options say,
+// with the console as the platform's message boxes. Needs a QCoreApplication.
+// Returns the exit status.
+int EjecutarSinVentana(const TOpcionesZelmora& AOpciones);

@@ -1,0 +1,86 @@
+// The program's command line: what it accepts and what it refuses.
+
+#include "conversion/LineaComandos.h"
+
+#include "conn/QtPrint.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TOpcionesZelmora Analizar(const QStringList& AArgs)
+{
+    return AnalizarLineaComandos(QStringList{QStringLiteral("zelmora")} + AArgs, QStringLiteral("/trabajo"));
+}
+
+TEST(CommandLine, NoOptionsIsTheWindow)
+{
+    const TOpcionesZelmora o = Analizar({});
+    EXPECT_TRUE(o.Error.isEmpty());
+    EXPECT_FALSE(o.SinVentana);
+    EXPECT_FALSE(o.Ayuda || o.Version || o.VistaPrevia);
+}
+
+TEST(CommandLine, ConversionWithoutAWindow)
+{
+    const TOpcionesZelmora o = Analizar({QStringLiteral("--no-window"), QStringLiteral("--old"),
+                                         QStringLiteral("viejo/security2.fdb"), QStringLiteral("--new=/a b/ñ.fdb"),
+                                         QStringLiteral("--dry-run"), QStringLiteral("--report"),
+                                         QStringLiteral("../informe.csv")});
+    EXPECT_TRUE(o.Error.isEmpty()) << o.Error.toStdString();
+    EXPECT_TRUE(o.SinVentana);
+    EXPECT_TRUE(o.VistaPrevia);
+    EXPECT_EQ(o.Anterior, QStringLiteral("/trabajo/viejo/security2.fdb"));  // relative to the working folder
+    EXPECT_EQ(o.Nueva, QStringLiteral("/a b/ñ.fdb"));
+    EXPECT_EQ(o.Informe, QStringLiteral("/informe.csv"));
+}
+
+TEST(CommandLine, PasswordsChoice)
+{
+    for (const char* word : {"name", "random"}) {
+        const TOpcionesZelmora o = Analizar({QStringLiteral("--no-window"), QStringLiteral("--passwords"), QLatin1String(word)});
+        EXPECT_TRUE(o.Error.isEmpty()) << o.Error.toStdString();
+        EXPECT_EQ(o.Passwords, QLatin1String(word));
+    }
+    EXPECT_TRUE(Analizar({QStringLiteral("--no-window")}).Passwords.isEmpty());  // the configuration decides
+}
+
+TEST(CommandLine, HelpAndVersion)
+{
+    EXPECT_TRUE(Analizar({QStringLiteral("--help")}).Ayuda);
+    EXPECT_TRUE(Analizar({QStringLiteral("-h")}).Ayuda);
+    EXPECT_TRUE(Analizar({QStringLiteral("--version")}).Version);
+    EXPECT_TRUE(Analizar({QStringLiteral("-v")}).Version);
+    EXPECT_TRUE(TextoVersion().startsWith(QStringLiteral("zelmora ")));
+    for (const char* option : {"--no-window", "--old", "--new", "--dry-run", "--report", "--passwords"})
+        EXPECT_TRUE(TextoAyuda().contains(QLatin1String(option))) << option;
+}
+
+TEST(CommandLine, UnusableCommandLinesSayWhy)
+{
+    struct Case {
+        QStringList Args;
+        const char* Says;
+    };
+    const std::vector<Case> cases{
+        {{QStringLiteral("--frobnicate")}, "frobnicate"},
+        {{QStringLiteral("--no-window"), QStringLiteral("--old")}, "old"},
+        {{QStringLiteral("--no-window"), QStringLiteral("--old=")}, "--old necesita un valor"},
+        {{QStringLiteral("--no-window"), QStringLiteral("--new"), QStringLiteral("a"), QStringLiteral("--new"),
+          QStringLiteral("b")},
+         "--new se dio más de una vez"},
+        {{QStringLiteral("--no-window"), QStringLiteral("sobrante")}, "sobrante"},
+        {{QStringLiteral("--dry-run")}, "--no-window"},
+        {{QStringLiteral("--old"), QStringLiteral("/x.fdb")}, "--no-window"},
+        {{QStringLiteral("--report"), QStringLiteral("r.csv")}, "--no-window"},
+        {{QStringLiteral("--passwords"), QStringLiteral("random")}, "--no-window"},
+        {{QStringLiteral("--no-window"), QStringLiteral("--passwords"), QStringLiteral("Random")}, "«Random»"},
+        {{QStringLiteral("--no-window"), QStringLiteral("--passwords=")}, "--passwords necesita un valor"},
+    };
+    for (const Case& c : cases) {
+        const TOpcionesZelmora o = Analizar(c.Args);
+        EXPECT_TRUE(o.Error.contains(QString::fromUtf8(c.Says))) << c.Args.join(QLatin1Char(' ')).toStdString() << " -> " << o.Error.toStdString();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The conversion's own texts: names as messages show them, the reason of a
+// refused account, the box of the accounts not created, and the CSV report.
+
+#include "conversion/ConversionUsuarios.h"
+#include "conversion/InformeConversion.h"
+
+#include "conn/QtPrint.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QSet>
+
+namespace {
+
+TEST(ConversionTexts, NamesInQuotesOnlyWhereTheirEdgesWouldVanish)
+{
+    struct Case {
+        const char* Name;
+        const char* Shown;
+    };
+    for (const Case& c : {Case{"ana", "ana"}, Case{"", "\"\""}, Case{" ana", "\" ana\""}, Case{"ana ", "\"ana \""},
+                          Case{"María José", "María José"}, Case{"\"x\"", "\"x\""}, Case{"\t", "\"\t\""}}) {
+        EXPECT_EQ(TConversionUsuarios::NombreVisible(QString::fromUtf8(c.Name)), QString::fromUtf8(c.Shown)) << c.Name;
+    }
+}
+
+TEST(ConversionTexts, TheMostSpecificLineOfAServerMessageIsItsLast)
+{
+    EXPECT_EQ(TConversionUsuarios::LineaEspecifica(QStringLiteral(
+                  "Dynamic SQL Error\nSQL error code = -104\nName longer than database column size\n")),
+              QStringLiteral("Name longer than database column size"));
+    EXPECT_EQ(TConversionUsuarios::LineaEspecifica(QStringLiteral("uno\r\n  dos  \r\n\r\n")), QStringLiteral("dos"));
+    EXPECT_EQ(TConversionUsuarios::LineaEspecifica(QStringLiteral("sola")), QStringLiteral("sola"));
+    EXPECT_EQ(TConversionUsuarios::LineaEspecifica(QString()), QString());
+}
+
+TEST(ConversionTexts, TheBoxOfRefusedAccountsListsTwentyAndCountsTheRest)
+{
+    const QString head = QStringLiteral(
+        "No es posible crear los usuarios en la base de datos de seguridad de Firebird 3.0.x\rCuentas no creadas:\r");
+    std::vector<TCuentaConvertida> cuentas{{QStringLiteral("hecha"), TEstadoCuenta::Creada, {}},
+                                           {QString(), TEstadoCuenta::NoCreada, QStringLiteral("Zero length")},
+                                           {QStringLiteral("ya"), TEstadoCuenta::YaExistia, {}}};
+    EXPECT_EQ(TConversionUsuarios::TextoCuentasNoCreadas(cuentas), head + QStringLiteral("\"\": Zero length"));
+
+    for (int total : {20, 21, 400}) {
+        std::vector<TCuentaConvertida> muchas;
+        for (int i = 0; i < total; ++i)
+            muchas.push_back({QStringLiteral("n%1").arg(i), TEstadoCuenta::NoCreada, QStringLiteral("motivo")});
+        const QStringList lines = TConversionUsuarios::TextoCuentasNoCreadas(muchas).mid(head.size()).split('\r');
+        const int listed = std::min(total, TConversionUsuarios::MaxCuentasListadas);
+        ASSERT_EQ(lines.size(), listed + (total > listed ? 1 : 0)) << total;
+        EXPECT_EQ(lines.front(), QStringLiteral("n0: motivo"));
+        EXPECT_EQ(lines[listed - 1], QStringLiteral("n%1: motivo").arg(listed - 1));
+        if (total == 21) {
+            EXPECT_EQ(lines.back(), QStringLiteral("y 1 cuenta más que no se creó."));
+        }
+        if (total == 400) {
+            EXPECT_EQ(lines.back(), QStringLiteral("y 380 cuentas más que no se crearon."));
+        }
+    }
+}
+
+TEST(ConversionPasswords, RandomPasswordsAreTwentyLettersAndDigitsAndDiffer)
+{
+    QSet<QString> seen;
+    QSet<QChar> symbols;
+    for (int i = 0; i < 200; ++i) {
+        const QString p = TConversionUsuarios::PasswordAleatoria();
+        ASSERT_EQ(p.size(), 20);
+        for (QChar c : p) {
+            ASSERT_TRUE((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) << p.toStdString();
+            symbols.insert(c);
+        }
+        seen.insert(p);
+    }
+    EXPECT_EQ(seen.size(), 200);
+    EXPECT_EQ(symbols.size(), 62);  // 4,000 draws reach every letter and digit
+}
+
+TEST(ConversionPasswords, ModesFilesAndStatements)
+{
+    EXPECT_EQ(TConversionUsuarios::ModoPasswordsDe(QStringLiteral("name")), TModoPasswords::Nombre);
+    EXPECT_EQ(TConversionUsuarios::ModoPasswordsDe(QStringLiteral("random")), TModoPasswords::Aleatoria);
+    for (const char* bad : {"", "Name", "RANDOM", " random", "aleatoria"})
+        EXPECT_FALSE(TConversionUsuarios::ModoPasswordsDe(QLatin1String(bad))) << bad;
+    EXPECT_EQ(TConversionUsuarios::NombreArchivoPasswords(QDateTime(QDate(2026, 3, 9), QTime(7, 5, 4))),
+              QStringLiteral("Zelmora-passwords-20260309-070504.csv"));
+    EXPECT_EQ(TConversionUsuarios::SentenciaCrearUsuario(QStringLiteral("O'Brien"), QStringLiteral("Ab9")),
+              QStringLiteral("CREATE USER \"O'Brien\" PASSWORD 'Ab9'"));
+    EXPECT_EQ(TConversionUsuarios::SentenciaCrearUsuario(QStringLiteral("O'Brien")),
+              QStringLiteral("CREATE USER \"O'Brien\" PASSWORD 'O''Brien'"));
+}
+
+TEST(ConversionReport, FieldsAreQuotedWhereNeededAndNeverReadAsFormulas)
+{
+    struct Case {
+        const char* Value;
+        const char* Written;
+    };
+    for (const Case& c : {Case{"ana", "ana"}, Case{"", ""}, Case{"a,b", "\"a,b\""}, Case{"di\"jo", "\"di\"\"jo\""},
+                          Case{"=1+1", "'=1+1"}, Case{"+34", "'+34"}, Case{"-x", "'-x"}, Case{"@SUM(A1)", "'@SUM(A1)"},
+                          Case{"a\nb", "\"a\nb\""}, Case{" ana", "\" ana\""}, Case{"ñandú", "ñandú"},
+                          Case{"=a,b", "\"'=a,b\""}}) {
+        EXPECT_EQ(CampoCsv(QString::fromUtf8(c.Value)), QString::fromUtf8(c.Written)) << c.Value;
+    }
+}
+
+TEST(ConversionReport, OneLinePerAccountUnderAHeaderInUtf8)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(EscribirInformeCsv(out, {{QStringLiteral("ana"), TEstadoCuenta::Creada, {}},
+                                         {QStringLiteral("O'Brien"), TEstadoCuenta::YaExistia, {}},
+                                         {QStringLiteral("largo"), TEstadoCuenta::NoCreada,
+                                          QStringLiteral("Name longer than database column size")},
+                                         {QStringLiteral("Pérez"), TEstadoCuenta::PorCrear, {}},
+                                         {QStringLiteral("x"), TEstadoCuenta::Existente, {}}}));
+    EXPECT_EQ(out.data(), QByteArray("\xEF\xBB\xBF"
+                                     "usuario,estado,motivo\r\n"
+                                     "ana,creada,\r\n"
+                                     "O'Brien,ya existía,\r\n"
+                                     "largo,no creada,Name longer than database column size\r\n"
+                                     "Pérez,por crear,\r\n"
+                                     "x,ya existe,\r\n"));
+}
+
+}  // namespace

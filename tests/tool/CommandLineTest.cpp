@@ -1,0 +1,759 @@
+// The program without a window, end to end: zelmora --no-window run as a
+// separate process with no display at all, against a private Firebird 3.0
+// server of this executable (the target) and the stand-in legacy server. Every
+// run is checked for the administrators' passwords in what it printed.
+
+#include "dataaccess/DAIBCDatabase.h"
+#include "driver/IBCError.h"
+#include "support/TestServer.h"
+
+#include "conn/QtPrint.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <set>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <grp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Success = QStringLiteral("La conversión de usuarios Firebird terminó correctamente.");
+
+int FreePort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(s);
+    return ntohs(addr.sin_port);
+}
+
+QString SqlText(QString AText)
+{
+    AText.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + AText + QLatin1Char('\'');
+}
+
+QString Delimited(QString AName)
+{
+    AName.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + AName + QLatin1Char('"');
+}
+
+struct TRun {
+    int Status = -1;
+    QString Out;
+    QString Err;
+};
+
+// One line of the report: name, state, reason.
+struct TRow {
+    QString Name, State, Reason;
+    bool operator==(const TRow&) const = default;
+};
+
+void PrintTo(const TRow& ARow, std::ostream* AOut)
+{
+    *AOut << '{' << ARow.Name.toStdString() << '|' << ARow.State.toStdString() << '|' << ARow.Reason.toStdString()
+          << '}';
+}
+
+// Reads the report back the way a spreadsheet would (quoted fields, doubled
+// quotes, CR LF lines), skipping the byte-order mark and the header.
+std::vector<TRow> ReadReport(const QString& APath)
+{
+    QFile f(APath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(bytes.mid(3));
+    std::vector<QStringList> records;
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                field += c;
+                ++i;
+            } else if (c == QLatin1Char('"')) {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            fields << field;
+            field.clear();
+        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+            fields << field;
+            field.clear();
+            records.push_back(fields);
+            fields.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    EXPECT_TRUE(fields.isEmpty() && field.isEmpty()) << "the report does not end with a line break";
+    std::vector<TRow> rows;
+    EXPECT_FALSE(records.empty());
+    if (records.empty())
+        return rows;
+    EXPECT_EQ(records.front(), (QStringList{QStringLiteral("usuario"), QStringLiteral("estado"), QStringLiteral("motivo")}));
+    for (size_t i = 1; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].size(), 3);
+        rows.push_back({records[i].value(0), records[i].value(1), records[i].value(2)});
+    }
+    return rows;
+}
+
+class CommandLine : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The runs kill every process under the legacy image name.
+        const QString foreign = zuntest::ForeignLegacyProcesses();
+        ASSERT_TRUE(foreign.isEmpty()) << foreign.toStdString();
+        FWork = std::make_unique<QTemporaryDir>();
+        FTarget = std::make_unique<zuntest::PrivateServer>();
+        FLegacyPort = FreePort();
+        FLegacyPassword = QStringLiteral("leg%1").arg(QRandomGenerator::global()->generate());
+        QString out;
+        ASSERT_EQ(zuntest::RunFbServerScript({QStringLiteral("legacy"), FWork->path(), QString::number(FLegacyPort),
+                                              FLegacyPassword},
+                                             &out),
+                  0)
+            << out.toStdString();
+        FLegacyRoot = FWork->filePath(QStringLiteral("Firebird-2.5.8.27089-0.amd64"));
+        FLoginDatabase = zuntest::CreateDatabase(FTarget->Info(), QStringLiteral("login.fdb"));
+        WriteIni(QString());
+    }
+    static void TearDownTestSuite()
+    {
+        KillLegacy();
+        FTarget.reset();
+        FWork.reset();
+    }
+    void TearDown() override
+    {
+        const bool left = KillLegacy();
+        EXPECT_FALSE(left) << "a private legacy server was left running";
+    }
+
+    // Kills what runs from the stand-in's folder; true when there was any.
+    static bool KillLegacy()
+    {
+        bool any = false;
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+            if (!FLegacyRoot.isEmpty() && exe.startsWith(FLegacyRoot + QLatin1Char('/'))) {
+                ::kill(pid.toInt(), SIGKILL);
+                any = true;
+            }
+        }
+        return any;
+    }
+
+    static void WriteIni(const QString& AExtra)
+    {
+        QFile f(FWork->filePath(QStringLiteral("Zelmora.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[Firebird25]\npuerto=%1\nsysdba_password=%2\n[Firebird30]\nsysdba_password=%3\n%4")
+                    .arg(FLegacyPort)
+                    .arg(FLegacyPassword, FTarget->Info().Password, AExtra)
+                    .toUtf8());
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+
+    static QString Target() { return FTarget->Info().File(QStringLiteral("security3.fdb")); }
+
+    static QString OldDatabase(const QString& AName, const QString& ALayout, const QStringList& AAccounts)
+    {
+        const QString path = FWork->filePath(AName);
+        QString out;
+        EXPECT_EQ(zuntest::RunFbServerScript(
+                      QStringList{QStringLiteral("oldsecdb"), FLegacyRoot, path, ALayout} + AAccounts, &out),
+                  0)
+            << out.toStdString();
+        return path;
+    }
+
+    // The environment of a site's shell: no display of any kind, the client
+    // pointed at the target's configuration, and Firebird settings of this
+    // process that a child must not inherit.
+    static QProcessEnvironment Environment()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PROGRAMFILES", "ProgramW6432"})
+            env.remove(QLatin1String(v));
+        env.insert(QStringLiteral("FIREBIRD"), FTarget->Info().Root);
+        env.insert(QStringLiteral("ISC_USER"), QStringLiteral("intruso"));
+        env.insert(QStringLiteral("ISC_PASSWORD"), QStringLiteral("secreto-del-entorno"));
+        return env;
+    }
+
+    // Runs the program in the working folder, optionally behind a command
+    // that changes the process's rights (setpriv ...).
+    static TRun Zelmora(const QStringList& AArgs, const QStringList& APrefix = {},
+                        const QProcessEnvironment& AEnv = Environment())
+    {
+        const QString program = zuntest::BinDir() + QStringLiteral("/zelmora");
+        QProcess p;
+        p.setWorkingDirectory(FWork->path());
+        p.setProcessEnvironment(AEnv);
+        if (APrefix.isEmpty())
+            p.start(program, AArgs);
+        else
+            p.start(APrefix.front(), APrefix.mid(1) + QStringList{program} + AArgs);
+        EXPECT_TRUE(p.waitForFinished(180000)) << "zelmora did not end";
+        TRun r;
+        r.Status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 1000 + p.exitCode();
+        r.Out = QString::fromUtf8(p.readAllStandardOutput());
+        r.Err = QString::fromUtf8(p.readAllStandardError());
+        for (const QString& secret : {FLegacyPassword, FTarget->Info().Password}) {
+            EXPECT_FALSE(r.Out.contains(secret) || r.Err.contains(secret)) << "a password was printed";
+        }
+        return r;
+    }
+
+    static QStringList Lines(const QString& AText) { return AText.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+
+    static QSet<QString> TargetUsers()
+    {
+        zuntest::ServerInfo info = FTarget->Info();
+        QString out;
+        const QString script = QStringLiteral("set names utf8;\nset list on;\nconnect %1 user 'SYSDBA' password %2;\n"
+                                              "select '<' || trim(trailing from sec$user_name) || '>' as U from sec$users;\n")
+                                   .arg(SqlText(info.Dsn(Target())), SqlText(info.Password));
+        EXPECT_EQ(zuntest::RunIsql(script, &out), 0) << out.toStdString();
+        QSet<QString> users;
+        for (const QString& line : out.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QStringLiteral("U ")))
+                users << line.mid(line.indexOf(QLatin1Char('<')) + 1).chopped(1);
+        }
+        EXPECT_TRUE(users.contains(QStringLiteral("SYSDBA"))) << out.toStdString();
+        return users;
+    }
+
+    static void CreateOnTarget(const QString& AName, const QString& APassword)
+    {
+        QString out;
+        const QString script = QStringLiteral("connect %1 user 'SYSDBA' password %2;\ncreate user %3 password %4;\ncommit;\n")
+                                   .arg(SqlText(FTarget->Info().Dsn(Target())), SqlText(FTarget->Info().Password),
+                                        Delimited(AName), SqlText(APassword));
+        ASSERT_EQ(zuntest::RunIsql(script, &out, {QStringLiteral("-bail")}), 0) << out.toStdString();
+    }
+
+    // The passwords files in the working folder, by name.
+    static QStringList PasswordFiles()
+    {
+        return QDir(FWork->path()).entryList({QStringLiteral("Zelmora-passwords-*.csv")}, QDir::Files, QDir::Name);
+    }
+
+    // The rows of a passwords file: name and password.
+    static std::vector<std::pair<QString, QString>> ReadPasswords(const QString& APath)
+    {
+        std::vector<std::pair<QString, QString>> rows;
+        QFile f(APath);
+        if (!f.open(QIODevice::ReadOnly))
+            return rows;
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+        EXPECT_EQ(lines.value(0), QStringLiteral("usuario,password"));
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            if (lines[i].isEmpty())
+                continue;
+            const qsizetype comma = lines[i].lastIndexOf(QLatin1Char(','));
+            rows.emplace_back(lines[i].left(comma), lines[i].mid(comma + 1));
+        }
+        return rows;
+    }
+
+    static QSet<QString> Creators()
+    {
+        QString out;
+        const QString script = QStringLiteral("set names utf8;\nset list on;\nconnect %1 user 'SYSDBA' password %2;\n"
+                                              "select '<' || trim(trailing from sec$user) || '>' as U from sec$db_creators;\n")
+                                   .arg(SqlText(FTarget->Info().Dsn(Target())), SqlText(FTarget->Info().Password));
+        EXPECT_EQ(zuntest::RunIsql(script, &out), 0) << out.toStdString();
+        QSet<QString> users;
+        for (const QString& line : out.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QStringLiteral("U ")))
+                users << line.mid(line.indexOf(QLatin1Char('<')) + 1).chopped(1);
+        }
+        return users;
+    }
+
+    static bool CanLogIn(const QString& AName, const QString& APassword)
+    {
+        TzunDADatabase db;
+        db.SetLibraryName(QStringLiteral("fbclient30.dll"));
+        db.SetDatabase(FTarget->Info().Dsn(FLoginDatabase));
+        db.SetUsername(Delimited(AName));
+        db.SetPassword(APassword);
+        try {
+            db.Open();
+        } catch (const EIBCError& e) {
+            EXPECT_EQ(e.GetErrorNumber(), isc_login) << e.what();
+            return false;
+        }
+        db.Close();
+        return true;
+    }
+
+    static std::unique_ptr<QTemporaryDir> FWork;
+    static std::unique_ptr<zuntest::PrivateServer> FTarget;
+    static QString FLegacyRoot;
+    static QString FLegacyPassword;
+    static int FLegacyPort;
+    static QString FLoginDatabase;
+};
+
+std::unique_ptr<QTemporaryDir> CommandLine::FWork;
+std::unique_ptr<zuntest::PrivateServer> CommandLine::FTarget;
+QString CommandLine::FLegacyRoot;
+QString CommandLine::FLegacyPassword;
+int CommandLine::FLegacyPort = 0;
+QString CommandLine::FLoginDatabase;
+
+TEST_F(CommandLine, ConvertsBothLayoutsAndTheReportMatchesTheServer)
+{
+    struct Case {
+        const char* Layout;
+        QStringList Names;
+    };
+    const std::vector<Case> cases{
+        {"2x", {QStringLiteral("ana_cl"), QStringLiteral("O'Brien_cl"), QStringLiteral("di\"jo_cl"),
+                QStringLiteral("ñandú Pérez_cl"), QStringLiteral("sysdba")}},
+        {"15", {QStringLiteral("pepe_cl15"), QStringLiteral("Mixto_cl15")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Layout);
+        const QString old = OldDatabase(QStringLiteral("cl_%1.fdb").arg(QLatin1String(c.Layout)),
+                                        QLatin1String(c.Layout), c.Names);
+        const QString report = FWork->filePath(QStringLiteral("informe %1.csv").arg(QLatin1String(c.Layout)));
+        for (const char* state : {"creada", "ya existía"}) {
+            const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"),
+                                    Target(), QStringLiteral("--report"), report});
+            ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+            const QStringList out = Lines(r.Out);
+            ASSERT_EQ(out.size(), 2) << r.Out.toStdString();
+            EXPECT_EQ(out[0], Success);
+            const bool first = QLatin1String(state) == QLatin1String("creada");
+            EXPECT_EQ(out[1], QStringLiteral("Cuentas: %1 creadas, %2 ya existían, 0 no creadas.")
+                                  .arg(first ? c.Names.size() : 0)
+                                  .arg(first ? 0 : c.Names.size()));
+            EXPECT_TRUE(r.Err.isEmpty()) << r.Err.toStdString();  // not a terminal: no progress line
+
+            std::vector<TRow> rows = ReadReport(report);
+            std::vector<TRow> expected;
+            for (const QString& n : c.Names)
+                expected.push_back({n, QString::fromUtf8(state), {}});
+            auto byName = [](const TRow& a, const TRow& b) { return a.Name < b.Name; };
+            std::sort(rows.begin(), rows.end(), byName);
+            std::sort(expected.begin(), expected.end(), byName);
+            EXPECT_EQ(rows, expected);
+        }
+        const QSet<QString> users = TargetUsers();
+        for (const QString& n : c.Names) {
+            EXPECT_TRUE(users.contains(n)) << n.toStdString();
+            EXPECT_TRUE(CanLogIn(n, n)) << n.toStdString();
+        }
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_FALSE(bytes.contains(FLegacyPassword.toUtf8()) || bytes.contains(FTarget->Info().Password.toUtf8()));
+    }
+}
+
+TEST_F(CommandLine, DryRunListsTheOldAccountsWithTheirStateAndCreatesNothing)
+{
+    CreateOnTarget(QStringLiteral("ya_dr"), QStringLiteral("suya"));
+    const QString old = OldDatabase(QStringLiteral("cl_dry.fdb"), QStringLiteral("2x"),
+                                    {QStringLiteral("nuevo_dr"), QStringLiteral("ya_dr"), QStringLiteral(" borde_dr")});
+    const QSet<QString> before = TargetUsers();
+    const QString report = FWork->filePath(QStringLiteral("dry.csv"));
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--dry-run"), QStringLiteral("--old"), old,
+                            QStringLiteral("--new"), Target(), QStringLiteral("--report"), report});
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    QStringList out = Lines(r.Out);
+    ASSERT_EQ(out.size(), 4) << r.Out.toStdString();
+    EXPECT_EQ(out.takeLast(), QStringLiteral("Vista previa: 2 cuentas por crear, 1 ya existen; no se creó ninguna."));
+    out.sort();
+    EXPECT_EQ(out, (QStringList{QStringLiteral("por crear\t\" borde_dr\""), QStringLiteral("por crear\tnuevo_dr"),
+                                QStringLiteral("ya existe\tya_dr")}));
+    EXPECT_EQ(TargetUsers(), before);
+    std::vector<TRow> rows = ReadReport(report);
+    std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.Name < b.Name; });
+    EXPECT_EQ(rows, (std::vector<TRow>{{QStringLiteral(" borde_dr"), QStringLiteral("por crear"), {}},
+                                       {QStringLiteral("nuevo_dr"), QStringLiteral("por crear"), {}},
+                                       {QStringLiteral("ya_dr"), QStringLiteral("ya existe"), {}}}));
+    EXPECT_TRUE(CanLogIn(QStringLiteral("ya_dr"), QStringLiteral("suya")));
+}
+
+TEST_F(CommandLine, ExitStatusesFromRealCauses)
+{
+    // 3: everything ran, but the server refused an account.
+    const QString tooLong = QStringLiteral("largo_cl_") + QString(40, QLatin1Char('n'));
+    const QString old = OldDatabase(QStringLiteral("cl_fail.fdb"), QStringLiteral("2x"),
+                                    {tooLong, QStringLiteral("corto_cl"), QString()});
+    const QString report = FWork->filePath(QStringLiteral("fail.csv"));
+    TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target(),
+                      QStringLiteral("--report"), report});
+    EXPECT_EQ(r.Status, 3);
+    EXPECT_EQ(Lines(r.Err), (QStringList{
+                                QStringLiteral("No es posible crear los usuarios en la base de datos de seguridad de "
+                                               "Firebird 3.0.x"),
+                                QStringLiteral("Cuentas no creadas:"),
+                                tooLong + QStringLiteral(": Name longer than database column size"),
+                                QStringLiteral("\"\": Zero length identifiers are not allowed")}));
+    EXPECT_EQ(Lines(r.Out), QStringList{QStringLiteral("Cuentas: 1 creadas, 0 ya existían, 2 no creadas.")});
+    std::vector<TRow> rows = ReadReport(report);
+    std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.Name < b.Name; });
+    EXPECT_EQ(rows, (std::vector<TRow>{{QString(), QStringLiteral("no creada"),
+                                        QStringLiteral("Zero length identifiers are not allowed")},
+                                       {QStringLiteral("corto_cl"), QStringLiteral("creada"), {}},
+                                       {tooLong, QStringLiteral("no creada"),
+                                        QStringLiteral("Name longer than database column size")}}));
+    EXPECT_TRUE(CanLogIn(QStringLiteral("corto_cl"), QStringLiteral("corto_cl")));
+
+    // 1: a step failed, and its box is on standard error, one line per break.
+    r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), FWork->filePath(QStringLiteral("no-hay.fdb")),
+                 QStringLiteral("--new"), Target()});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(Lines(r.Err), (QStringList{QStringLiteral("No es posible encontrar la base de datos de usuarios"),
+                                         QStringLiteral("de la versión anterior de Firebird o no es la correcta.")}));
+    EXPECT_TRUE(r.Out.isEmpty());
+
+    // 2: the command line cannot be used; nothing runs.
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--frobnicate")}, QStringList{QStringLiteral("--no-window"), QStringLiteral("--old")},
+          QStringList{QStringLiteral("--dry-run")},
+          QStringList{QStringLiteral("--no-window"), QStringLiteral("--report"),
+                      FWork->filePath(QStringLiteral("no-such-folder/r.csv"))}}) {
+        r = Zelmora(args);
+        EXPECT_EQ(r.Status, 2) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.Err.startsWith(QStringLiteral("zelmora: "))) << r.Err.toStdString();
+        EXPECT_TRUE(r.Out.isEmpty());
+    }
+    r = Zelmora({QStringLiteral("--version")});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_TRUE(r.Out.startsWith(QStringLiteral("zelmora "))) << r.Out.toStdString();
+}
+
+TEST_F(CommandLine, WithoutADisplayTheWindowIsNotOpenedButExplained)
+{
+    const TRun r = Zelmora({});
+    EXPECT_EQ(r.Status, 2);  // not Qt's abort (134)
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("no hay una pantalla disponible"))) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("zelmora --no-window"))) << r.Err.toStdString();
+}
+
+TEST_F(CommandLine, PathsWithBlanksAndNonAsciiLettersGivenRelative)
+{
+    ASSERT_TRUE(QDir(FWork->path()).mkpath(QStringLiteral("datos con espacio")));
+    OldDatabase(QStringLiteral("datos con espacio/señal ñ.fdb"), QStringLiteral("2x"), {QStringLiteral("rel_cl")});
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"),
+                            QStringLiteral("datos con espacio/señal ñ.fdb"), QStringLiteral("--new"), Target()});
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_TRUE(CanLogIn(QStringLiteral("rel_cl"), QStringLiteral("rel_cl")));
+}
+
+TEST_F(CommandLine, RandomPasswordsGoOnlyToAPrivateFile)
+{
+    CreateOnTarget(QStringLiteral("exist_rp"), QStringLiteral("suya"));
+    const QStringList names{QStringLiteral("uno_rp"), QStringLiteral("O'Brien_rp"), QStringLiteral("exist_rp")};
+    const QString old = OldDatabase(QStringLiteral("cl_rp.fdb"), QStringLiteral("2x"), names);
+    const QString report = FWork->filePath(QStringLiteral("rp.csv"));
+    ASSERT_TRUE(PasswordFiles().isEmpty());
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--passwords"), QStringLiteral("random"),
+                            QStringLiteral("--old"), old, QStringLiteral("--new"), Target(), QStringLiteral("--report"),
+                            report});
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    const QStringList files = PasswordFiles();
+    ASSERT_EQ(files.size(), 1);
+    const QString file = FWork->filePath(files.front());
+    EXPECT_EQ(QFileInfo(file).permissions() & 0x7777,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(Lines(r.Out), (QStringList{Success,
+                                         QStringLiteral("Las contraseñas de las cuentas nuevas están en %1: "
+                                                        "entréguelas a sus usuarios y borre el archivo.")
+                                             .arg(file),
+                                         QStringLiteral("Cuentas: 2 creadas, 1 ya existían, 0 no creadas.")}));
+
+    std::vector<std::pair<QString, QString>> rows = ReadPasswords(file);
+    std::sort(rows.begin(), rows.end());
+    ASSERT_EQ(rows.size(), size_t(2));  // the account that existed is not in it
+    EXPECT_EQ(rows[0].first, QStringLiteral("O'Brien_rp"));
+    EXPECT_EQ(rows[1].first, QStringLiteral("uno_rp"));
+    QFile reportFile(report);
+    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly));
+    const QByteArray reportBytes = reportFile.readAll();
+    for (const auto& [name, password] : rows) {
+        EXPECT_EQ(password.size(), 20);
+        EXPECT_TRUE(CanLogIn(name, password)) << name.toStdString();
+        EXPECT_FALSE(CanLogIn(name, name)) << name.toStdString();
+        EXPECT_FALSE(r.Out.contains(password) || r.Err.contains(password) || reportBytes.contains(password.toUtf8()));
+    }
+    EXPECT_TRUE(CanLogIn(QStringLiteral("exist_rp"), QStringLiteral("suya")));  // untouched
+    EXPECT_TRUE(QFile::remove(file));
+}
+
+TEST_F(CommandLine, PasswordsSettingOfTheConfigurationAndTheOptionOverIt)
+{
+    // The file asks for random passwords, the command line for names: names win.
+    WriteIni(QStringLiteral("passwords=random\n"));
+    const QString old = OldDatabase(QStringLiteral("cl_rp_ini.fdb"), QStringLiteral("2x"), {QStringLiteral("ini_rp")});
+    TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--passwords"), QStringLiteral("name"),
+                      QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_TRUE(PasswordFiles().isEmpty());
+    EXPECT_TRUE(CanLogIn(QStringLiteral("ini_rp"), QStringLiteral("ini_rp")));
+
+    // The file alone decides.
+    const QString old2 = OldDatabase(QStringLiteral("cl_rp_ini2.fdb"), QStringLiteral("2x"), {QStringLiteral("ini2_rp")});
+    r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old2, QStringLiteral("--new"), Target()});
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    ASSERT_EQ(PasswordFiles().size(), 1);
+    const QString file = FWork->filePath(PasswordFiles().front());
+    const auto rows = ReadPasswords(file);
+    ASSERT_EQ(rows.size(), size_t(1));
+    EXPECT_TRUE(CanLogIn(QStringLiteral("ini2_rp"), rows[0].second));
+    EXPECT_TRUE(QFile::remove(file));
+
+    // A value that is neither: the configuration's box, nothing started.
+    WriteIni(QStringLiteral("passwords=aleatoria\n"));
+    const QString old3 = OldDatabase(QStringLiteral("cl_rp_ini3.fdb"), QStringLiteral("2x"), {QStringLiteral("ini3_rp")});
+    r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old3, QStringLiteral("--new"), Target()});
+    WriteIni(QString());
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(r.Err.startsWith(QStringLiteral("No es posible leer el archivo de configuración"))) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("«aleatoria»"))) << r.Err.toStdString();
+    EXPECT_TRUE(PasswordFiles().isEmpty());
+    EXPECT_FALSE(TargetUsers().contains(QStringLiteral("ini3_rp")));
+}
+
+TEST_F(CommandLine, ARunKilledInTheMiddleLeavesAFileWhoseRowsAllLogInAndARerunFinishes)
+{
+    // One account existed before, without the right to create databases.
+    CreateOnTarget(QStringLiteral("kill_000"), QStringLiteral("previa"));
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names << QStringLiteral("kill_%1").arg(i, 3, 10, QLatin1Char('0'));
+    const QString old = OldDatabase(QStringLiteral("cl_kill.fdb"), QStringLiteral("2x"), names);
+    QProcess p;
+    p.setWorkingDirectory(FWork->path());
+    p.setProcessEnvironment(Environment());
+    p.start(zuntest::BinDir() + QStringLiteral("/zelmora"),
+            {QStringLiteral("--no-window"), QStringLiteral("--passwords"), QStringLiteral("random"),
+             QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
+    ASSERT_TRUE(p.waitForStarted());
+    QString file;
+    for (int i = 0; i < 3000 && p.state() == QProcess::Running; ++i) {
+        if (!PasswordFiles().isEmpty()) {
+            file = FWork->filePath(PasswordFiles().front());
+            if (ReadPasswords(file).size() >= 20)
+                break;
+        }
+        QThread::msleep(10);
+    }
+    ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before it could be cut short";
+    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+    p.waitForFinished();
+    const auto rows = ReadPasswords(file);
+    ASSERT_GE(rows.size(), size_t(20));
+    ASSERT_LT(rows.size(), size_t(299));
+    for (const auto& [name, password] : rows)
+        EXPECT_TRUE(CanLogIn(name, password)) << name.toStdString();
+    EXPECT_FALSE(KillLegacy());  // the private server had been stopped before the creation
+
+    // The rerun (names as passwords) creates the rest and leaves the others as they are.
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    const QSet<QString> users = TargetUsers();
+    const QSet<QString> creators = Creators();
+    std::set<QString> inFile;
+    for (const auto& row : rows)
+        inFile.insert(row.first);
+    for (const QString& n : names) {
+        EXPECT_TRUE(users.contains(n)) << n.toStdString();
+        if (n != QStringLiteral("kill_000")) {
+            EXPECT_TRUE(creators.contains(n)) << n.toStdString();
+        }
+    }
+    for (const auto& [name, password] : rows)
+        EXPECT_TRUE(CanLogIn(name, password)) << name.toStdString();
+    EXPECT_TRUE(CanLogIn(QStringLiteral("kill_299"), QStringLiteral("kill_299")));
+    EXPECT_TRUE(CanLogIn(QStringLiteral("kill_000"), QStringLiteral("previa")));
+    EXPECT_FALSE(creators.contains(QStringLiteral("kill_000")));
+    EXPECT_FALSE(inFile.count(QStringLiteral("kill_000")));
+    EXPECT_TRUE(QFile::remove(file));
+}
+
+TEST_F(CommandLine, TheTargetKilledWhileAccountsAreCreated)
+{
+    // A target of this test only: it is killed in the middle of the creation
+    // and started again on the same folder.
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("destino"));
+    const QString owner = QString::number(::getpid());
+    QString out;
+    ASSERT_EQ(zuntest::RunFbServerScript({QStringLiteral("start"), root, owner}, &out), 0) << out.toStdString();
+    zuntest::ServerInfo target = zuntest::ReadServerInfo(root);
+    const QString security = target.File(QStringLiteral("security3.fdb"));
+    auto ini = [&] {
+        QFile f(FWork->filePath(QStringLiteral("Zelmora.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[Firebird25]\npuerto=%1\nsysdba_password=%2\n[Firebird30]\nsysdba_password=%3\n")
+                    .arg(FLegacyPort)
+                    .arg(FLegacyPassword, target.Password)
+                    .toUtf8());
+    };
+    ini();
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names << QStringLiteral("caida_%1").arg(i, 3, 10, QLatin1Char('0'));
+    const QString old = OldDatabase(QStringLiteral("cl_caida.fdb"), QStringLiteral("2x"), names);
+    const QString report = FWork->filePath(QStringLiteral("caida.csv"));
+    QProcessEnvironment env = Environment();
+    env.insert(QStringLiteral("FIREBIRD"), root);
+    QProcess p;
+    p.setWorkingDirectory(FWork->path());
+    p.setProcessEnvironment(env);
+    p.start(zuntest::BinDir() + QStringLiteral("/zelmora"), {QStringLiteral("--no-window"), QStringLiteral("--old"), old,
+                                                             QStringLiteral("--new"), security,
+                                                             QStringLiteral("--report"), report});
+    ASSERT_TRUE(p.waitForStarted());
+    // Kill the server once some accounts are in.
+    int rows = 0;
+    for (int i = 0; i < 400 && p.state() == QProcess::Running && rows < 5; ++i) {
+        QString listing;
+        zuntest::RunIsql(QStringLiteral("set list on;\nconnect %1 user 'SYSDBA' password %2;\n"
+                                        "select count(*) as N from sec$users where sec$user_name starting 'caida_';\n")
+                             .arg(SqlText(target.Dsn(security)), SqlText(target.Password)),
+                         &listing);
+        rows = listing.section(QStringLiteral("N "), 1).trimmed().section(QLatin1Char('\n'), 0, 0).toInt();
+        QThread::msleep(20);
+    }
+    ASSERT_GE(rows, 5);
+    ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before the server could be killed";
+    QFile pidFile(root + QStringLiteral("/pid"));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const int serverPid = QString::fromUtf8(pidFile.readAll()).trimmed().toInt();
+    ::kill(serverPid, SIGKILL);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    // One box.
+    EXPECT_EQ(Lines(err), QStringList{QStringLiteral("No es posible crear los usuarios en la base de datos de "
+                                                     "seguridad de Firebird 3.0.x")});
+    EXPECT_TRUE(stdOut.startsWith(QStringLiteral("Cuentas: "))) << stdOut.toStdString();
+    EXPECT_FALSE(KillLegacy());
+    const std::vector<TRow> first = ReadReport(report);
+    EXPECT_EQ(first.size(), size_t(300));
+
+    // Started again: what was committed before the kill is there, and a rerun finishes.
+    for (int i = 0; i < 100 && ::kill(serverPid, 0) == 0; ++i)
+        QThread::msleep(50);
+    zuntest::RunFbServerScript({QStringLiteral("stop"), root}, &out);
+    ASSERT_EQ(zuntest::RunFbServerScript({QStringLiteral("start"), root, owner}, &out), 0) << out.toStdString();
+    target = zuntest::ReadServerInfo(root);
+    ini();
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), security,
+                            QStringLiteral("--report"), report},
+                           {}, env);
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    const std::vector<TRow> second = ReadReport(report);
+    ASSERT_EQ(second.size(), size_t(300));
+    int before = 0;
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].Name, second[i].Name);
+        if (first[i].State == QStringLiteral("creada")) {
+            ++before;
+            EXPECT_EQ(second[i].State, QStringLiteral("ya existía")) << first[i].Name.toStdString();
+        }
+        EXPECT_NE(second[i].State, QStringLiteral("no creada")) << second[i].Name.toStdString();
+    }
+    EXPECT_GE(before, 5);
+    EXPECT_LT(before, 300);
+    zuntest::RunFbServerScript({QStringLiteral("stop"), root}, &out);
+    WriteIni(QString());
+}
+
+// The tool and the private server it starts without the right to override
+// file permissions, as a user who is not root would run them.
+QStringList WithoutOverride(const QStringList& AMore = {})
+{
+    return QStringList{QStringLiteral("setpriv")} + AMore
+           + QStringList{QStringLiteral("--bounding-set=-dac_override,-dac_read_search"),
+                         QStringLiteral("--inh-caps=-dac_override,-dac_read_search")};
+}
+
+bool CanDropRights()
+{
+    return ::geteuid() == 0 && ::getgrnam("firebird") != nullptr
+           && QProcess::execute(QStringLiteral("setpriv"), {QStringLiteral("--bounding-set=-dac_override"),
+                                                            QStringLiteral("true")})
+                  == 0;
+}
+
+TEST_F(CommandLine, AnOldDatabaseTheSystemRefusesNeedsAdministratorRights)
+{
+    if (!CanDropRights())
+        GTEST_SKIP() << "needs root, setpriv and the group firebird";
+    const QString old = OldDatabase(QStringLiteral("cl_denied.fdb"), QStringLiteral("2x"), {QStringLiteral("denied_cl")});
+    ASSERT_TRUE(QFile::setPermissions(old, QFileDevice::Permissions()));
+    // In group firebird, as a site's administrator may be: the private
+    // server's lock files (group firebird) are open to it, the database is not.
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target()},
+                           WithoutOverride({QStringLiteral("--groups"), QStringLiteral("firebird")}));
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(Lines(r.Err), (QStringList{QStringLiteral("No es posible leer la base de datos de usuarios de la versión "
+                                                        "anterior de Firebird (2.x ó 1.5)."),
+                                         QStringLiteral("Es necesario ejecutar esta herramienta con permisos de "
+                                                        "administrador.")}));
+    EXPECT_FALSE(TargetUsers().contains(QStringLiteral("denied_cl")));
+}
+
+TEST_F(CommandLine, AFolderThisUserCannotEnterIsNamedWithItsGroup)
+{
+    if (!CanDropRights())
+        GTEST_SKIP() << "needs root, setpriv and the group firebird";
+    const QString folder = FWork->filePath(QStringLiteral("cerrada"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, ::getgrnam("firebird")->gr_gid), 0);
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                  | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), folder + QStringLiteral("/security2.fdb"),
+                            QStringLiteral("--new"), Target()},
+                           WithoutOverride({QStringLiteral("--clear-groups")}));
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(Lines(r.Err), (QStringList{QStringLiteral("No es posible encontrar la base de datos de usuarios"),
+                                         QStringLiteral("de la versión anterior de Firebird o no es la correcta."),
+                                         QStringLiteral("El usuario actual no puede entrar en la carpeta %1: ejecute "
+                                                        "esta herramienta como root o como miembro del grupo firebird.")
+                                             .arg(folder)}));
+}
+
+}  // namespace
