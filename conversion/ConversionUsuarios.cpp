@@ -108,6 +108,20 @@ void Liberar(std::unique_ptr<TzunDADatabase>& ADatabase, std::unique_ptr<TzunDAT
     ADatabase.reset();
 }
 
+// The same for a step that has already reported its failure: when the server
+// is gone and nothing more can be ended on it, the objects are only freed.
+void LiberarSinFallar(std::unique_ptr<TzunDADatabase>& ADatabase, std::unique_ptr<TzunDATransaction>& ATransaction,
+                      std::unique_ptr<TzunDAQuery>& AQuery) noexcept
+{
+    try {
+        Liberar(ADatabase, ATransaction, AQuery);
+    } catch (...) {
+        ATransaction.reset();
+        AQuery.reset();
+        ADatabase.reset();
+    }
+}
+
 void Ejecutar(TzunDAQuery& AQuery, const QString& ASql)
 {
     AQuery.GetSQL()->Add(ASql);
@@ -740,14 +754,7 @@ bool TConversionUsuarios::CrearUsuarios30()
         MostrarError(TextoCrearUsuarios);
         resultado = false;
     }
-    try {
-        Liberar(db, tr, q);
-    } catch (...) {
-        // The server is gone: nothing more can be ended on it.
-        tr.reset();
-        q.reset();
-        db.reset();
-    }
+    LiberarSinFallar(db, tr, q);
     return resultado;
 }
 
@@ -782,12 +789,6 @@ bool TConversionUsuarios::BuscarUsuarios30()
                                     "3.0.\rError: ")
                      + MensajeDe(e));
     }
-    try {
-        Liberar(db, tr, q);
-    } catch (...) {
-        tr.reset();
-        q.reset();
-        db.reset();
-    }
+    LiberarSinFallar(db, tr, q);
     return resultado;
 }

@@ -33,6 +33,9 @@ public:
     virtual ~IServerStateHolder() = default;
     // Closes cursors and frees handles. Never throws: failures are ignored.
     virtual void ReleaseServerState() noexcept = 0;
+    // Called by a transaction before its Commit or Rollback ends the
+    // cursors open in it, while they can still be read. Never throws.
+    virtual void TransactionEnding() noexcept {}
 };
 
 // The general dataset: anything a connection can list among its datasets.

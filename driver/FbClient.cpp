@@ -89,7 +89,7 @@ std::shared_ptr<TFbClient> TFbClient::Load(const QString& AFileName, QString* AL
     lib->FHandle = handle;
     lib->FRealPath = real;
 #define ZUN_FB_RESOLVE(Name)                                                               \
-    lib->Name = reinterpret_cast<decltype(lib->Name)>(dlsym(handle, #Name));               \
+    lib->Name.Fn = reinterpret_cast<decltype(lib->Name.Fn)>(dlsym(handle, #Name));         \
     if (!lib->Name)                                                                        \
         throw EIBCError(0, QStringLiteral("Entry point \"%1\" not found in client library \"%2\"") \
                                .arg(QLatin1String(#Name), name));
@@ -121,7 +121,24 @@ void TFbClient::Check(const ISC_STATUS* AStatus) const
 QString TFbClient::GetClientVersion() const
 {
     char buffer[200] = {};
-    isc_get_client_version(buffer);
+    isc_get_client_version.Fn(buffer);
     buffer[sizeof(buffer) - 1] = '\0';
     return QString::fromLatin1(buffer);
+}
+
+TFbClient::TCallCounts TFbClient::GetCallCounts() const
+{
+    TCallCounts c;
+    c.Attach = isc_attach_database.Calls + isc_detach_database.Calls + isc_database_info.Calls;
+    c.Transaction = isc_start_multiple.Calls + isc_commit_transaction.Calls + isc_rollback_transaction.Calls +
+                    isc_commit_retaining.Calls + isc_rollback_retaining.Calls;
+    c.Prepare = isc_dsql_allocate_statement.Calls + isc_dsql_alloc_statement2.Calls + isc_dsql_prepare.Calls +
+                isc_dsql_describe.Calls + isc_dsql_describe_bind.Calls + isc_dsql_sql_info.Calls +
+                isc_dsql_set_cursor_name.Calls;
+    c.Execute = isc_dsql_execute.Calls + isc_dsql_execute2.Calls + isc_dsql_execute_immediate.Calls;
+    c.Fetch = isc_dsql_fetch.Calls;
+    c.Free = isc_dsql_free_statement.Calls;
+    c.Blob = isc_create_blob2.Calls + isc_open_blob2.Calls + isc_get_segment.Calls + isc_put_segment.Calls +
+             isc_close_blob.Calls + isc_cancel_blob.Calls + isc_blob_info.Calls;
+    return c;
 }

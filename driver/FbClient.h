@@ -9,6 +9,7 @@
 #include <ibase.h>
 
 #include <QString>
+#include <cstddef>
 #include <memory>
 
 class TFbClient {
@@ -38,7 +39,37 @@ public:
     // program's own folder.
     static QString ProgramFolder();
 
-#define ZUN_FB_ENTRY(Name) decltype(&::Name) Name = nullptr;
+    // The call counts of the entry points that talk to the server, by kind.
+    // Fetches are counted apart: the client hands out most rows from the
+    // batch it already received, so a fetch call is seldom a round trip.
+    struct TCallCounts {
+        quint64 Attach = 0;       // attach, detach, database info
+        quint64 Transaction = 0;  // start, commit, rollback (retaining too)
+        quint64 Prepare = 0;      // allocate, prepare, describe, statement info
+        quint64 Execute = 0;      // execute, execute2, execute immediate
+        quint64 Fetch = 0;
+        quint64 Free = 0;         // free statement (close cursor, drop)
+        quint64 Blob = 0;         // create, open, segments, close, cancel, info
+        // Every counted call but the fetches.
+        quint64 NonFetch() const { return Attach + Transaction + Prepare + Execute + Free + Blob; }
+    };
+    // The counts of this library instance since it was loaded (all its
+    // connections together). Plain counters: the driver is used from one thread.
+    TCallCounts GetCallCounts() const;
+
+    // An entry point of the library; a call through it is counted.
+    template <typename F>
+    struct TEntry;
+    template <typename R, typename... A>
+    struct TEntry<R (*)(A...)> {
+        R (*Fn)(A...) = nullptr;
+        mutable quint64 Calls = 0;
+        R operator()(A... AArgs) const { ++Calls; return Fn(AArgs...); }
+        explicit operator bool() const { return Fn != nullptr; }
+        bool operator==(std::nullptr_t) const { return Fn == nullptr; }
+    };
+
+#define ZUN_FB_ENTRY(Name) TEntry<decltype(&::Name)> Name;
 #define ZUN_FB_ENTRIES(X)                                                   \
     X(isc_attach_database) X(isc_detach_database) X(isc_database_info)     \
     X(isc_start_multiple) X(isc_commit_transaction)                         \

@@ -16,12 +16,8 @@ QString VariantText(const QVariant& AValue)
     switch (AValue.typeId()) {
     case QMetaType::Bool: return AValue.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QByteArray: return QString::fromUtf8(AValue.toByteArray());
-    case QMetaType::QDateTime: {
-        const QDateTime dt = AValue.toDateTime();
-        return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                            : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
-    case QMetaType::QDate: return AValue.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: return ibcvalues::DateTimeText(AValue.toDateTime());
+    case QMetaType::QDate: return ibcvalues::DateText(AValue.toDate());
     case QMetaType::QTime: return AValue.toTime().toString(QStringLiteral("HH:mm:ss"));
     case QMetaType::Double: return QString::number(AValue.toDouble(), 'g', 15);
     default: return AValue.toString();
@@ -194,10 +190,10 @@ QDateTime TField::GetAsDateTime() const
     }
     const QVariant v = RawVariant(false);
     switch (v.typeId()) {
-    case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0));
-    case QMetaType::QTime: return QDateTime(QDate(1899, 12, 30), v.toTime());
+    case QMetaType::QDate: return ibcvalues::MakeDateTime(v.toDate(), QTime(0, 0));
+    case QMetaType::QTime: return ibcvalues::MakeDateTime(QDate(1899, 12, 30), v.toTime());
     case QMetaType::QString: {
-        const QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODate);
+        const QDateTime dt = ibcvalues::ParseDateTime(v.toString());
         if (!dt.isValid())
             throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
         return dt;

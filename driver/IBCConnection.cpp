@@ -410,6 +410,7 @@ TIBCConnection::~TIBCConnection()
 {
     Close();
     FSQL.reset();
+    FDefaultsSQL.reset();
     const auto transactions = FTransactions;
     for (TIBCTransaction* t : transactions)
         t->ConnectionDestroyed(this);
@@ -603,6 +604,15 @@ TIBCSQL* TIBCConnection::GetSQL()
 }
 
 TIBCParam* TIBCConnection::ParamByName(const QString& AName) { return GetSQL()->ParamByName(AName); }
+
+TIBCSQL* TIBCConnection::GetDefaultsStatement()
+{
+    if (!FDefaultsSQL) {
+        FDefaultsSQL = std::make_unique<TIBCSQL>();
+        FDefaultsSQL->SetConnection(this);
+    }
+    return FDefaultsSQL.get();
+}
 
 std::shared_ptr<TFbClient> TIBCConnection::GetClientLib() const
 {

@@ -248,6 +248,10 @@ public:
     // The parameter of that statement with the name (letter case ignored);
     // EDatabaseError "Parameter '%s' not found" when it has none.
     TIBCParam* ParamByName(const QString& AName);
+    // The statement by which the datasets on this connection read their
+    // columns' default values: made on first use and owned by the
+    // connection, so that it is prepared once per attachment and reused.
+    TIBCSQL* GetDefaultsStatement();
 
     // --- what the statement side uses --------------------------------------
     std::shared_ptr<TFbClient> GetClientLib() const;
@@ -293,4 +297,5 @@ private:
     std::vector<QPointer<TDataSet>> FDataSets;
     std::unique_ptr<TGDSConnection> FIConnection;
     std::unique_ptr<TIBCSQL> FSQL;
+    std::unique_ptr<TIBCSQL> FDefaultsSQL;
 };

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -13,6 +14,7 @@ std::atomic<int> GTotalDefaultValuesRequests{0};
 
 const char* const kOpenDataSetError = "Cannot perform this operation on an open dataset";
 const char* const kClosedDataSetError = "Cannot perform this operation on a closed dataset";
+const char* const kUniDirectionalError = "Operation not allowed on a unidirectional dataset";
 
 QString PrefixedWith(const QObject* AObject, const QString& AMessage)
 {
@@ -75,6 +77,7 @@ TCustomDADataSet::~TCustomDADataSet()
     FState = TDataSetState::dsInactive;
     if (FSQLObj) {
         FSQLObj->OnServerStateReleased = nullptr;
+        FSQLObj->OnTransactionEnding = nullptr;
         FSQLObj->OnSQLChanging = nullptr;
         FSQLObj->OnSQLChanged = nullptr;
     }
@@ -98,6 +101,7 @@ TIBCSQL* TCustomDADataSet::GetSQLObject() const
         auto* self = const_cast<TCustomDADataSet*>(this);
         FSQLObj = self->CreateSQLObject();
         FSQLObj->OnServerStateReleased = [self] { self->StatementReleased(); };
+        FSQLObj->OnTransactionEnding = [self] { self->FetchBeforeTransactionEnds(); };
         // An open dataset closes before its text changes, so that its
         // before-close step still sees the text it was opened with.
         FSQLObj->OnSQLChanging = [self] {
@@ -201,6 +205,14 @@ void TCustomDADataSet::SetTransaction(TIBCTransaction* AValue)
     FTransaction = AValue;
     if (FSQLObj)
         SyncStatement();
+}
+
+void TCustomDADataSet::SetUniDirectional(bool AValue)
+{
+    if (AValue == FUniDirectional)
+        return;
+    CheckInactive();
+    FUniDirectional = AValue;
 }
 
 void TCustomDADataSet::SetUpdateTransaction(TIBCTransaction* AValue)
@@ -319,6 +331,13 @@ void TCustomDADataSet::Execute()
         Close();
     TIBCSQL* s = GetSQLObject();
     SyncStatement();
+    // A definition or grant without parameters runs in one call instead of
+    // a prepare and an execute; rows written are not asked for then.
+    if (!GetOptions()->GetQueryRowsAffected() && s->GetRunsImmediately()) {
+        s->ExecuteImmediate();
+        FRowsAffected = -1;
+        return;
+    }
     s->Prepare();
     if (s->GetReturnsRows()) {
         Open();
@@ -361,10 +380,15 @@ void TCustomDADataSet::OpenCursor()
     }
     FColumns = s->GetColumns();
     FRowSize = s->GetRowSize();
-    FRows.clear();
-    FRows.reserve(static_cast<size_t>(FRowSize) * 64);
+    FStore.Reset(FColumns);
+    FCurrentRow.assign(static_cast<size_t>(FRowSize), 0);
+    FUnpackedSlot = -1;
     FRecIndex.clear();
-    FRecIndex.reserve(64);
+    FRecIndex.reserve(FUniDirectional ? 1 : 64);
+    FUniRecNo = 0;
+    FUniFetched = 0;
+    FUniAhead = 0;
+    FFetchError = nullptr;
     FOverrides.clear();
     FEditValues.clear();
     FInsertedSlot = -1;
@@ -420,52 +444,94 @@ void TCustomDADataSet::CreateFields()
     }
 }
 
+namespace {
+
+// Relations asked about in one execution; unused places are bound to NULL.
+constexpr int kDefaultsRelations = 8;
+// Default sources up to this many bytes come as text in the row; a longer
+// one (rare) as its BLOB. Kept small: the client and the server move every
+// row in its described size.
+constexpr int kDefaultsTextBytes = 1000;
+
+QString DefaultsStatementText()
+{
+    QString in;
+    for (int i = 0; i < kDefaultsRelations; ++i)
+        in += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    // The column's own source and its domain's, each as text when it fits
+    // and as its BLOB otherwise (the BLOB is read only then). No expression
+    // copies a BLOB on the server.
+    const QString text = QStringLiteral(
+        "CASE WHEN OCTET_LENGTH(%1.RDB$DEFAULT_SOURCE) <= %2 "
+        "THEN CAST(%1.RDB$DEFAULT_SOURCE AS VARCHAR(%2) CHARACTER SET OCTETS) END");
+    return QStringLiteral(
+               "SELECT RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, %1, %2, RF.RDB$DEFAULT_SOURCE, FS.RDB$DEFAULT_SOURCE "
+               "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS FS ON FS.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+               "WHERE RF.RDB$RELATION_NAME IN (%3) "
+               "AND (RF.RDB$DEFAULT_SOURCE IS NOT NULL OR FS.RDB$DEFAULT_SOURCE IS NOT NULL)")
+        .arg(text.arg(QStringLiteral("RF")).arg(kDefaultsTextBytes),
+             text.arg(QStringLiteral("FS")).arg(kDefaultsTextBytes), in);
+}
+
+}  // namespace
+
 void TCustomDADataSet::LoadDefaultExpressions()
 {
     std::set<QString> relations;
     for (const TIBCColumn& c : FColumns)
         if (!c.RelationName.isEmpty() && !c.FieldName.isEmpty())
             relations.insert(c.RelationName);
-    if (relations.empty())
+    if (relations.empty() || !FConnection)
         return;
-    // One request for all the columns: the relations are bound as values.
-    QString text = QStringLiteral(
-        "SELECT RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE "
-        "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-        "WHERE RF.RDB$RELATION_NAME IN (");
-    for (size_t i = 0; i < relations.size(); ++i)
-        text += i ? QStringLiteral(", ?") : QStringLiteral("?");
-    text += QLatin1Char(')');
-    TIBCSQL q;
-    q.SetConnection(FConnection.data());
+    // The connection's statement, prepared once and run once for every
+    // eight relations, with the sources read as text.
+    TIBCSQL& q = *FConnection->GetDefaultsStatement();
+    static const QString text = DefaultsStatementText();
+    if (q.GetSQL()->GetText().trimmed() != text) {
+        q.GetSQL()->Clear();
+        q.GetSQL()->Add(text);
+    }
     q.SetTransaction(GetSQLObject()->GetUsedTransaction());
-    q.GetSQL()->Add(text);
-    int i = 0;
-    for (const QString& r : relations)
-        q.GetParams()->GetParam(i++)->SetAsString(r);
-    q.Execute();
     ++FDefaultValuesRequests;
     ++GTotalDefaultValuesRequests;
-    const std::vector<TIBCColumn>& cols = q.GetColumns();
-    while (q.Fetch()) {
-        const char* row = q.GetRowBuffer();
-        const QString rel = ibcvalues::Text(cols[0], row).trimmed();
-        const QString fld = ibcvalues::Text(cols[1], row).trimmed();
-        QString source;
-        for (int k = 2; k <= 3 && source.isEmpty(); ++k) {
-            if (ibcvalues::IsNull(cols[static_cast<size_t>(k)], row))
-                continue;
-            ISC_QUAD id;
-            std::memcpy(&id, row + cols[static_cast<size_t>(k)].DataOffset, sizeof id);
-            const QByteArray bytes = q.ReadBlob(id);
-            source = QString::fromUtf8(bytes);
+    auto next = relations.begin();
+    while (next != relations.end()) {
+        for (int i = 0; i < kDefaultsRelations; ++i) {
+            TIBCParam* p = q.GetParams()->GetParam(i);
+            if (next != relations.end())
+                p->SetAsString(*next++);
+            else
+                p->Clear();
         }
-        const QString expr = ibcvalues::DefaultExpressionOf(source);
-        for (int f = 0; f < FFields->GetCount(); ++f) {
-            TField* field = FFields->GetField(f);
-            const TIBCColumn& c = field->GetColumn();
-            if (c.RelationName == rel && c.FieldName == fld)
-                field->SetDefaultExpression(expr);
+        q.Execute();
+        const std::vector<TIBCColumn>& cols = q.GetColumns();
+        while (q.Fetch()) {
+            const char* row = q.GetRowBuffer();
+            const QString rel = ibcvalues::Text(cols[0], row).trimmed();
+            const QString fld = ibcvalues::Text(cols[1], row).trimmed();
+            // A column's own default stands before its domain's.
+            QString source;
+            for (int k = 0; k < 2 && source.isEmpty(); ++k) {
+                const TIBCColumn& text = cols[static_cast<size_t>(2 + k)];
+                const TIBCColumn& blob = cols[static_cast<size_t>(4 + k)];
+                if (!ibcvalues::IsNull(text, row)) {
+                    // The source's bytes (UTF-8 metadata), cast without a character set.
+                    unsigned short len;
+                    std::memcpy(&len, row + text.DataOffset, sizeof len);
+                    source = QString::fromUtf8(row + text.DataOffset + 2, len);
+                } else if (!ibcvalues::IsNull(blob, row)) {
+                    ISC_QUAD id;
+                    std::memcpy(&id, row + blob.DataOffset, sizeof id);
+                    source = QString::fromUtf8(q.ReadBlob(id));
+                }
+            }
+            const QString expr = ibcvalues::DefaultExpressionOf(source);
+            for (int f = 0; f < FFields->GetCount(); ++f) {
+                TField* field = FFields->GetField(f);
+                const TIBCColumn& c = field->GetColumn();
+                if (c.RelationName == rel && c.FieldName == fld)
+                    field->SetDefaultExpression(expr);
+            }
         }
     }
 }
@@ -512,9 +578,16 @@ void TCustomDADataSet::CloseCursor() noexcept
     }
     FFields->Clear();
     FColumns.clear();
-    FRows.clear();
-    FRows.shrink_to_fit();
+    FStore.Clear();
+    FCurrentRow.clear();
+    FCurrentRow.shrink_to_fit();
+    FUnpackedSlot = -1;
     FRecIndex.clear();
+    FRecIndex.shrink_to_fit();
+    FUniRecNo = 0;
+    FUniFetched = 0;
+    FUniAhead = 0;
+    FFetchError = nullptr;
     FOverrides.clear();
     FEditValues.clear();
     FInsertedSlot = -1;
@@ -536,23 +609,83 @@ void TCustomDADataSet::StatementReleased()
 
 bool TCustomDADataSet::FetchNext()
 {
-    if (FFetchedAll)
-        return false;
-    if (!FSQLObj || !FSQLObj->GetCursorOpen() || !FSQLObj->Fetch()) {
+    if (FUniDirectional) {
+        // The rows fetched ahead before a transaction's end come first.
+        if (FUniAhead < FStore.GetCount()) {
+            FStore.Unpack(FUniAhead++, FCurrentRow.data());
+            if (FUniAhead == FStore.GetCount()) {
+                FStore.Clear();
+                FUniAhead = 0;
+            }
+        } else {
+            if (FFetchedAll || !FSQLObj || !FSQLObj->GetCursorOpen() || !FSQLObj->Fetch()) {
+                FFetchedAll = true;
+                if (FFetchError)
+                    std::rethrow_exception(std::exchange(FFetchError, nullptr));
+                return false;
+            }
+            std::memcpy(FCurrentRow.data(), FSQLObj->GetRowBuffer(), static_cast<size_t>(FRowSize));
+            ++FUniFetched;
+        }
+        // Values posted or refreshed belong to the record they were made for.
+        FOverrides.clear();
+        if (FRecIndex.empty())
+            FRecIndex.push_back(0);
+        ++FUniRecNo;
+        return true;
+    }
+    if (FFetchedAll || !FSQLObj || !FSQLObj->GetCursorOpen() || !FSQLObj->Fetch()) {
         FFetchedAll = true;
+        if (FFetchError)
+            std::rethrow_exception(std::exchange(FFetchError, nullptr));
         return false;
     }
-    const size_t slot = FRows.size() / static_cast<size_t>(FRowSize);
-    const char* row = FSQLObj->GetRowBuffer();
-    FRows.insert(FRows.end(), row, row + FRowSize);
-    FRecIndex.push_back(static_cast<int>(slot));
+    FRecIndex.push_back(FStore.Append(FSQLObj->GetRowBuffer()));
     return true;
 }
 
 void TCustomDADataSet::FetchAll()
 {
+    if (FUniDirectional) {
+        // The last record stays current.
+        while (FetchNext()) {
+        }
+        return;
+    }
     while (FetchNext()) {
     }
+}
+
+void TCustomDADataSet::FetchBeforeTransactionEnds() noexcept
+{
+    if (!GetActive() || FFetchedAll || !FSQLObj)
+        return;
+    try {
+        if (FUniDirectional) {
+            // Kept ahead of the reader, who gets them one by one as before.
+            while (FSQLObj->GetCursorOpen() && FSQLObj->Fetch()) {
+                FStore.Append(FSQLObj->GetRowBuffer());
+                ++FUniFetched;
+            }
+        } else {
+            while (FSQLObj->GetCursorOpen() && FSQLObj->Fetch())
+                FRecIndex.push_back(FStore.Append(FSQLObj->GetRowBuffer()));
+        }
+    } catch (...) {
+        FFetchError = std::current_exception();
+    }
+    FFetchedAll = true;
+    try {
+        FSQLObj->CloseCursor();
+    } catch (...) {
+        // the transaction's end closes it all the same
+    }
+}
+
+void TCustomDADataSet::CheckBidirectional() const
+{
+    if (FUniDirectional)
+        throw EDatabaseError(Prefixed(QString::fromLatin1(kUniDirectionalError)));
 }
 
 int TCustomDADataSet::CurrentSlot() const
@@ -567,7 +700,11 @@ const char* TCustomDADataSet::CurrentRow() const
     const int slot = CurrentSlot();
     if (slot < 0)
         return nullptr;
-    return FRows.data() + static_cast<size_t>(slot) * static_cast<size_t>(FRowSize);
+    if (!FUniDirectional && slot != FUnpackedSlot) {
+        FStore.Unpack(slot, FCurrentRow.data());
+        FUnpackedSlot = slot;
+    }
+    return FCurrentRow.data();
 }
 
 const QVariant* TCustomDADataSet::ValueOverride(int AFieldIndex, bool AOld) const
@@ -632,6 +769,8 @@ void TCustomDADataSet::CheckBrowseMode()
 void TCustomDADataSet::First()
 {
     CheckBrowseMode();
+    if (FUniDirectional && FUniRecNo > 1)
+        CheckBidirectional();
     if (FRecIndex.empty()) {
         FBof = FEof = true;
         return;
@@ -649,6 +788,15 @@ void TCustomDADataSet::Next()
     CheckBrowseMode();
     if (FEof)
         return;
+    if (FUniDirectional) {
+        if (FetchNext()) {
+            FBof = false;
+            Scrolled();
+        } else {
+            FEof = true;
+        }
+        return;
+    }
     if (FCur + 1 < static_cast<int>(FRecIndex.size()) || FetchNext()) {
         ++FCur;
         FBof = false;
@@ -663,6 +811,8 @@ void TCustomDADataSet::Prior()
     CheckBrowseMode();
     if (FBof)
         return;
+    if (FUniDirectional && FUniRecNo > 1)
+        CheckBidirectional();
     if (FCur > 0) {
         --FCur;
         FEof = false;
@@ -675,6 +825,17 @@ void TCustomDADataSet::Prior()
 void TCustomDADataSet::Last()
 {
     CheckBrowseMode();
+    if (FUniDirectional) {
+        const int before = FUniRecNo;
+        FetchAll();
+        if (FRecIndex.empty())
+            return;
+        FEof = true;
+        FBof = false;
+        if (FUniRecNo != before)
+            Scrolled();
+        return;
+    }
     FetchAll();
     if (FRecIndex.empty())
         return;
@@ -689,12 +850,26 @@ void TCustomDADataSet::Last()
 
 int TCustomDADataSet::GetRecNo() const
 {
+    if (FUniDirectional)
+        return FRecIndex.empty() ? 0 : FUniRecNo;
     return FCur < 0 ? 0 : FCur + 1;
 }
 
 void TCustomDADataSet::SetRecNo(int AValue)
 {
     CheckBrowseMode();
+    if (FUniDirectional) {
+        if (FRecIndex.empty() || AValue == FUniRecNo)
+            return;
+        if (AValue < FUniRecNo)
+            CheckBidirectional();
+        while (FUniRecNo < AValue && FetchNext()) {
+        }
+        FBof = false;
+        FEof = FUniRecNo < AValue;
+        Scrolled();
+        return;
+    }
     while (static_cast<int>(FRecIndex.size()) < AValue && FetchNext()) {
     }
     if (AValue < 1 || AValue > static_cast<int>(FRecIndex.size()) || AValue - 1 == FCur)
@@ -708,6 +883,8 @@ int TCustomDADataSet::GetRecordCount()
 {
     if (!GetActive())
         return 0;
+    if (FUniDirectional)
+        return FUniFetched;
     FetchAll();
     return static_cast<int>(FRecIndex.size());
 }
@@ -718,6 +895,7 @@ int TCustomDADataSet::GetRecordCount()
 void TCustomDADataSet::Edit()
 {
     CheckActive();
+    CheckBidirectional();
     if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert)
         return;
     if (FRecIndex.empty()) {
@@ -732,13 +910,9 @@ void TCustomDADataSet::Edit()
 void TCustomDADataSet::Insert()
 {
     CheckBrowseMode();
+    CheckBidirectional();
     // A record of null columns in a slot of its own.
-    const size_t slot = FRows.size() / static_cast<size_t>(FRowSize);
-    FRows.resize(FRows.size() + static_cast<size_t>(FRowSize), 0);
-    char* row = FRows.data() + slot * static_cast<size_t>(FRowSize);
-    const short null = -1;
-    for (const TIBCColumn& c : FColumns)
-        std::memcpy(row + c.NullOffset, &null, sizeof null);
+    const int slot = FStore.AppendNull();
     const int pos = FCur < 0 ? 0 : FCur;
     FRecIndex.insert(FRecIndex.begin() + pos, static_cast<int>(slot));
     FCur = pos;
@@ -752,6 +926,7 @@ void TCustomDADataSet::Insert()
 void TCustomDADataSet::Append()
 {
     CheckBrowseMode();
+    CheckBidirectional();
     FetchAll();
     FCur = static_cast<int>(FRecIndex.size());
     Insert();
@@ -856,6 +1031,7 @@ void TCustomDADataSet::Cancel()
 void TCustomDADataSet::Delete()
 {
     CheckActive();
+    CheckBidirectional();
     if (FState == TDataSetState::dsInsert) {
         Cancel();
         return;

@@ -4,10 +4,18 @@
 // TIBCQuery is the Firebird query over it.
 //
 // Reading: the statement fetches each row into its row buffer, and the
-// dataset appends the buffer's bytes to one record store that grows by
-// doubling, so a row costs one copy and no allocation of its own. Rows are
-// fetched as the reader moves on; RecordCount and Last fetch the rest.
-// Fields decode a column of the current record when they are read.
+// dataset keeps the row in a record store in the bytes it really uses (see
+// TRecordStore); the current record is unpacked into a row of the buffer's
+// layout, where fields decode a column when they are read. Rows are fetched
+// as the reader moves on; RecordCount and Last fetch the rest. A
+// unidirectional dataset keeps only its current record.
+//
+// A transaction that ends by Commit or Rollback ends the cursors open in it.
+// A dataset whose cursor is still open then fetches its remaining rows
+// first, so that the reader still gets the whole result; a failure of that
+// fetch is raised by the move that reaches the row where it happened. When
+// the cursor is taken away without warning instead (Reset, the connection
+// closed or lost), the dataset ends at the rows it has.
 //
 // Editing: Edit, Insert and Append collect new values per field; Post runs
 // SQLInsert or SQLUpdate, Delete runs SQLDelete, RefreshRecord runs
@@ -21,12 +29,14 @@
 #include "driver/IBCParams.h"
 #include "driver/IBCSQL.h"
 #include "driver/IBCTransaction.h"
+#include "driver/RecordStore.h"
 #include "rtl/StringList.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -137,10 +147,12 @@ class TCustomDADataSet : public TDataSet {
     Q_PROPERTY(TDataSource* MasterSource READ GetMasterSource WRITE SetMasterSource STORED true)
     Q_PROPERTY(bool AutoCommit READ GetAutoCommit WRITE SetAutoCommit STORED true)
     Q_PROPERTY(bool LocalConstraints READ GetLocalConstraints WRITE SetLocalConstraints STORED true)
+    Q_PROPERTY(bool UniDirectional READ GetUniDirectional WRITE SetUniDirectional STORED true)
     Q_PROPERTY(TIBCDataSetOptions* Options READ GetOptions WRITE SetOptions STORED true)
     Q_PROPERTY(bool Active READ GetActive WRITE SetActive STORED true)
     Q_CLASSINFO("StreamDefault:AutoCommit", "True")
     Q_CLASSINFO("StreamDefault:LocalConstraints", "True")
+    Q_CLASSINFO("StreamDefault:UniDirectional", "False")
     Q_CLASSINFO("StreamDefault:Active", "False")
 
 public:
@@ -194,6 +206,13 @@ public:
     // Required fields are checked on the client before Post.
     bool GetLocalConstraints() const { return FLocalConstraints; }
     void SetLocalConstraints(bool AValue) { FLocalConstraints = AValue; }
+    // A forward-only read: only the current record is kept, so memory does
+    // not grow with the rows read. Moving back (First or Prior after a move,
+    // RecNo to an earlier record) and editing raise EDatabaseError
+    // "Operation not allowed on a unidirectional dataset"; RecordCount gives
+    // the rows fetched so far. Can change only while the dataset is closed.
+    bool GetUniDirectional() const { return FUniDirectional; }
+    void SetUniDirectional(bool AValue);
     // The options object, made by CreateOptions() on first use.
     TIBCDataSetOptions* GetOptions() const;
     // Copies the settings of AValue into the dataset's own options.
@@ -234,7 +253,8 @@ public:
     // Record number from 1, 0 when there is none.
     int GetRecNo() const;
     void SetRecNo(int AValue);
-    // Every record of the result (fetches the rest first).
+    // Every record of the result (fetches the rest first); on a
+    // unidirectional dataset the rows fetched so far.
     int GetRecordCount();
 
     // --- editing ------------------------------------------------------------
@@ -314,6 +334,9 @@ private:
     void ApplyMasterParams();
     bool FetchNext();
     void FetchAll();
+    // Called before the cursor's transaction ends by Commit or Rollback.
+    void FetchBeforeTransactionEnds() noexcept;
+    void CheckBidirectional() const;
     int CurrentSlot() const;
     void Scrolled();
     void StatementReleased();
@@ -343,6 +366,7 @@ private:
     QPointer<TDataSource> FMasterSource;
     bool FAutoCommit = true;
     bool FLocalConstraints = true;
+    bool FUniDirectional = false;
 
     TDataSetState FState = TDataSetState::dsInactive;
     bool FDestroying = false;
@@ -356,9 +380,20 @@ private:
     std::unique_ptr<TFields> FFields;
     std::vector<TIBCColumn> FColumns;
     int FRowSize = 0;
-    std::vector<char> FRows;          // fetched records, FRowSize bytes each
-    std::vector<int> FRecIndex;       // record order: slots of FRows
+    TRecordStore FStore;              // fetched records (unidirectional: those fetched ahead)
+    std::vector<int> FRecIndex;       // record order: slots of FStore (unidirectional: {0})
     int FCur = -1;                    // position in FRecIndex
+    // The current record in the row buffer's layout, and its slot.
+    mutable std::vector<char> FCurrentRow;
+    mutable int FUnpackedSlot = -1;
+    // Unidirectional: the current record's number, the rows fetched from
+    // the server, and the next of the rows fetched ahead of the reader.
+    int FUniRecNo = 0;
+    int FUniFetched = 0;
+    int FUniAhead = 0;
+    // A failure of the fetch before a transaction's end, raised by the move
+    // that reaches it.
+    std::exception_ptr FFetchError;
     // Values that replace fetched ones, per slot (posted or refreshed).
     std::unordered_map<int, std::vector<std::optional<QVariant>>> FOverrides;
     std::vector<std::optional<QVariant>> FEditValues;  // the edit in progress

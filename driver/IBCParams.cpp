@@ -1,5 +1,6 @@
 #include "driver/IBCParams.h"
 
+#include "driver/IBCValues.h"
 #include "rtl/Exceptions.h"
 
 #include <QBuffer>
@@ -161,6 +162,14 @@ QString TIBCParam::GetAsString() const
     const QVariant v = GetValue();
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    if (v.typeId() == QMetaType::QDateTime) {
+        // The wall clock in ISO form, without a zone: also for a value read
+        // from the server (UTC) or a local one in a daylight-saving gap.
+        const QDateTime dt = v.toDateTime();
+        if (!dt.date().isValid() || !dt.time().isValid())
+            return QString();
+        return dt.date().toString(Qt::ISODate) + QLatin1Char('T') + dt.time().toString(Qt::ISODateWithMs);
+    }
     return v.toString();
 }
 
@@ -261,8 +270,9 @@ QDateTime TIBCParam::GetAsDateTime() const
 {
     const QVariant v = GetValue();
     switch (v.typeId()) {
-    case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0));
-    case QMetaType::QTime: return QDateTime(QDate(1899, 12, 30), v.toTime());
+    case QMetaType::QDate: return ibcvalues::MakeDateTime(v.toDate(), QTime(0, 0));
+    case QMetaType::QTime: return ibcvalues::MakeDateTime(QDate(1899, 12, 30), v.toTime());
+    case QMetaType::QString: return ibcvalues::ParseDateTime(v.toString());
     default: return v.toDateTime();
     }
 }

@@ -8,6 +8,7 @@
 #include "rtl/Exceptions.h"
 
 #include <QDateTime>
+#include <QStringList>
 
 #include <cstring>
 #include <limits>
@@ -392,6 +393,67 @@ void TIBCSQL::Execute()
     }
 }
 
+namespace {
+
+// The first word of a statement, upper-cased, after blanks and comments.
+QString FirstKeyword(const QString& AText)
+{
+    qsizetype i = 0;
+    const qsizetype n = AText.size();
+    for (;;) {
+        while (i < n && AText[i].isSpace())
+            ++i;
+        if (i + 1 < n && AText[i] == QLatin1Char('-') && AText[i + 1] == QLatin1Char('-')) {
+            while (i < n && AText[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (i + 1 < n && AText[i] == QLatin1Char('/') && AText[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = AText.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0)
+                return QString();
+            i = end + 2;
+        } else {
+            break;
+        }
+    }
+    const qsizetype start = i;
+    while (i < n && AText[i].isLetter())
+        ++i;
+    return AText.mid(start, i - start).toUpper();
+}
+
+}  // namespace
+
+bool TIBCSQL::GetRunsImmediately() const
+{
+    if (FHandle || !FParamCheck || GetParams()->GetCount() > 0)
+        return false;
+    static const QStringList kinds{QStringLiteral("CREATE"), QStringLiteral("ALTER"), QStringLiteral("DROP"),
+                                   QStringLiteral("RECREATE"), QStringLiteral("GRANT"), QStringLiteral("REVOKE"),
+                                   QStringLiteral("COMMENT")};
+    return kinds.contains(FirstKeyword(FFinalSQL.isEmpty() ? FSQL->GetText() : FFinalSQL));
+}
+
+void TIBCSQL::ExecuteImmediate()
+{
+    CheckConnection();
+    TIBCTransaction* tr = GetUsedTransaction();
+    if (!tr)
+        throw EDatabaseError(QStringLiteral("Transaction is not defined"));
+    if (!tr->GetActive())
+        tr->StartTransaction();
+    FClient = FConnection->GetClientLib();
+    if (FFinalSQL.isEmpty() && !FSQL->IsEmpty())
+        SQLChanged();
+    if (FFinalSQL.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("SQL statement is empty"));
+    FreeHandle();
+    const QByteArray text = FFinalSQL.toUtf8();
+    ISC_STATUS_ARRAY st;
+    if (FClient->isc_dsql_execute_immediate(st, FConnection->GetHandle(), tr->GetHandle(), 0, text.constData(),
+                                            kDialect, nullptr))
+        FClient->Check(st);
+}
+
 bool TIBCSQL::Fetch()
 {
     if (!FCursorOpen)
@@ -597,4 +659,10 @@ void TIBCSQL::ReleaseServerState() noexcept
     FreeHandle();
     if (had && OnServerStateReleased)
         OnServerStateReleased();
+}
+
+void TIBCSQL::TransactionEnding() noexcept
+{
+    if (FCursorOpen && OnTransactionEnding)
+        OnTransactionEnding();
 }

@@ -101,6 +101,16 @@ public:
     // leaves its cursor open for Fetch. A transaction that is not active is
     // started.
     void Execute();
+    // True when the statement can run by ExecuteImmediate with the same
+    // outcome as Prepare and Execute: it is not prepared, has no parameters
+    // (placeholders are being parsed), and is a definition or a grant
+    // (CREATE, ALTER, DROP, RECREATE, GRANT, REVOKE, COMMENT), which gives
+    // neither rows nor output.
+    bool GetRunsImmediately() const;
+    // Runs the statement in one call to the server, without preparing it
+    // (isc_dsql_execute_immediate). The statement stays unprepared. A
+    // transaction that is not active is started.
+    void ExecuteImmediate();
     // The next row into the row buffer; false once past the last one.
     bool Fetch();
     void CloseCursor();
@@ -129,6 +139,10 @@ public:
     QString GetFinalSQL() const { return FFinalSQL; }
 
     void ReleaseServerState() noexcept override;
+    void TransactionEnding() noexcept override;
+    // Called by TransactionEnding while the statement's cursor is open: the
+    // owner's last chance to fetch from it. Must not throw.
+    std::function<void()> OnTransactionEnding;
     // Called after ReleaseServerState has taken the statement's server state
     // away (its owner stops fetching from it).
     std::function<void()> OnServerStateReleased;

@@ -270,14 +270,26 @@ void TIBCTransaction::EndTransaction(TEnd AHow)
         FClient.reset();
 }
 
+void TIBCTransaction::NotifyEnding() noexcept
+{
+    const auto holders = FHolders;
+    for (IServerStateHolder* h : holders)
+        if (std::find(FHolders.begin(), FHolders.end(), h) != FHolders.end())
+            h->TransactionEnding();
+}
+
 void TIBCTransaction::Commit()
 {
+    if (GetActive())
+        NotifyEnding();
     EndTransaction(TEnd::Commit);
     DoCommit();
 }
 
 void TIBCTransaction::Rollback()
 {
+    if (GetActive())
+        NotifyEnding();
     EndTransaction(TEnd::Rollback);
     DoRollback();
 }

@@ -95,6 +95,9 @@ public:
     // --- operations ---------------------------------------------------------
     // Starts on every connection of the transaction (each must be connected).
     void StartTransaction();
+    // Commit and Rollback end the cursors open in the transaction: the
+    // statements and datasets working in it are told first (datasets fetch
+    // the rest of their rows). The retaining forms keep the cursors open.
     void Commit();
     void Rollback();
     void CommitRetaining();
@@ -146,6 +149,7 @@ private:
     void EndTransaction(TEnd AHow);
     void ExecuteInTransaction(const QString& ASql);
     void ReleaseHolders() noexcept;
+    void NotifyEnding() noexcept;
     void ServerCall(const std::function<ISC_STATUS(ISC_STATUS*)>& ACall);
     // Called by a connection that is being destroyed.
     void ConnectionDestroyed(TIBCConnection* AConnection) noexcept;

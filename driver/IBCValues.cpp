@@ -144,14 +144,43 @@ QString FormatTimestamp(const QDate& ADate, const QTime& ATime)
     return QString::fromLatin1(buf, n);
 }
 
-QString FormatDateTime(const QDateTime& AValue)
+}  // namespace
+
+QDateTime MakeDateTime(const QDate& ADate, const QTime& ATime)
 {
-    const QTime t = AValue.time();
-    return AValue.toString(t.msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                    : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QDateTime(ADate, ATime, Qt::UTC);
 }
 
-}  // namespace
+QString DateText(const QDate& ADate)
+{
+    return FormatDate(ADate);
+}
+
+QString TimeText(const QTime& ATime)
+{
+    return FormatTime(ATime);
+}
+
+QString DateTimeText(const QDateTime& AValue)
+{
+    if (!AValue.date().isValid() || !AValue.time().isValid())
+        return QString();
+    return FormatTimestamp(AValue.date(), AValue.time());
+}
+
+QDateTime ParseDateTime(const QString& AText)
+{
+    const QString t = AText.trimmed();
+    qsizetype sep = t.indexOf(QLatin1Char('T'));
+    if (sep < 0)
+        sep = t.indexOf(QLatin1Char(' '));
+    const QDate date = QDate::fromString(sep < 0 ? t : t.left(sep), Qt::ISODate);
+    const QTime time = sep < 0 ? QTime(0, 0) : QTime::fromString(t.mid(sep + 1).trimmed(), Qt::ISODate);
+    if (date.isValid() && time.isValid())
+        return MakeDateTime(date, time);
+    // One with an offset or a zone designator keeps it.
+    return QDateTime::fromString(t, Qt::ISODate);
+}
 
 TFieldType FieldTypeOf(const TIBCColumn& AColumn)
 {
@@ -324,13 +353,13 @@ QDateTime AsDateTime(const TIBCColumn& AColumn, const char* ARow)
 {
     const char* data = ARow + AColumn.DataOffset;
     switch (AColumn.SqlType) {
-    case SQL_TYPE_DATE: return QDateTime(DecodeDate(Load<qint32>(data)), QTime(0, 0));
-    case SQL_TYPE_TIME: return QDateTime(QDate(1899, 12, 30), DecodeTime(Load<quint32>(data)));
+    case SQL_TYPE_DATE: return MakeDateTime(DecodeDate(Load<qint32>(data)), QTime(0, 0));
+    case SQL_TYPE_TIME: return MakeDateTime(QDate(1899, 12, 30), DecodeTime(Load<quint32>(data)));
     case SQL_TIMESTAMP:
-        return QDateTime(DecodeDate(Load<qint32>(data)), DecodeTime(Load<quint32>(data + 4)));
+        return MakeDateTime(DecodeDate(Load<qint32>(data)), DecodeTime(Load<quint32>(data + 4)));
     case SQL_TEXT:
     case SQL_VARYING: {
-        const QDateTime dt = QDateTime::fromString(Text(AColumn, ARow), Qt::ISODate);
+        const QDateTime dt = ParseDateTime(Text(AColumn, ARow));
         if (!dt.isValid())
             throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(Text(AColumn, ARow)));
         return dt;
@@ -465,27 +494,35 @@ bool EncodeParam(const TIBCParam* AParam, short ASqlType, short AScale, QByteArr
     case SQL_TYPE_DATE:
     case SQL_TYPE_TIME:
     case SQL_TIMESTAMP: {
-        QDateTime dt;
+        // The wall-clock date and time: a local value in a daylight-saving
+        // gap is not a valid QDateTime, yet it holds both parts.
+        QDate date;
+        QTime time(0, 0);
         switch (v.typeId()) {
-        case QMetaType::QDate: dt = QDateTime(v.toDate(), QTime(0, 0)); break;
-        case QMetaType::QTime: dt = QDateTime(QDate(1899, 12, 30), v.toTime()); break;
-        case QMetaType::QDateTime: dt = v.toDateTime(); break;
+        case QMetaType::QDate: date = v.toDate(); break;
+        case QMetaType::QTime: date = QDate(1899, 12, 30); time = v.toTime(); break;
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            date = dt.date();
+            time = dt.time();
+            break;
+        }
         default:
             // Texts are handed to the server, which knows its own formats.
             return false;
         }
-        if (!dt.isValid())
+        if (!date.isValid() || !time.isValid())
             throw EConvertError(QStringLiteral("Invalid date and time in parameter '%1'").arg(AParam->GetName()));
         if (ASqlType == SQL_TYPE_DATE) {
-            Store<qint32>(AOut, EncodeDate(dt.date()));
+            Store<qint32>(AOut, EncodeDate(date));
         } else if (ASqlType == SQL_TYPE_TIME) {
-            Store<quint32>(AOut, EncodeTime(dt.time()));
+            Store<quint32>(AOut, EncodeTime(time));
         } else {
             AOut.resize(8);
-            const qint32 days = EncodeDate(dt.date());
-            const quint32 time = EncodeTime(dt.time());
+            const qint32 days = EncodeDate(date);
+            const quint32 fractions = EncodeTime(time);
             std::memcpy(AOut.data(), &days, 4);
-            std::memcpy(AOut.data() + 4, &time, 4);
+            std::memcpy(AOut.data() + 4, &fractions, 4);
         }
         return true;
     }
@@ -509,9 +546,12 @@ QByteArray ParamText(const TIBCParam* AParam)
     switch (v.typeId()) {
     case QMetaType::QByteArray: return v.toByteArray();
     case QMetaType::Bool: return v.toBool() ? QByteArrayLiteral("TRUE") : QByteArrayLiteral("FALSE");
-    case QMetaType::QDateTime: return FormatDateTime(v.toDateTime()).toUtf8();
-    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toUtf8();
+    case QMetaType::QDateTime: return DateTimeText(v.toDateTime()).toUtf8();
+    case QMetaType::QDate: return FormatDate(v.toDate()).toUtf8();
+    case QMetaType::QTime: {
+        char buf[16];
+        return QByteArray(buf, PutTime(buf, v.toTime(), true));
+    }
     case QMetaType::Double: return QByteArray::number(v.toDouble(), 'g', 17);
     default: return v.toString().toUtf8();
     }

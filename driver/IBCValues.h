@@ -44,6 +44,21 @@ QString ScaledToString(qint64 AValue, int AScale);
 // when the text is not such a number or does not fit.
 bool StringToScaled(const QString& AText, int AScale, qint64& AResult);
 
+// Dates and times carry no zone on the server: they are made in UTC, so that
+// no local-time rule (a daylight-saving gap or a repeated hour) can shift or
+// void a value, and written back from the wall-clock date and time a value
+// holds in its own time spec.
+QDateTime MakeDateTime(const QDate& ADate, const QTime& ATime);
+// "yyyy-MM-dd", "HH:mm:ss[.zzz]" and "yyyy-MM-dd HH:mm:ss[.zzz]" of the
+// wall-clock parts, also for a local value that falls in a gap.
+QString DateText(const QDate& ADate);
+QString TimeText(const QTime& ATime);
+QString DateTimeText(const QDateTime& AValue);
+// An ISO date and time text ("2019-03-31 02:30:00", "2019-03-31T02:30",
+// "2019-03-31"); a text without an offset is taken as a wall-clock value.
+// Invalid when the text is none of these.
+QDateTime ParseDateTime(const QString& AText);
+
 // Server date and time encodings.
 QDate DecodeDate(qint32 ADays);
 qint32 EncodeDate(const QDate& ADate);

@@ -4,7 +4,14 @@
 
 #include <QStringList>
 
-bool TOpenDialog::Execute() { return TPlatform::Current().ExecuteOpenDialog(*this); }
+bool TOpenDialog::Execute()
+{
+    TOpenDialogSettings settings{FTitle, FInitialDir, FFileName, FDefaultExt, NameFilters()};
+    if (!TPlatform::Current().ExecuteOpenDialog(settings))
+        return false;
+    FFileName = settings.FileName;
+    return true;
+}
 
 QStringList TOpenDialog::NameFilters() const
 {

@@ -1,7 +1,6 @@
 // The platform services on Linux: /proc for the process snapshot, posix_spawn
 // and pidfds for started processes, the console for message boxes.
 
-#include "Dialogs.h"
 #include "NativePlatform.h"
 #include "rtl/SysUtils.h"
 
@@ -374,7 +373,7 @@ void TNativePlatform::ShowMessageBox(TMessageKind AKind, const QString& AText)
     WriteLines(AKind == TMessageKind::Error ? stderr : stdout, AText);
 }
 
-bool TNativePlatform::ExecuteOpenDialog(TOpenDialog&) { return false; }
+bool TNativePlatform::ExecuteOpenDialog(TOpenDialogSettings&) { return false; }
 
 namespace platform {
 

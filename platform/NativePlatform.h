@@ -28,7 +28,7 @@ public:
     void ProcessMessages() override;
 
     void ShowMessageBox(TMessageKind AKind, const QString& AText) override;
-    bool ExecuteOpenDialog(TOpenDialog& ADialog) override;
+    bool ExecuteOpenDialog(TOpenDialogSettings& ASettings) override;
 
     // How long WaitForInputIdle waits at most, and how often it looks.
     static constexpr int InputIdleTimeoutMs = 30000;

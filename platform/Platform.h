@@ -10,7 +10,6 @@
 #include <vector>
 
 class QProcessEnvironment;
-class TOpenDialog;
 
 // A process started with StartProcess, kept until it is terminated or reaped.
 // Destroying the handle only lets go of it; the process goes on running.
@@ -31,6 +30,15 @@ struct TProcessEntry {
 };
 
 enum class TMessageKind { Information, Error };
+
+// What a file-open dialog shows, and after a confirmed one, the chosen file.
+struct TOpenDialogSettings {
+    QString Title;
+    QString InitialDir;   // empty for the platform's choice
+    QString FileName;     // proposed before, the chosen full path after
+    QString DefaultExt;   // suffix added to a typed name that has none, without the dot
+    QStringList NameFilters;  // "Firebird database (*.fdb)"
+};
 
 class TPlatform {
 public:
@@ -84,9 +92,9 @@ public:
     // window system the text goes to the console instead: an error to
     // standard error, information to standard output, one line per line break.
     virtual void ShowMessageBox(TMessageKind AKind, const QString& AText) = 0;
-    // A modal file-open dialog set up from ADialog; on confirmation stores the
-    // chosen file's full path in ADialog's FileName and returns true.
-    virtual bool ExecuteOpenDialog(TOpenDialog& ADialog) = 0;
+    // A modal file-open dialog set up from ASettings; on confirmation stores
+    // the chosen file's full path in ASettings.FileName and returns true.
+    virtual bool ExecuteOpenDialog(TOpenDialogSettings& ASettings) = 0;
 };
 
 namespace platform {

@@ -2,8 +2,8 @@
 # The test command: installs what is missing (Debian 12, as root), then
 #   1. builds the program and the suite with warnings as errors (preset
 #      "default", build/), runs every test through CTest (which starts and
-#      stops the private Firebird servers the tests need) and the demo
-#      unattended;
+#      stops the private Firebird servers the tests need), the demo
+#      unattended, then makes the Debian package and tests it installed;
 #   2. builds the suite again with clang under AddressSanitizer and
 #      UndefinedBehaviorSanitizer, together with the libFuzzer targets (preset
 #      "asan", build-asan/), runs every test again, then each fuzzer for a
@@ -16,7 +16,7 @@
 #   ZUN_ASAN=1 scripts/test.sh       only the second
 #   ZUN_FUZZ_SECONDS=N               how long each fuzzer runs (30; 0: not at all)
 #   ZUN_JOBS=N                       parallel build, test and fuzz jobs (all cores)
-#   ZUN_BUILD_DIR, ZUN_ASAN_BUILD_DIR  other build folders than the presets'
+#   ZUN_BUILD_DIR, ZUN_ASAN_BUILD_DIR, ZUN_PACKAGE_BUILD_DIR  other build folders
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -93,6 +93,23 @@ run_demo() {
   fi
 }
 
+# run_package: the Debian package (scripts/package.sh) and the test of it
+# installed (scripts/install-test.sh takes the conversion lock itself).
+run_package() {
+  local package_build=${ZUN_PACKAGE_BUILD_DIR:-$top/build-package}
+  echo "making the package (scripts/package.sh) and testing it installed (scripts/install-test.sh)"
+  if ZUN_PACKAGE_BUILD_DIR="$package_build" scripts/package.sh; then
+    if scripts/install-test.sh "$package_build"/zelmora_*.deb; then
+      count package 1 0
+      return 0
+    fi
+    fail "the install test of the package"
+  else
+    fail "scripts/package.sh"
+  fi
+  count package 0 1
+}
+
 # run_fuzzers DIR: each fuzzer of the build in DIR for ZUN_FUZZ_SECONDS, as many
 # at once as there are jobs. Each starts from its seeds in tests/fuzz/corpus/
 # and keeps what it finds in DIR/fuzz/NAME/; an input that breaks a property
@@ -146,6 +163,7 @@ if [ "${ZUN_ASAN:-}" != 1 ]; then
   stage build build_suite default "$build"
   stage tests run_tests tests "$build"
   [ "$status" -ne 0 ] || stage demo run_demo "$build"
+  [ "$status" -ne 0 ] || stage package run_package
   check_servers "$build"
 fi
 

@@ -1,7 +1,5 @@
 #include "platform/gui/DesktopPlatform.h"
 
-#include "platform/Dialogs.h"
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -27,21 +25,21 @@ void TDesktopPlatform::ShowMessageBox(TMessageKind AKind, const QString& AText)
     box.exec();
 }
 
-bool TDesktopPlatform::ExecuteOpenDialog(TOpenDialog& ADialog)
+bool TDesktopPlatform::ExecuteOpenDialog(TOpenDialogSettings& ASettings)
 {
     if (!HasWidgets())
         return false;
-    QFileDialog dialog(DialogParent(), ADialog.GetTitle());
+    QFileDialog dialog(DialogParent(), ASettings.Title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
-    if (!ADialog.GetInitialDir().isEmpty())
-        dialog.setDirectory(ADialog.GetInitialDir());
-    dialog.setNameFilters(ADialog.NameFilters());
-    dialog.setDefaultSuffix(ADialog.GetDefaultExt());
-    if (!ADialog.GetFileName().isEmpty())
-        dialog.selectFile(ADialog.GetFileName());
+    if (!ASettings.InitialDir.isEmpty())
+        dialog.setDirectory(ASettings.InitialDir);
+    dialog.setNameFilters(ASettings.NameFilters);
+    dialog.setDefaultSuffix(ASettings.DefaultExt);
+    if (!ASettings.FileName.isEmpty())
+        dialog.selectFile(ASettings.FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    ADialog.SetFileName(dialog.selectedFiles().constFirst());
+    ASettings.FileName = dialog.selectedFiles().constFirst();
     return true;
 }

@@ -7,5 +7,5 @@
 class TDesktopPlatform : public TNativePlatform {
 public:
     void ShowMessageBox(TMessageKind AKind, const QString& AText) override;
-    bool ExecuteOpenDialog(TOpenDialog& ADialog) override;
+    bool ExecuteOpenDialog(TOpenDialogSettings& ASettings) override;
 };

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/FbClient.h"
+
 #include <QBuffer>
 #include <QStringList>
+
+#include <vector>
 
 using datatest::Connect;
 
@@ -137,6 +141,40 @@ TEST(DatasetParams, BlobThroughLoadFromStreamAndBack)
     q->Next();
     EXPECT_FALSE(q->FieldByName(QStringLiteral("DATA"))->GetIsNull());
     EXPECT_EQ(q->FieldByName(QStringLiteral("DATA"))->GetAsBytes(), QByteArray());
+    q->Close();
+    env.Tr->Commit();
+
+    // A segment longer than the read buffer comes back whole. The driver
+    // writes shorter ones, so this BLOB is written through the client's API.
+    QByteArray segment(60000, '\0');
+    for (int i = 0; i < segment.size(); ++i)
+        segment[i] = static_cast<char>(i % 251);
+    auto lib = env.Db->GetClientLib();
+    env.Tr->StartTransaction();
+    ISC_STATUS_ARRAY st = {};
+    isc_blob_handle blob = 0;
+    ISC_QUAD id = {};
+    lib->isc_create_blob2(st, env.Db->GetHandle(), env.Tr->GetHandle(), &blob, &id, 0, nullptr);
+    lib->Check(st);
+    lib->isc_put_segment(st, &blob, static_cast<unsigned short>(segment.size()), segment.constData());
+    lib->Check(st);
+    lib->isc_close_blob(st, &blob);
+    lib->Check(st);
+    std::vector<char> area(XSQLDA_LENGTH(1));
+    auto* in = reinterpret_cast<XSQLDA*>(area.data());
+    in->version = SQLDA_VERSION1;
+    in->sqln = in->sqld = 1;
+    short notNull = 0;
+    in->sqlvar[0].sqltype = SQL_BLOB | 1;
+    in->sqlvar[0].sqllen = sizeof id;
+    in->sqlvar[0].sqldata = reinterpret_cast<char*>(&id);
+    in->sqlvar[0].sqlind = &notNull;
+    lib->isc_dsql_execute_immediate(st, env.Db->GetHandle(), env.Tr->GetHandle(), 0,
+                                    "UPDATE ITEMS SET DATA = ? WHERE ID = 1", SQL_DIALECT_V6, in);
+    lib->Check(st);
+    env.Tr->Commit();
+    q->ExecQuery();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("DATA"))->GetAsBytes(), segment);
 }
 
 // Post runs the update statement with new and old values, then re-reads the
@@ -470,4 +508,49 @@ TEST(DefaultValuesCache, LineBreaksNamesWithoutAFieldAndTextsWithoutDefaults)
     EXPECT_EQ(ds.GetDefaultValuesRequestCount(), 3);
     EXPECT_EQ(defaultOf("A=B"), QStringLiteral("'sin nombre'"));
     EXPECT_EQ(defaultOf("STAMP"), QStringLiteral("'l1\rl2\nl3'"));
+}
+
+// The defaults come from one statement that the connection prepares once:
+// a reopen without the cache runs it and the dataset's own statement and
+// prepares nothing, reads no BLOB. A column's own default stands before its
+// domain's; a source too long to come as text comes as its BLOB.
+TEST(DatasetHooks, DefaultsReadByOneStatementPreparedOncePerConnection)
+{
+    const QString longText(9000, QLatin1Char('d'));
+    auto env = Connect(QString::fromUtf8(kItems) + QStringLiteral(
+        "create domain D_QTY integer default 5;\n"
+        "create table MORE (ID integer, A D_QTY, B D_QTY default 6);\n"
+        "create table LONGDEF (L varchar(10000) character set none default '%1');\n"
+        "commit;\n").arg(longText));
+    TzunDADataset ds;
+    ds.SetDatabase(env.Db.get());
+    ds.SetTransaction(env.Tr.get());
+    ds.SetDefaultValuesZun(false);
+    ds.GetSQL()->Add(QStringLiteral("SELECT I.ID, I.NAME, I.QTY, M.A, M.B FROM ITEMS I LEFT JOIN MORE M ON M.ID = I.ID"));
+    auto defaults = [&] {
+        QStringList d;
+        for (int i = 0; i < ds.GetFieldCount(); ++i)
+            d << ds.GetFields()->GetField(i)->GetDefaultExpression();
+        return d;
+    };
+    const QStringList expected{QString(), QStringLiteral("'sin nombre'"), QStringLiteral("0"), QStringLiteral("5"),
+                               QStringLiteral("6")};
+    ds.Open();
+    EXPECT_EQ(defaults(), expected);
+    ds.Close();
+    auto lib = env.Db->GetClientLib();
+    const TFbClient::TCallCounts before = lib->GetCallCounts();
+    ds.Open();
+    const TFbClient::TCallCounts after = lib->GetCallCounts();
+    EXPECT_EQ(defaults(), expected);
+    EXPECT_EQ(ds.GetDefaultValuesRequestCount(), 2);
+    EXPECT_EQ(after.Prepare - before.Prepare, 0u);
+    EXPECT_EQ(after.Blob - before.Blob, 0u);
+    EXPECT_EQ(after.Execute - before.Execute, 2u);
+    ds.Close();
+
+    ds.GetSQL()->Clear();
+    ds.GetSQL()->Add(QStringLiteral("SELECT L FROM LONGDEF"));
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("L"))->GetDefaultExpression(), QLatin1Char('\'') + longText + QLatin1Char('\''));
 }

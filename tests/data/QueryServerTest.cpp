@@ -2,12 +2,19 @@
 
 #include "DataServer.h"
 
+#include "driver/FbClient.h"
 #include "driver/IBCError.h"
 #include "rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
+
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <utility>
 
 using datatest::Connect;
 
@@ -20,6 +27,31 @@ const char* const kUsers =
     "insert into USERS values (2, 'ANA', 'BB', 'y');\n"
     "insert into USERS values (3, 'MARÍA JOSÉ', 'ñ', null);\n"
     "commit;\n";
+
+// The local time zone for the time of a test.
+class TScopedZone {
+public:
+    explicit TScopedZone(const char* AZone)
+    {
+        if (const char* old = std::getenv("TZ"))
+            FOld = old;
+        ::setenv("TZ", AZone, 1);
+        ::tzset();
+    }
+    ~TScopedZone()
+    {
+        if (FOld)
+            ::setenv("TZ", FOld->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    TScopedZone(const TScopedZone&) = delete;
+    TScopedZone& operator=(const TScopedZone&) = delete;
+
+private:
+    std::optional<std::string> FOld;
+};
 
 }  // namespace
 
@@ -71,6 +103,7 @@ TEST(QueryRead, TextConversions)
 {
     auto env = Connect(QString::fromUtf8(kUsers));
     env.Exec(QStringLiteral("UPDATE USERS SET NOTE = cast(x'E9' as varchar(10) character set none) WHERE ID = 2"));
+    env.Exec(QStringLiteral("INSERT INTO USERS VALUES (4, 'BLANK', '    ', 'z')"));
     auto q = env.Query(QStringLiteral("SELECT ID, CODE, NOTE FROM USERS ORDER BY ID"));
     q->ExecQuery();
     EXPECT_EQ(q->FieldByName(QStringLiteral("CODE"))->GetAsString(), QStringLiteral("A"));
@@ -82,6 +115,10 @@ TEST(QueryRead, TextConversions)
     EXPECT_EQ(q->FieldByName(QStringLiteral("CODE"))->GetAsString(), QString::fromUtf8("ñ"));
     EXPECT_TRUE(q->FieldByName(QStringLiteral("NOTE"))->GetIsNull());
     EXPECT_EQ(q->FieldByName(QStringLiteral("NOTE"))->GetAsString(), QString());
+    q->Next();
+    // CHAR of blanks only: empty, not NULL.
+    EXPECT_FALSE(q->FieldByName(QStringLiteral("CODE"))->GetIsNull());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("CODE"))->GetAsString(), QString());
     q->Next();
     EXPECT_TRUE(q->GetEof());
 }
@@ -101,6 +138,9 @@ TEST(QueryRead, ExactNumbersAndDates)
     EXPECT_EQ(q->FieldByName(QStringLiteral("A"))->GetAsVariant().toString(), QStringLiteral("12345678901234.5678"));
     EXPECT_EQ(q->FieldByName(QStringLiteral("B"))->GetAsString(), QStringLiteral("-0.05"));
     EXPECT_EQ(q->FieldByName(QStringLiteral("B"))->GetDataType(), TFieldType::ftBCD);
+    // As a float the scale divides, whatever its sign says.
+    EXPECT_DOUBLE_EQ(q->FieldByName(QStringLiteral("B"))->GetAsFloat(), -0.05);
+    EXPECT_DOUBLE_EQ(q->FieldByName(QStringLiteral("C"))->GetAsFloat(), 123456.789);
     EXPECT_EQ(q->FieldByName(QStringLiteral("C"))->GetAsString(), QStringLiteral("123456.789"));
     EXPECT_EQ(q->FieldByName(QStringLiteral("C"))->GetAsInteger(), 123457);
     EXPECT_EQ(q->FieldByName(QStringLiteral("D"))->GetAsDateTime().date(), QDate(2019, 3, 4));
@@ -187,4 +227,302 @@ TEST(QueryRead, ServerStateReleasedUnderAnOpenQuery)
     env.Db.reset();
     EXPECT_THROW(q->ExecQuery(), EDatabaseError);
     q.reset();
+}
+
+// TIMESTAMP, DATE and TIME have no zone: a wall-clock value that the local
+// zone skips (a daylight-saving gap) or passes twice (the repeated hour)
+// reads as itself and writes back unchanged, through fields, variants and
+// parameters, also from a local value a caller made in the gap.
+TEST(QueryRead, DateTimesIgnoreTheLocalZonesDaylightSaving)
+{
+    struct Case {
+        const char* Zone;
+        const char* Stamp;  // the TIMESTAMP; its date is the DATE
+        bool InGap;         // the stamp's wall clock does not exist locally
+    };
+    const Case cases[] = {
+        {"Europe/Madrid", "2019-03-31 02:30:00", true},
+        {"Europe/Madrid", "2019-10-27 02:30:00", false},
+        // Midnight itself skipped: the DATE read as a date and time.
+        {"America/Sao_Paulo", "2018-11-04 00:00:00", true},
+    };
+    auto env = Connect(QStringLiteral("create table T (ID integer, TS timestamp, D date, TM time);\ncommit;\n"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Zone) + " " + c.Stamp);
+        const TScopedZone zone(c.Zone);
+        const QString stamp = QString::fromLatin1(c.Stamp);
+        const QDate date = QDate::fromString(stamp.left(10), Qt::ISODate);
+        const QTime time = QTime::fromString(stamp.mid(11), Qt::ISODate);
+        // The zone is in force: the wall clock is missing where the case says.
+        ASSERT_EQ(QDateTime(date, time).isValid(), !c.InGap);
+        env.Exec(QStringLiteral("DELETE FROM T"));
+        env.Exec(QStringLiteral("INSERT INTO T VALUES (1, '%1', '%2', '%3')")
+                     .arg(stamp, stamp.left(10), stamp.mid(11)));
+
+        auto q = env.Query(QStringLiteral("SELECT ID, TS, D, TM FROM T"));
+        q->ExecQuery();
+        TField* ts = q->FieldByName(QStringLiteral("TS"));
+        TField* d = q->FieldByName(QStringLiteral("D"));
+        TField* tm = q->FieldByName(QStringLiteral("TM"));
+        for (const QDateTime& v : {ts->GetAsDateTime(), ts->GetAsVariant().toDateTime()}) {
+            EXPECT_TRUE(v.isValid());
+            EXPECT_EQ(v.date(), date);
+            EXPECT_EQ(v.time(), time);
+        }
+        EXPECT_EQ(ts->GetAsString(), stamp);
+        EXPECT_TRUE(d->GetAsDateTime().isValid());
+        EXPECT_EQ(d->GetAsDateTime().date(), date);
+        EXPECT_EQ(d->GetAsDateTime().time(), QTime(0, 0));
+        EXPECT_EQ(tm->GetAsDateTime().time(), time);
+
+        // Written back from what was read, and from a caller's local value.
+        auto ins = env.Query(QStringLiteral("INSERT INTO T VALUES (:ID, :TS, :D, :TM)"));
+        ins->ParamByName(QStringLiteral("ID"))->SetAsInteger(2);
+        ins->ParamByName(QStringLiteral("TS"))->SetAsDateTime(ts->GetAsDateTime());
+        EXPECT_EQ(ins->ParamByName(QStringLiteral("TS"))->GetAsString(), stamp.left(10) + QLatin1Char('T') +
+                                                                             stamp.mid(11) + QStringLiteral(".000"));
+        ins->ParamByName(QStringLiteral("D"))->SetValue(d->GetAsVariant());
+        ins->ParamByName(QStringLiteral("TM"))->SetAsDateTime(tm->GetAsDateTime());
+        q->Close();
+        ins->ExecQuery();
+        ins->ParamByName(QStringLiteral("ID"))->SetAsInteger(3);
+        ins->ParamByName(QStringLiteral("TS"))->SetAsDateTime(QDateTime(date, time));
+        ins->ParamByName(QStringLiteral("D"))->SetAsDateTime(QDateTime(date, QTime(0, 0)));
+        ins->ParamByName(QStringLiteral("TM"))->SetAsTime(time);
+        ins->ExecQuery();
+        // A value given as text is the server's to read.
+        ins->ParamByName(QStringLiteral("ID"))->SetAsInteger(4);
+        ins->ParamByName(QStringLiteral("TS"))->SetAsString(stamp);
+        ins->ExecQuery();
+        env.Tr->Commit();
+
+        auto back = env.Query(QStringLiteral(
+            "SELECT ID, CAST(TS AS VARCHAR(30)) AS TS, CAST(D AS VARCHAR(12)) AS D, CAST(TM AS VARCHAR(16)) AS TM "
+            "FROM T ORDER BY ID"));
+        back->ExecQuery();
+        int rows = 0;
+        for (; !back->GetEof(); back->Next(), ++rows) {
+            SCOPED_TRACE(back->FieldByName(QStringLiteral("ID"))->GetAsInteger());
+            EXPECT_EQ(back->FieldByName(QStringLiteral("TS"))->GetAsString(), stamp + QStringLiteral(".0000"));
+            EXPECT_EQ(back->FieldByName(QStringLiteral("D"))->GetAsString(), stamp.left(10));
+            EXPECT_EQ(back->FieldByName(QStringLiteral("TM"))->GetAsString(), stamp.mid(11) + QStringLiteral(".0000"));
+        }
+        EXPECT_EQ(rows, 4);
+        back->Close();
+        env.Tr->Commit();
+    }
+}
+
+namespace {
+
+const char* const kManyRows =
+    "create table MANY (ID integer not null primary key, NAME varchar(40), NOTE varchar(100));\n"
+    "commit;\n"
+    "set term ^;\n"
+    "execute block as declare i integer = 1; begin\n"
+    "  while (i <= 3000) do begin\n"
+    "    insert into MANY values (:i, 'row ' || :i, iif(mod(:i, 3) = 0, null, 'note ' || :i));\n"
+    "    i = i + 1;\n"
+    "  end\n"
+    "end^\n"
+    "set term ;^\n"
+    "commit;\n";
+
+}  // namespace
+
+// A Commit or Rollback while a query is still reading ends its cursor: the
+// query fetches the rest first, so the reader still gets every row, in order,
+// with nothing raised. The same for a forward-only read, which keeps those
+// rows only until they are read. A failure met while fetching the rest is
+// raised by the move that reaches it, after the rows before it.
+TEST(QueryRead, TransactionEndedWhileReading)
+{
+    auto env = Connect(QString::fromUtf8(kManyRows));
+    for (const bool uni : {false, true})
+        for (const bool commit : {true, false}) {
+            SCOPED_TRACE(std::string(uni ? "unidirectional " : "cached ") + (commit ? "commit" : "rollback"));
+            auto q = env.Query(QStringLiteral("SELECT ID, NAME, NOTE FROM MANY ORDER BY ID"));
+            q->SetUniDirectional(uni);
+            q->ExecQuery();
+            int expected = 1;
+            for (; expected <= 10; ++expected, q->Next())
+                ASSERT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), expected);
+            commit ? env.Tr->Commit() : env.Tr->Rollback();
+            EXPECT_FALSE(env.Tr->GetActive());
+            for (; !q->GetEof(); ++expected, q->Next()) {
+                ASSERT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), expected);
+                ASSERT_EQ(q->FieldByName(QStringLiteral("NAME"))->GetAsString(), QStringLiteral("row %1").arg(expected));
+                ASSERT_EQ(q->FieldByName(QStringLiteral("NOTE"))->GetIsNull(), expected % 3 == 0);
+            }
+            EXPECT_EQ(expected, 3001);
+            EXPECT_EQ(q->GetRecordCount(), 3000);
+            // The query runs again in a new transaction.
+            q->ExecQuery();
+            EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 1);
+            q->Close();
+            env.Tr->Commit();
+        }
+
+    auto readUntilFailure = [&](TzunDAQuery& AQuery, bool ACommit) {
+        AQuery.ExecQuery();
+        int rows = 0;
+        try {
+            for (; !AQuery.GetEof(); AQuery.Next()) {
+                ++rows;
+                if (rows == 5 && ACommit)
+                    env.Tr->Commit();
+            }
+        } catch (const EIBCError& e) {
+            return std::make_pair(rows, e.GetErrorCode());
+        }
+        return std::make_pair(rows, 0);
+    };
+    for (const bool uni : {false, true}) {
+        SCOPED_TRACE(uni ? "unidirectional" : "cached");
+        auto q = env.Query(QStringLiteral("SELECT ID, 1 / (ID - 2500) AS R FROM MANY ORDER BY ID"));
+        q->SetUniDirectional(uni);
+        const auto plain = readUntilFailure(*q, false);
+        q->Close();
+        env.Tr->Commit();
+        EXPECT_EQ(plain.second, -802);
+        EXPECT_GT(plain.first, 5);
+        EXPECT_EQ(readUntilFailure(*q, true), plain);
+        EXPECT_FALSE(env.Tr->GetActive());
+    }
+}
+
+// A forward-only read keeps only its current record: moving back and
+// editing are refused, Last and RecNo move forward, RecordCount gives the
+// rows fetched so far.
+TEST(QueryRead, UniDirectionalReadsForwardOnly)
+{
+    auto env = Connect(QString::fromUtf8(kManyRows));
+    auto q = env.Query(QStringLiteral("SELECT ID, NAME FROM MANY WHERE ID <= 50 ORDER BY ID"));
+    EXPECT_FALSE(q->GetUniDirectional());
+    q->SetUniDirectional(true);
+    q->ExecQuery();
+    EXPECT_THROW(q->SetUniDirectional(false), EDatabaseError);
+    EXPECT_EQ(q->GetRecordCount(), 1);
+    // Not moved yet: First and Prior stay where they are.
+    q->First();
+    q->Prior();
+    EXPECT_TRUE(q->GetBof());
+    EXPECT_EQ(q->GetRecNo(), 1);
+    q->Next();
+    q->Next();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 3);
+    EXPECT_EQ(q->GetRecNo(), 3);
+    EXPECT_EQ(q->GetRecordCount(), 3);
+    const auto refused = [&](const std::function<void()>& AMove) {
+        try {
+            AMove();
+        } catch (const EDatabaseError& e) {
+            return e.Message();
+        }
+        return QStringLiteral("nothing raised");
+    };
+    const QString text = QStringLiteral("Operation not allowed on a unidirectional dataset");
+    EXPECT_EQ(refused([&] { q->First(); }), text);
+    EXPECT_EQ(refused([&] { q->Prior(); }), text);
+    EXPECT_EQ(refused([&] { q->SetRecNo(2); }), text);
+    EXPECT_EQ(refused([&] { q->Edit(); }), text);
+    EXPECT_EQ(refused([&] { q->Insert(); }), text);
+    EXPECT_EQ(refused([&] { q->Append(); }), text);
+    EXPECT_EQ(refused([&] { q->Delete(); }), text);
+    // Still on its record after the refusals.
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NAME"))->GetAsString(), QStringLiteral("row 3"));
+    q->SetRecNo(10);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 10);
+    q->Last();
+    EXPECT_TRUE(q->GetEof());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 50);
+    EXPECT_EQ(q->GetRecordCount(), 50);
+    q->Next();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NAME"))->GetAsString(), QStringLiteral("row 50"));
+    // Reopened, it reads from the start again.
+    q->ExecQuery();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 1);
+    q->Close();
+    q->SetUniDirectional(false);
+    q->ExecQuery();
+    q->Last();
+    q->First();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 1);
+}
+
+// Definitions and grants without parameters run in one call, not prepared:
+// inside the query's transaction (a rollback undoes them), failing with the
+// same error as when prepared first, and leaving the query closed.
+TEST(QueryRead, DefinitionsAndGrantsRunInOneCall)
+{
+    auto env = Connect(QString::fromUtf8(kUsers));
+    auto lib = env.Db->GetClientLib();
+    auto q = env.Query();
+    const auto run = [&](const QString& ASql) {
+        q->GetSQL()->Clear();
+        q->GetSQL()->Add(ASql);
+        const TFbClient::TCallCounts before = lib->GetCallCounts();
+        q->ExecQuery();
+        const TFbClient::TCallCounts after = lib->GetCallCounts();
+        EXPECT_FALSE(q->GetOpen());
+        EXPECT_EQ(after.Prepare - before.Prepare, 0u) << ASql.toStdString();
+        EXPECT_EQ(after.Execute - before.Execute, 1u) << ASql.toStdString();
+    };
+    run(QStringLiteral("/* made here */ CREATE TABLE T2 (A integer)"));
+    run(QStringLiteral("-- to everyone\nGRANT SELECT ON T2 TO PUBLIC"));
+    env.Tr->Rollback();
+    run(QStringLiteral("create sequence S1"));
+    env.Tr->Commit();
+    auto check = env.Query(QStringLiteral("SELECT (SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T2'), "
+                                          "(SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'S1') "
+                                          "FROM RDB$DATABASE"));
+    check->ExecQuery();
+    EXPECT_EQ(check->GetFields()->GetField(0)->GetAsInteger(), 0);
+    EXPECT_EQ(check->GetFields()->GetField(1)->GetAsInteger(), 1);
+    check->Close();
+    env.Tr->Commit();
+
+    // The account statements of the conversion, and the same failures as a
+    // prepared run gives (an account that exists already among them).
+    run(QStringLiteral("CREATE USER ZUN_IMMEDIATE PASSWORD 'zun_immediate'"));
+    run(QStringLiteral("GRANT CREATE DATABASE TO USER ZUN_IMMEDIATE"));
+    env.Tr->Commit();
+    struct TFailure {
+        int Code = 0;
+        std::vector<ISC_STATUS> Numbers;
+        QString Message;
+        bool operator==(const TFailure&) const = default;
+    };
+    const auto failure = [&](const QString& ASql, bool APrepareFirst) {
+        q->GetSQL()->Clear();
+        q->GetSQL()->Add(ASql);
+        TFailure f;
+        try {
+            if (APrepareFirst)
+                q->Prepare();
+            q->ExecQuery();
+            env.Tr->Commit();
+        } catch (const EIBCError& e) {
+            env.Tr->Rollback();
+            f = {e.GetErrorCode(), e.GetErrorNumbers(), e.Message()};
+        }
+        return f;
+    };
+    for (const char* sql : {"CREATE TABLE USERS (A integer)", "CREATE USER ZUN_IMMEDIATE PASSWORD 'x'",
+                            "CREATE USER \"\" PASSWORD 'x'", "GRANT SELEC ON USERS TO PUBLIC"}) {
+        SCOPED_TRACE(sql);
+        const TFailure immediate = failure(QString::fromLatin1(sql), false);
+        EXPECT_NE(immediate.Code, 0);
+        EXPECT_EQ(immediate, failure(QString::fromLatin1(sql), true));
+    }
+    EXPECT_EQ(failure(QStringLiteral("CREATE TABLE USERS (A integer)"), false).Code, -607);
+    run(QStringLiteral("DROP USER ZUN_IMMEDIATE"));
+    env.Tr->Commit();
+    // Statements that give rows or take parameters are prepared as before.
+    q->GetSQL()->Clear();
+    q->GetSQL()->Add(QStringLiteral("SELECT COUNT(*) FROM USERS"));
+    EXPECT_FALSE(q->GetSQLObject()->GetRunsImmediately());
+    q->GetSQL()->Clear();
+    q->GetSQL()->Add(QStringLiteral("ALTER SEQUENCE S1 RESTART WITH :N"));
+    EXPECT_FALSE(q->GetSQLObject()->GetRunsImmediately());
 }

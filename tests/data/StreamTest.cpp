@@ -25,7 +25,7 @@ TEST(DatasetStream, WritesTheLayersNamesOnlyAndReadsBack)
         EXPECT_TRUE(text.contains(QStringLiteral("  SelectSQL.Strings = ()"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("  Options.DefaultValues = False"))) << text.toStdString();
         for (const char* name : {"DefaultValuesZun", "AutoCommit", "LegacyFilterRecord", "Options.AutoPrepare",
-                                 "Database", "Transaction"})
+                                 "Options.CacheArrays", "UniDirectional", "Database", "Transaction"})
             EXPECT_FALSE(text.contains(QString::fromLatin1(name))) << name << "\n" << text.toStdString();
     }
 
@@ -36,11 +36,12 @@ TEST(DatasetStream, WritesTheLayersNamesOnlyAndReadsBack)
     q->SetDefaultValuesZun(true);
     q->SetAutoCommit(true);
     q->SetLegacyFilterRecord(false);
+    q->SetUniDirectional(true);
     q->GetOptions()->SetStrictUpdate(true);
     const QString text = rtl::ComponentToText(q);
     for (const char* line : {"  Database = Db1", "  SelectSQL.Strings = (", "    'SELECT ''a'' FROM RDB$DATABASE')",
                              "  RefreshSQL.Strings = (", "  Transaction = Tr1", "  AutoCommit = True",
-                             "  LegacyFilterRecord = False", "  DefaultValuesZun = True",
+                             "  LegacyFilterRecord = False", "  DefaultValuesZun = True", "  UniDirectional = True",
                              "  Options.StrictUpdate = True"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n" << text.toStdString();
     // The driver's names for the same values are never written.
@@ -57,6 +58,7 @@ TEST(DatasetStream, WritesTheLayersNamesOnlyAndReadsBack)
     EXPECT_TRUE(back->GetDefaultValuesZun());
     EXPECT_TRUE(back->GetAutoCommit());
     EXPECT_FALSE(back->GetLegacyFilterRecord());
+    EXPECT_TRUE(back->GetUniDirectional());
     EXPECT_TRUE(back->GetOptions()->GetStrictUpdate());
     EXPECT_FALSE(back->GetOptions()->GetDefaultValues());
 

@@ -701,6 +701,29 @@ TEST_F(CommandLine, TheTargetKilledWhileAccountsAreCreated)
     WriteIni(QString());
 }
 
+TEST_F(CommandLine, OnATerminalOneProgressLineUpdatesInPlace)
+{
+    const QString old = OldDatabase(QStringLiteral("cl_tty.fdb"), QStringLiteral("2x"),
+                                    {QStringLiteral("tty_1"), QStringLiteral("tty_2"), QStringLiteral("tty_3")});
+    auto quoted = [](const QString& AText) { return QLatin1Char('\'') + QString(AText).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\''); };
+    const QString command = QStringList{quoted(zuntest::BinDir() + QStringLiteral("/zelmora")), QStringLiteral("--no-window"),
+                                        QStringLiteral("--old"), quoted(old), QStringLiteral("--new"), quoted(Target())}
+                                .join(QLatin1Char(' '));
+    QProcess p;
+    p.setWorkingDirectory(FWork->path());
+    p.setProcessEnvironment(Environment());
+    // script(1) gives the program a terminal of its own.
+    p.start(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("\rCreando las cuentas en Firebird 3.0… 0 de 3\rCreando las cuentas en "
+                                            "Firebird 3.0… 1 de 3\rCreando las cuentas en Firebird 3.0… 2 de 3\r"
+                                            "Creando las cuentas en Firebird 3.0… 3 de 3")))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Cuentas: 3 creadas, 0 ya existían, 0 no creadas."))) << out.toStdString();
+}
+
 // The tool and the private server it starts without the right to override
 // file permissions, as a user who is not root would run them.
 QStringList WithoutOverride(const QStringList& AMore = {})

@@ -3,7 +3,6 @@
 // recorded instead of shown, and, where a test asks, environment variables,
 // folder tests and the process services answer from tables.
 
-#include "platform/Dialogs.h"
 #include "platform/NativePlatform.h"
 
 #include <QMap>
@@ -17,13 +16,8 @@ struct TShownBox {
     QString Text;
 };
 
-struct TShownDialog {
-    QString Title;
-    QString InitialDir;
-    QString FileName;
-    QString DefaultExt;
-    QStringList NameFilters;
-};
+// A dialog as it was asked for.
+using TShownDialog = TOpenDialogSettings;
 
 class TToolTestPlatform : public TNativePlatform {
 public:
@@ -95,13 +89,12 @@ public:
         if (OnBox)
             OnBox(Boxes.back());
     }
-    bool ExecuteOpenDialog(TOpenDialog& ADialog) override
+    bool ExecuteOpenDialog(TOpenDialogSettings& ASettings) override
     {
-        Dialogs.push_back({ADialog.GetTitle(), ADialog.GetInitialDir(), ADialog.GetFileName(), ADialog.GetDefaultExt(),
-                           ADialog.NameFilters()});
+        Dialogs.push_back(ASettings);
         if (!DialogAnswer)
             return false;
-        ADialog.SetFileName(*DialogAnswer);
+        ASettings.FileName = *DialogAnswer;
         return true;
     }
 

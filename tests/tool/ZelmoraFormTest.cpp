@@ -3,6 +3,7 @@
 // and of the configuration file, and the native message box and file dialog.
 
 #include "ToolTestPlatform.h"
+#include "platform/Dialogs.h"
 #include "platform/gui/DesktopPlatform.h"
 #include "platform/gui/Fonts.h"
 #include "rtl/Exceptions.h"
@@ -414,7 +415,7 @@ void ZelmoraFormTest::handlerFailureIsShown()
     // A failure escaping a handler (here from the file dialog) is shown in an
     // error box with its message, and the window stays usable.
     struct TFailingDialogs : TQuietPlatform {
-        bool ExecuteOpenDialog(TOpenDialog&) override { throw EFOpenError(QStringLiteral("sin diálogo")); }
+        bool ExecuteOpenDialog(TOpenDialogSettings&) override { throw EFOpenError(QStringLiteral("sin diálogo")); }
     } platform;
     TZelmoraForm form;
     form.btnExaminar->click();
@@ -553,7 +554,10 @@ void ZelmoraFormTest::nativeFileDialog()
             edit->setText(QStringLiteral("nueva"));  // typed without a suffix
         QMetaObject::invokeMethod(fd, "accept");
     });
-    QVERIFY(native.ExecuteOpenDialog(dialog));
+    TPlatform* const previous = TPlatform::SetCurrent(&native);
+    const bool chosen = dialog.Execute();
+    TPlatform::SetCurrent(previous);
+    QVERIFY(chosen);
     QVERIFY(seen);
     QCOMPARE(title, QStringLiteral("Título"));
     QCOMPARE(directory, QDir(dir.path()).absolutePath());

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# The installed package: unpacks the .deb into a scratch root (dpkg -x), checks
+# its layout and its Depends, runs `zelmora --version` and a
+# `zelmora --no-window --dry-run` against a sandbox through the installed
+# command link, and checks that the installed program loaded the client
+# library through the links in its own folder.
+#
+#   scripts/install-test.sh DEB
+#
+# A conversion run first kills every process under the private legacy server's
+# image name, so this script takes the machine-wide conversion lock
+# /tmp/zun-conversion.lock itself (it also runs under `flock` of that file). Its
+# servers listen on 127.0.0.1 only, on free ports, and are stopped when it ends.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$(pwd)
+deb=$(realpath "${1:?usage: install-test.sh DEB}")
+
+fail() { echo "install-test: FAILED: $*" >&2; exit 1; }
+checks=0
+pass() { checks=$((checks + 1)); echo "  ok: $*"; }
+
+# The lock, unless a process above this one holds it already (as in
+# `flock /tmp/zun-conversion.lock scripts/test.sh`): taking it again would wait
+# for ever.
+lock=/tmp/zun-conversion.lock
+held_above() {
+  local ino holders p=$PPID
+  ino=$(stat -c %i "$lock" 2>/dev/null) || return 1
+  holders=$(awk -v ino="$ino" '$2 == "FLOCK" { split($6, f, ":"); if (f[3] == ino) print $5 }' /proc/locks)
+  while [ -n "$p" ] && [ "$p" -gt 1 ]; do
+    grep -qx "$p" <<<"$holders" && return 0
+    p=$(awk '/^PPid:/ { print $2 }' "/proc/$p/status" 2>/dev/null)
+  done
+  return 1
+}
+if ! held_above; then
+  exec 9>"$lock"
+  flock 9
+fi
+
+scratch=$(mktemp -d /tmp/zun-install-test.XXXXXX)
+root="$scratch/root"
+sandbox="$scratch/sandbox"
+target="$sandbox/Firebird/Firebird_3_0"
+cleanup() {
+  scripts/fbserver.sh stop "$target" >/dev/null 2>&1 || true
+  scripts/leftover-servers.sh "$scratch" --kill >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+echo "install test of $deb"
+dpkg -x "$deb" "$root"
+
+# Depends: what dpkg-shlibdeps found in the program, plus what it loads at run time.
+depends=$(dpkg-deb -f "$deb" Depends)
+for p in libfbclient2 fonts-wine libc6 libqt6core6 libqt6widgets6; do
+  [[ ", $depends," == *", $p"[\ ,]* ]] || fail "Depends lacks $p: $depends"
+done
+pass "Depends: $depends"
+
+# Layout: the program in its own folder under the library folder, the command a
+# link to it, the three client library names beside it.
+program=$(find "$root/usr/lib" -path '*/zelmora/zelmora' -type f)
+[ -n "$program" ] && [ -x "$program" ] || fail "no program <libdir>/zelmora/zelmora in the package"
+privdir=$(dirname "$program")
+command="$root/usr/bin/zelmora"
+[ -L "$command" ] || fail "/usr/bin/zelmora is not a link"
+[ "$(readlink -f "$command")" = "$program" ] || fail "/usr/bin/zelmora leads to $(readlink -f "$command"), not the program"
+pass "/usr/bin/zelmora -> $(readlink "$command")"
+
+# Each link names libfbclient.so.2 relative to its folder, at the very path the
+# installed libfbclient2 package holds it.
+fbclient=
+for name in fbclient.dll fbclient25.dll fbclient30.dll; do
+  link="$privdir/$name"
+  [ -L "$link" ] || fail "$name is not a link"
+  to=$(readlink "$link")
+  [[ "$to" != /* ]] || fail "$name -> $to is absolute (the package's links are relative)"
+  [ "$(basename "$to")" = libfbclient.so.2 ] || fail "$name -> $to, not the soname libfbclient.so.2"
+  path=$(realpath -m "$privdir/$to"); path=${path#"$root"}
+  [ -z "$fbclient" ] || [ "$fbclient" = "$path" ] || fail "the links lead to different files"
+  fbclient=$path
+done
+dpkg -L libfbclient2 | grep -qxF "$fbclient" || fail "the links lead to $fbclient, which libfbclient2 does not install"
+pass "fbclient{,25,30}.dll -> $(readlink "$privdir/fbclient.dll") ($fbclient of libfbclient2)"
+
+# dpkg -x unpacks no Depends: the scratch root gets libfbclient2's file as a
+# link to the system's, as installing the package would provide it.
+mkdir -p "$root$(dirname "$fbclient")"
+ln -s "$fbclient" "$root$fbclient"
+
+# Without a display and without any Qt platform setting, as at a server.
+nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+
+version=$(dpkg-deb -f "$deb" Version)
+out=$("${nodisplay[@]}" "$command" --version 2>&1) || fail "zelmora --version: status $? ($out)"
+[ "$out" = "zelmora $version" ] || fail "zelmora --version printed '$out', not 'zelmora $version'"
+pass "zelmora --version: $out"
+
+# The sandbox: a private Firebird 3.0 target, the legacy stand-in in the working
+# folder, an old 2.x security database and Zelmora.ini. One old account already
+# exists on the target.
+mkdir -p "$sandbox/Firebird/Firebird_2_5"
+scripts/fbserver.sh start "$target" $$ >/dev/null
+legacy_port=$(scripts/fbserver.sh freeport)
+legacy_password=$(head -c 9 /dev/urandom | od -An -tx1 | tr -d ' \n')
+scripts/fbserver.sh legacy "$sandbox" "$legacy_port" "$legacy_password" >/dev/null
+accounts=(ana "O'Brien" "María José" pedro)
+old="$sandbox/Firebird/Firebird_2_5/security2.fdb"
+scripts/fbserver.sh oldsecdb "$sandbox/Firebird-2.5.8.27089-0.amd64" "$old" 2x "${accounts[@]}" >/dev/null
+(umask 077
+ printf '[Firebird25]\npuerto=%s\nsysdba_password=%s\n[Firebird30]\nsysdba_password=%s\n' \
+   "$legacy_port" "$legacy_password" "$(cat "$target/password")" > "$sandbox/Zelmora.ini")
+
+target_isql() {  # SQL: runs it as SYSDBA on the target; the password goes on standard input
+  printf "set names utf8;\nset list on;\nconnect 'localhost/%s:%s' user 'SYSDBA' password '%s';\n%s\n" \
+    "$(cat "$target/port")" "$target/security3.fdb" "$(cat "$target/password")" "$1" |
+    FIREBIRD="$target" isql-fb -q -bail 2>&1
+}
+target_users() {
+  target_isql 'select sec$user_name as "Usuario" from sec$users order by 1;' |
+    sed -n 's/^Usuario *//p' | sed 's/ *$//'
+}
+target_isql "create user \"pedro\" password 'pedro-clave'; commit;" >/dev/null || fail "cannot create pedro on the target"
+before=$(target_users)
+
+# The dry run from the installed command. The loader logs every library it is
+# asked for (LD_DEBUG=files) on standard error, as "PID: file=NAME ...": the
+# private legacy server inherits that too, and does not come up when its log
+# goes to a file (LD_DEBUG_OUTPUT).
+report="$scratch/report.csv"
+set +e
+(cd "$sandbox" && "${nodisplay[@]}" FIREBIRD="$target" LD_DEBUG=files \
+   "$command" --no-window --dry-run --old "$old" --new "$target/security3.fdb" --report "$report") \
+  >"$scratch/out" 2>"$scratch/err"
+status=$?
+set -e
+messages() { cat "$scratch/out"; grep -vE '^ *[0-9]+:' "$scratch/err" || true; }
+if [ "$status" -ne 0 ]; then
+  messages >&2
+  fail "zelmora --no-window --dry-run: status $status"
+fi
+pass "zelmora --no-window --dry-run from the installed command: status 0"
+
+# One line per old account, its state and its name, in the listing and in the
+# report (CSV in UTF-8 with a byte-order mark and CR LF line ends).
+expected=$(for a in "${accounts[@]}"; do
+             if [ "$a" = pedro ]; then printf 'ya existe\t%s\n' "$a"; else printf 'por crear\t%s\n' "$a"; fi
+           done | sort)
+listed=$(grep -P '\t' "$scratch/out" | sort || true)
+[ "$listed" = "$expected" ] || { messages >&2; fail "the dry run does not list each old account with its state"; }
+pass "the dry run lists every old account with its state (pedro: ya existe)"
+
+header=$(head -n 1 "$report" | sed 's/^\xEF\xBB\xBF//; s/\r$//')
+[ "$header" = "usuario,estado,motivo" ] || { cat "$report" >&2; fail "the report's header is '$header'"; }
+rows=$(tail -n +2 "$report" | sed 's/\r$//' | awk -F, '$3 == "" { print $2 "\t" $1 }' | sort)
+[ "$rows" = "$expected" ] || { cat "$report" >&2; fail "the report has not one line per old account with its state"; }
+pass "the report: a header and one line per old account with its state"
+
+[ "$(target_users)" = "$before" ] || fail "the dry run changed the target's accounts: $(target_users | tr '\n' ' ')"
+pass "the dry run created nothing"
+
+# The client library came through the links in the installed folder: the
+# program asked the loader for them by their path there.
+for name in fbclient25.dll fbclient30.dll; do
+  grep -qF "file=$privdir/$name " "$scratch/err" || fail "the installed program did not load $privdir/$name"
+done
+pass "the installed program loaded fbclient25.dll and fbclient30.dll from $privdir"
+
+echo "install test: $checks checks passed"
