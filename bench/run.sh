@@ -67,7 +67,7 @@ ZUN_PACKAGES+=(libqt6sql6-ibase)          # Qt's Firebird driver, the read peer
 zun_install_packages
 
 build=${ZUN_BENCH_BUILD_DIR:-build-release}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset release -B "$build" >/dev/null
 targets=(bench_spawn zun_bench_round_trips bench_read_c_loop bench_read_ours bench_read_qibase
          bench_defaults_open bench_window_ours bench_window_bare)
 known=$(cmake --build "$build" --target help)

@@ -22,7 +22,11 @@ void SplitText(const QString& Text, const QString& Separator, TStrings* Pieces)
         Pieces->Add(Text.mid(start, p - start));
         start = p + Separator.size();
     }
-    if (Text.endsWith(Separator))
+    // A separator found at the very end leaves an empty piece after it. (The
+    // text merely ending in the separator's characters is not enough: with a
+    // separator that overlaps itself, as "aa" in "aaa", those characters may
+    // already belong to the last piece.)
+    if (start == Text.size())
         Pieces->Add(QString());
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 class TFbClient {
 public:
@@ -31,6 +32,16 @@ public:
 
     // Raises EIBCError when the status vector reports an error.
     void Check(const ISC_STATUS* AStatus) const;
+    // Calls an entry point that reports through a status vector, with one
+    // of its own as the first argument, and raises EIBCError when the call
+    // fails: Call(isc_dsql_prepare, &transaction, &statement, ...).
+    template <typename E, typename... P>
+    void Call(const E& AEntry, P&&... AArgs) const
+    {
+        ISC_STATUS_ARRAY status = {};
+        if (AEntry(status, std::forward<P>(AArgs)...))
+            Check(status);
+    }
 
     // isc_get_client_version as a text (8-bit, decoded as Latin-1).
     QString GetClientVersion() const;

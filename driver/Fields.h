@@ -4,7 +4,7 @@
 // no copy of it (only the buffer of the last text it gave, for the next).
 
 #include "driver/DB.h"
-#include "driver/IBCSQL.h"
+#include "driver/IBCColumn.h"
 
 #include <QByteArray>
 #include <QDateTime>

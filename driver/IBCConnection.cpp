@@ -280,29 +280,23 @@ TGDSConnection::TGDSConnection(std::shared_ptr<TFbClient> AClient, const QString
 {
 }
 
-TGDSConnection::~TGDSConnection() { Disconnect(); }
-
 void TGDSConnection::Connect(const QString& ADatabase, const QByteArray& ADPB)
 {
     const QByteArray name = ADatabase.toUtf8();
     if (name.size() > 32767 || ADPB.size() > 32767)
         throw EDatabaseError(QStringLiteral("Database name or parameters too long"));
-    ISC_STATUS_ARRAY status = {};
     isc_db_handle handle = 0;
-    FClient->isc_attach_database(status, static_cast<short>(name.size()), name.constData(), &handle,
-                                 static_cast<short>(ADPB.size()), ADPB.constData());
-    FClient->Check(status);
-    FHandle = handle;
+    FClient->Call(FClient->isc_attach_database, static_cast<short>(name.size()), name.constData(), &handle,
+                  static_cast<short>(ADPB.size()), ADPB.constData());
+    FAttachment = TAttachmentHandle(FClient, handle);
     FVersionRead = false;
 }
 
 void TGDSConnection::Disconnect() noexcept
 {
-    if (!FHandle)
+    if (!FAttachment)
         return;
-    ISC_STATUS_ARRAY status = {};
-    FClient->isc_detach_database(status, &FHandle);
-    FHandle = 0;  // a failed detach leaves nothing that could be used again
+    FAttachment.Free();  // a failed detach leaves nothing that could be used again
     FVersionRead = false;
     FServerVersion.clear();
     FMajor = 0;
@@ -311,16 +305,14 @@ void TGDSConnection::Disconnect() noexcept
 
 QByteArray TGDSConnection::DatabaseInfo(const QByteArray& AItems)
 {
-    if (!FHandle)
+    if (!FAttachment)
         throw EDatabaseError(QStringLiteral("Connection is not active"));
     qsizetype size = 512;
     constexpr qsizetype KMaxSize = 16 * 1024 * 1024;
     for (;;) {
         QByteArray buffer(size, '\0');
-        ISC_STATUS_ARRAY status = {};
-        FClient->isc_database_info(status, &FHandle, static_cast<short>(AItems.size()), AItems.constData(),
-                                   static_cast<short>(std::min<qsizetype>(size, 32767)), buffer.data());
-        FClient->Check(status);
+        FClient->Call(FClient->isc_database_info, FAttachment.Get(), static_cast<short>(AItems.size()),
+                      AItems.constData(), static_cast<short>(std::min<qsizetype>(size, 32767)), buffer.data());
         bool truncated = false;
         TIBCDatabaseInfo::ParseInfo(buffer, &truncated);
         // The call takes a 16-bit length: beyond that the answer cannot grow.
@@ -368,7 +360,7 @@ bool TGDSConnection::DeriveServerVersion(const QString& AFull, QString& AVersion
 
 void TGDSConnection::EnsureVersion()
 {
-    if (FVersionRead || !FHandle)
+    if (FVersionRead || !FAttachment)
         return;
     QString version;
     int major = 0;

@@ -5,6 +5,7 @@
 
 #include "driver/DB.h"
 #include "driver/FbClient.h"
+#include "driver/FbHandles.h"
 #include "driver/IBCTransaction.h"
 #include "rtl/StringList.h"
 
@@ -121,15 +122,15 @@ public:
     // that the loader took for it.
     TGDSConnection(std::shared_ptr<TFbClient> AClient, const QString& ALibraryName, const QString& ALoadedPath);
     // Detaches when still attached; never throws.
-    ~TGDSConnection();
+    ~TGDSConnection() = default;
     TGDSConnection(const TGDSConnection&) = delete;
     TGDSConnection& operator=(const TGDSConnection&) = delete;
 
     void Connect(const QString& ADatabase, const QByteArray& ADPB);
     // Detaches. A failed detach (the server has gone) drops the handle.
     void Disconnect() noexcept;
-    bool GetConnected() const { return FHandle != 0; }
-    isc_db_handle* GetHandle() { return &FHandle; }
+    bool GetConnected() const { return bool(FAttachment); }
+    isc_db_handle* GetHandle() { return FAttachment.Get(); }
     const std::shared_ptr<TFbClient>& GetClient() const { return FClient; }
     const QString& GetLoadedLibrary() const { return FLoadedLibrary; }
     const QString& GetLoadedPath() const { return FLoadedPath; }
@@ -158,7 +159,7 @@ private:
     std::shared_ptr<TFbClient> FClient;
     QString FLoadedLibrary;
     QString FLoadedPath;
-    isc_db_handle FHandle = 0;
+    TAttachmentHandle FAttachment;
     bool FVersionRead = false;
     QString FServerVersion;
     int FMajor = 0;

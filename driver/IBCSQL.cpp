@@ -175,11 +175,6 @@ void TIBCSQL::CheckConnection() const
         FConnection->Open();
 }
 
-TFbClient& TIBCSQL::Client() const
-{
-    return *FClient;
-}
-
 void TIBCSQL::Prepare()
 {
     if (FHandle)
@@ -190,32 +185,28 @@ void TIBCSQL::Prepare()
         throw EDatabaseError(QStringLiteral("Transaction is not defined"));
     if (!tr->GetActive())
         tr->StartTransaction();
-    FClient = FConnection->GetClientLib();
     if (FFinalSQL.isEmpty() && !FSQL->IsEmpty())
         SQLChanged();
     if (FFinalSQL.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("SQL statement is empty"));
 
-    ISC_STATUS_ARRAY st;
+    std::shared_ptr<TFbClient> client = FConnection->GetClientLib();
     isc_stmt_handle h = 0;
-    if (FClient->isc_dsql_allocate_statement(st, FConnection->GetHandle(), &h))
-        FClient->Check(st);
-    FHandle = h;
+    client->Call(client->isc_dsql_allocate_statement, FConnection->GetHandle(), &h);
+    FHandle = TStatementHandle(std::move(client), h);
+    const TFbClient& fb = FHandle.Client();
     try {
         AllocDA(FOutDA, 16);
         const QByteArray text = FFinalSQL.toUtf8();
-        if (FClient->isc_dsql_prepare(st, tr->GetHandle(), &FHandle, 0, text.constData(), kDialect,
-                                      AsDA(FOutDA)))
-            FClient->Check(st);
+        fb.Call(fb.isc_dsql_prepare, tr->GetHandle(), FHandle.Get(), 0, text.constData(), kDialect, AsDA(FOutDA));
 
         static const char items[] = {isc_info_sql_stmt_type};
         char info[16] = {};
-        if (FClient->isc_dsql_sql_info(st, &FHandle, sizeof items, items, sizeof info, info))
-            FClient->Check(st);
+        fb.Call(fb.isc_dsql_sql_info, FHandle.Get(), sizeof items, items, sizeof info, info);
         FStatementType = TIBCStatementType::stUnknown;
         if (info[0] == isc_info_sql_stmt_type) {
-            const short len = static_cast<short>(FClient->isc_vax_integer(info + 1, 2));
-            FStatementType = static_cast<TIBCStatementType>(FClient->isc_vax_integer(info + 3, len));
+            const short len = static_cast<short>(fb.isc_vax_integer(info + 1, 2));
+            FStatementType = static_cast<TIBCStatementType>(fb.isc_vax_integer(info + 3, len));
         }
         DescribeOutput();
         DescribeInput();
@@ -227,13 +218,12 @@ void TIBCSQL::Prepare()
 
 void TIBCSQL::DescribeOutput()
 {
-    ISC_STATUS_ARRAY st;
     XSQLDA* da = AsDA(FOutDA);
     if (da->sqld > da->sqln) {
         AllocDA(FOutDA, da->sqld);
         da = AsDA(FOutDA);
-        if (FClient->isc_dsql_describe(st, &FHandle, kDialect, da))
-            FClient->Check(st);
+        const TFbClient& fb = FHandle.Client();
+        fb.Call(fb.isc_dsql_describe, FHandle.Get(), kDialect, da);
     }
     const int n = da->sqld;
     FColumns.assign(static_cast<size_t>(n), TIBCColumn());
@@ -311,14 +301,12 @@ void TIBCSQL::DescribeOutput()
 
 void TIBCSQL::DescribeInput()
 {
-    ISC_STATUS_ARRAY st;
+    const TFbClient& fb = FHandle.Client();
     AllocDA(FInDA, 8);
-    if (FClient->isc_dsql_describe_bind(st, &FHandle, kDialect, AsDA(FInDA)))
-        FClient->Check(st);
+    fb.Call(fb.isc_dsql_describe_bind, FHandle.Get(), kDialect, AsDA(FInDA));
     if (AsDA(FInDA)->sqld > AsDA(FInDA)->sqln) {
         AllocDA(FInDA, AsDA(FInDA)->sqld);
-        if (FClient->isc_dsql_describe_bind(st, &FHandle, kDialect, AsDA(FInDA)))
-            FClient->Check(st);
+        fb.Call(fb.isc_dsql_describe_bind, FHandle.Get(), kDialect, AsDA(FInDA));
     }
     const int n = AsDA(FInDA)->sqld;
     FInData.assign(static_cast<size_t>(n), QByteArray());
@@ -337,11 +325,7 @@ void TIBCSQL::Unprepare()
 
 void TIBCSQL::FreeHandle() noexcept
 {
-    if (FHandle && FClient) {
-        ISC_STATUS_ARRAY st;
-        FClient->isc_dsql_free_statement(st, &FHandle, DSQL_drop);
-    }
-    FHandle = 0;
+    FHandle.Free();
     FCursorOpen = false;
     FHasOutputRow = false;
     FStatementType = TIBCStatementType::stUnknown;
@@ -359,11 +343,13 @@ void TIBCSQL::CloseCursor()
     if (!FCursorOpen || !FHandle)
         return;
     FCursorOpen = false;
-    ISC_STATUS_ARRAY st;
-    if (FClient->isc_dsql_free_statement(st, &FHandle, DSQL_close)) {
+    const TFbClient& fb = FHandle.Client();
+    try {
+        fb.Call(fb.isc_dsql_free_statement, FHandle.Get(), DSQL_close);
+    } catch (const EIBCError& e) {
         // A cursor that its transaction's end already closed is no failure.
-        if (FClient->isc_sqlcode(st) != kCursorAlreadyClosed)
-            FClient->Check(st);
+        if (e.GetErrorCode() != kCursorAlreadyClosed)
+            throw;
     }
 }
 
@@ -378,17 +364,15 @@ void TIBCSQL::Execute()
         tr->StartTransaction();
     RegisterTransaction(tr);
     BindParams();
-    ISC_STATUS_ARRAY st;
+    const TFbClient& fb = FHandle.Client();
     XSQLDA* in = AsDA(FInDA)->sqld > 0 ? AsDA(FInDA) : nullptr;
     FHasOutputRow = false;
     if (FStatementType == TIBCStatementType::stExecProcedure && !FColumns.empty()) {
-        if (FClient->isc_dsql_execute2(st, tr->GetHandle(), &FHandle, kDialect, in, AsDA(FOutDA)))
-            FClient->Check(st);
+        fb.Call(fb.isc_dsql_execute2, tr->GetHandle(), FHandle.Get(), kDialect, in, AsDA(FOutDA));
         FHasOutputRow = true;
         StoreOutputParams();
     } else {
-        if (FClient->isc_dsql_execute(st, tr->GetHandle(), &FHandle, kDialect, in))
-            FClient->Check(st);
+        fb.Call(fb.isc_dsql_execute, tr->GetHandle(), FHandle.Get(), kDialect, in);
         FCursorOpen = GetReturnsRows();
     }
 }
@@ -441,25 +425,25 @@ void TIBCSQL::ExecuteImmediate()
         throw EDatabaseError(QStringLiteral("Transaction is not defined"));
     if (!tr->GetActive())
         tr->StartTransaction();
-    FClient = FConnection->GetClientLib();
+    const std::shared_ptr<TFbClient> client = FConnection->GetClientLib();
     if (FFinalSQL.isEmpty() && !FSQL->IsEmpty())
         SQLChanged();
     if (FFinalSQL.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("SQL statement is empty"));
     FreeHandle();
     const QByteArray text = FFinalSQL.toUtf8();
-    ISC_STATUS_ARRAY st;
-    if (FClient->isc_dsql_execute_immediate(st, FConnection->GetHandle(), tr->GetHandle(), 0, text.constData(),
-                                            kDialect, nullptr))
-        FClient->Check(st);
+    client->Call(client->isc_dsql_execute_immediate, FConnection->GetHandle(), tr->GetHandle(), 0, text.constData(),
+                 kDialect, nullptr);
 }
 
 bool TIBCSQL::Fetch()
 {
     if (!FCursorOpen)
         return false;
+    // Not through Call: 100 (no more rows) is no failure, and this runs per row.
+    const TFbClient& fb = FHandle.Client();
     ISC_STATUS_ARRAY st;
-    const ISC_STATUS r = FClient->isc_dsql_fetch(st, &FHandle, kDialect, AsDA(FOutDA));
+    const ISC_STATUS r = fb.isc_dsql_fetch(st, FHandle.Get(), kDialect, AsDA(FOutDA));
     if (r == 0)
         return true;
     if (r == 100) {
@@ -467,7 +451,7 @@ bool TIBCSQL::Fetch()
         return false;
     }
     FCursorOpen = false;
-    FClient->Check(st);
+    fb.Check(st);
     return false;
 }
 
@@ -513,19 +497,17 @@ int TIBCSQL::GetRowsAffected() const
         return -1;
     static const char items[] = {isc_info_sql_records};
     char info[64] = {};
-    ISC_STATUS_ARRAY st;
-    if (FClient->isc_dsql_sql_info(st, const_cast<isc_stmt_handle*>(&FHandle), sizeof items, items, sizeof info,
-                                   info))
-        FClient->Check(st);
+    const TFbClient& fb = FHandle.Client();
+    fb.Call(fb.isc_dsql_sql_info, FHandle.Get(), sizeof items, items, sizeof info, info);
     if (info[0] != isc_info_sql_records)
         return -1;
     int total = 0;
     const char* p = info + 3;
     while (p < info + sizeof info && *p != isc_info_end) {
         const char item = *p++;
-        const short len = static_cast<short>(FClient->isc_vax_integer(p, 2));
+        const short len = static_cast<short>(fb.isc_vax_integer(p, 2));
         p += 2;
-        const int count = static_cast<int>(FClient->isc_vax_integer(p, len));
+        const int count = static_cast<int>(fb.isc_vax_integer(p, len));
         p += len;
         if (item == isc_info_req_insert_count || item == isc_info_req_update_count ||
             item == isc_info_req_delete_count)
@@ -595,67 +577,57 @@ void TIBCSQL::WriteBlob(TIBCParam* AParam, ISC_QUAD* AId)
 {
     const QByteArray bytes = AParam->GetAsBytes();
     TIBCTransaction* tr = GetUsedTransaction();
-    ISC_STATUS_ARRAY st;
-    isc_blob_handle bh = 0;
+    const TFbClient& fb = FHandle.Client();
     std::memset(AId, 0, sizeof *AId);
-    if (FClient->isc_create_blob2(st, FConnection->GetHandle(), tr->GetHandle(), &bh, AId, 0, nullptr))
-        FClient->Check(st);
-    auto cancel = [&] {
-        ISC_STATUS_ARRAY st2;
-        FClient->isc_cancel_blob(st2, &bh);
-    };
+    isc_blob_handle h = 0;
+    fb.Call(fb.isc_create_blob2, FConnection->GetHandle(), tr->GetHandle(), &h, AId, 0, nullptr);
+    TBlobHandle blob(FHandle.GetClient(), h);  // cancelled unless it is closed
     constexpr qsizetype kSegment = 32767;
     for (qsizetype pos = 0; pos < bytes.size(); pos += kSegment) {
         const auto len = static_cast<unsigned short>(std::min(kSegment, bytes.size() - pos));
-        if (FClient->isc_put_segment(st, &bh, len, bytes.constData() + pos)) {
-            cancel();
-            FClient->Check(st);
-        }
+        fb.Call(fb.isc_put_segment, blob.Get(), len, bytes.constData() + pos);
     }
-    if (FClient->isc_close_blob(st, &bh)) {
-        cancel();
-        FClient->Check(st);
-    }
+    fb.Call(fb.isc_close_blob, blob.Get());
 }
 
 QByteArray TIBCSQL::ReadBlob(const ISC_QUAD& AId) const
 {
-    if (!FClient || !FConnection)
+    if (!FConnection)
         throw EDatabaseError(QStringLiteral("Connection is not defined"));
     TIBCTransaction* tr = GetUsedTransaction();
     if (!tr || !tr->GetActive())
         throw EDatabaseError(QStringLiteral("Cannot read a BLOB outside its transaction"));
-    ISC_STATUS_ARRAY st;
-    isc_blob_handle bh = 0;
+    // Through the connection's library: the statement may have given up its
+    // handle (and the library with it) since the row was fetched.
+    std::shared_ptr<TFbClient> client = FConnection->GetClientLib();
+    if (!client)
+        throw EDatabaseError(QStringLiteral("Connection is not active"));
+    const TFbClient& fb = *client;
     ISC_QUAD id = AId;
-    if (FClient->isc_open_blob2(st, FConnection->GetHandle(), tr->GetHandle(), &bh, &id, 0, nullptr))
-        FClient->Check(st);
+    isc_blob_handle h = 0;
+    fb.Call(fb.isc_open_blob2, FConnection->GetHandle(), tr->GetHandle(), &h, &id, 0, nullptr);
+    TBlobHandle blob(std::move(client), h);  // cancelled unless it is closed
     QByteArray result;
     char buf[32768];
     for (;;) {
+        ISC_STATUS_ARRAY st;
         unsigned short got = 0;
-        const ISC_STATUS r = FClient->isc_get_segment(st, &bh, &got, sizeof buf, buf);
+        const ISC_STATUS r = fb.isc_get_segment(st, blob.Get(), &got, sizeof buf, buf);
         if (r == 0 || r == isc_segment) {
             result.append(buf, got);
             continue;
         }
         if (r == isc_segstr_eof)
             break;
-        ISC_STATUS_ARRAY st2;
-        FClient->isc_cancel_blob(st2, &bh);
-        FClient->Check(st);
+        fb.Check(st);
     }
-    if (FClient->isc_close_blob(st, &bh)) {
-        ISC_STATUS_ARRAY st2;
-        FClient->isc_cancel_blob(st2, &bh);
-        FClient->Check(st);
-    }
+    fb.Call(fb.isc_close_blob, blob.Get());
     return result;
 }
 
 void TIBCSQL::ReleaseServerState() noexcept
 {
-    const bool had = FHandle != 0;
+    const bool had = bool(FHandle);
     FreeHandle();
     if (had && OnServerStateReleased)
         OnServerStateReleased();

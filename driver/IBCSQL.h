@@ -11,6 +11,8 @@
 // asks for them (see TField).
 
 #include "driver/DB.h"
+#include "driver/FbHandles.h"
+#include "driver/IBCColumn.h"
 #include "driver/IBCParams.h"
 #include "rtl/StringList.h"
 
@@ -24,26 +26,8 @@
 #include <memory>
 #include <vector>
 
-class TFbClient;
 class TIBCConnection;
 class TIBCTransaction;
-
-// One result column as the statement fetches it.
-struct TIBCColumn {
-    QString Name;          // the column's name in the result (its alias)
-    QString FieldName;     // the origin column's name, empty for an expression
-    QString RelationName;  // the origin table, empty for an expression
-    short SqlType = 0;     // as fetched, without the null flag
-    short SubType = 0;
-    short Scale = 0;
-    short Length = 0;      // bytes of data (VARCHAR: without the length word)
-    short CharSet = 0;     // character set of a text column or text BLOB
-    bool Nullable = true;
-    bool FixedChar = false;  // CHAR(n), fetched as VARYING and trimmed
-    TFieldType FieldType = TFieldType::ftUnknown;
-    int DataOffset = 0;    // position of the data in the row buffer
-    int NullOffset = 0;    // position of the null indicator (a short)
-};
 
 // Statement kinds as the server reports them (isc_info_sql_stmt_*).
 enum class TIBCStatementType : int {
@@ -94,7 +78,7 @@ public:
 
     void Prepare();
     void Unprepare();
-    bool GetPrepared() const { return FHandle != 0; }
+    bool GetPrepared() const { return bool(FHandle); }
 
     // Runs the statement: prepares it when needed, closes an open cursor
     // first, binds the parameters and executes. A statement that gives rows
@@ -158,7 +142,6 @@ protected:
 private:
     void SQLChanged();
     void CheckConnection() const;
-    TFbClient& Client() const;
     void DescribeOutput();
     void DescribeInput();
     void BindParams();
@@ -174,9 +157,8 @@ private:
     QPointer<TIBCConnection> FConnection;
     QPointer<TIBCTransaction> FTransaction;
     QPointer<TIBCTransaction> FRegisteredTransaction;
-    std::shared_ptr<TFbClient> FClient;
 
-    isc_stmt_handle FHandle = 0;
+    TStatementHandle FHandle;
     bool FCursorOpen = false;
     bool FHasOutputRow = false;
     TIBCStatementType FStatementType = TIBCStatementType::stUnknown;

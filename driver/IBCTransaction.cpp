@@ -155,11 +155,8 @@ void TIBCTransaction::ConnectionDestroyed(TIBCConnection* AConnection) noexcept
     FConnections.erase(std::remove(FConnections.begin(), FConnections.end(), AConnection), FConnections.end());
     if (FDefaultConnection == AConnection)
         FDefaultConnection = nullptr;
-    if (FConnections.empty() && FHandle) {
-        // Nothing is left to end it on: its connection closed without it.
-        FHandle = 0;
-        FClient.reset();
-    }
+    if (FConnections.empty())
+        FHandle.Forget();  // nothing is left to end it on: its connection closed without it
 }
 
 // --- state holders ----------------------------------------------------------
@@ -198,17 +195,16 @@ void TIBCTransaction::CheckInactive() const
         throw EDatabaseError(QString::fromLatin1(KActiveText));
 }
 
-void TIBCTransaction::ServerCall(const std::function<ISC_STATUS(ISC_STATUS*)>& ACall)
+void TIBCTransaction::ServerCall(const std::function<void()>& ACall)
 {
-    ISC_STATUS_ARRAY status = {};
-    ACall(status);
-    if (status[0] == isc_arg_gds && status[1] != 0) {
-        EIBCError error(*FClient, status);
+    try {
+        ACall();
+    } catch (const EIBCError& error) {
         bool fail = true;
         if (OnError)
             OnError(this, error, fail);
         if (fail)
-            throw error;
+            throw;
     }
 }
 
@@ -231,43 +227,27 @@ void TIBCTransaction::StartTransaction()
     for (TIBCConnection* c : FConnections)
         blocks.push_back(TTransactionBlock{c->GetHandle(), static_cast<long>(tpb.size()), tpb.constData()});
 
-    FClient = client;
     isc_tr_handle handle = 0;
-    try {
-        ServerCall([&](ISC_STATUS* s) {
-            return FClient->isc_start_multiple(s, &handle, static_cast<short>(blocks.size()), blocks.data());
-        });
-    } catch (...) {
-        FClient.reset();
-        throw;
-    }
-    FHandle = handle;
-    if (!FHandle) {  // failure swallowed by OnError
-        FClient.reset();
+    ServerCall([&] {
+        client->Call(client->isc_start_multiple, &handle, static_cast<short>(blocks.size()), blocks.data());
+    });
+    if (!handle)  // failure swallowed by OnError
         return;
-    }
+    FHandle = TTransactionHandle(std::move(client), handle);
     DoStart();
 }
 
 void TIBCTransaction::EndTransaction(TEnd AHow)
 {
     CheckActive();
-    switch (AHow) {
-    case TEnd::Commit:
-        ServerCall([&](ISC_STATUS* s) { return FClient->isc_commit_transaction(s, &FHandle); });
-        break;
-    case TEnd::Rollback:
-        ServerCall([&](ISC_STATUS* s) { return FClient->isc_rollback_transaction(s, &FHandle); });
-        break;
-    case TEnd::CommitRetaining:
-        ServerCall([&](ISC_STATUS* s) { return FClient->isc_commit_retaining(s, &FHandle); });
-        break;
-    case TEnd::RollbackRetaining:
-        ServerCall([&](ISC_STATUS* s) { return FClient->isc_rollback_retaining(s, &FHandle); });
-        break;
-    }
-    if (!FHandle)
-        FClient.reset();
+    const TFbClient& fb = FHandle.Client();
+    const auto& end = AHow == TEnd::Commit            ? fb.isc_commit_transaction
+                      : AHow == TEnd::Rollback        ? fb.isc_rollback_transaction
+                      : AHow == TEnd::CommitRetaining ? fb.isc_commit_retaining
+                                                      : fb.isc_rollback_retaining;
+    ServerCall([&] { fb.Call(end, FHandle.Get()); });
+    if (!FHandle)  // ended: the library is let go
+        FHandle.Forget();
 }
 
 void TIBCTransaction::NotifyEnding() noexcept
@@ -345,17 +325,12 @@ void TIBCTransaction::Reset() noexcept
         } catch (...) {
             // ending failed: ignored, as is a swallowed failure below
         }
-        if (FHandle && FClient) {
-            // Still there: a commit the server refused leaves the transaction
-            // alive on it, and a dropped handle would keep it (and the
-            // attachment, which then cannot detach) open. One rollback; if
-            // that fails too (the server has gone), the handle is dropped.
-            ISC_STATUS_ARRAY status = {};
-            FClient->isc_rollback_transaction(status, &FHandle);
-        }
     }
-    FHandle = 0;
-    FClient.reset();
+    // A handle still there is freed: a commit the server refused leaves the
+    // transaction alive on it, and a dropped handle would keep it (and the
+    // attachment, which then cannot detach) open. Freeing is one rollback;
+    // if that fails too (the server has gone), the handle is dropped.
+    FHandle.Free();
 }
 
 TIBCConnection* TIBCTransaction::WorkConnection() const
@@ -372,9 +347,10 @@ void TIBCTransaction::ExecuteInTransaction(const QString& ASql)
 {
     TIBCConnection* c = WorkConnection();
     const QByteArray sql = ASql.toUtf8();
-    ServerCall([&](ISC_STATUS* s) {
-        return FClient->isc_dsql_execute_immediate(s, c->GetHandle(), &FHandle, 0, sql.constData(), SQL_DIALECT_V6,
-                                                   nullptr);
+    const TFbClient& fb = FHandle.Client();
+    ServerCall([&] {
+        fb.Call(fb.isc_dsql_execute_immediate, c->GetHandle(), FHandle.Get(), 0, sql.constData(), SQL_DIALECT_V6,
+                nullptr);
     });
 }
 

@@ -2,6 +2,7 @@
 // A Firebird transaction over one or more connections.
 
 #include "driver/DB.h"
+#include "driver/FbHandles.h"
 #include "rtl/StringList.h"
 
 #include <ibase.h>
@@ -17,7 +18,6 @@
 
 class TIBCConnection;
 class EIBCError;
-class TFbClient;
 
 namespace IBCTypes {
 Q_NAMESPACE
@@ -66,9 +66,9 @@ public:
     ~TIBCTransaction() override;
 
     // --- state --------------------------------------------------------------
-    bool GetActive() const { return FHandle != 0; }
+    bool GetActive() const { return bool(FHandle); }
     void SetActive(bool AValue);
-    isc_tr_handle* GetHandle() { return &FHandle; }
+    isc_tr_handle* GetHandle() { return FHandle.Get(); }
 
     // --- settings -----------------------------------------------------------
     TIBCIsolationLevel GetIsolationLevel() const { return FIsolationLevel; }
@@ -150,13 +150,13 @@ private:
     void ExecuteInTransaction(const QString& ASql);
     void ReleaseHolders() noexcept;
     void NotifyEnding() noexcept;
-    void ServerCall(const std::function<ISC_STATUS(ISC_STATUS*)>& ACall);
+    // Runs a server call (a Call of the client); a failure goes to OnError
+    // first, and is raised unless OnError swallows it.
+    void ServerCall(const std::function<void()>& ACall);
     // Called by a connection that is being destroyed.
     void ConnectionDestroyed(TIBCConnection* AConnection) noexcept;
 
-    isc_tr_handle FHandle = 0;
-    // The library the handle was made through, held while the handle lives.
-    std::shared_ptr<TFbClient> FClient;
+    TTransactionHandle FHandle;
     TIBCIsolationLevel FIsolationLevel = iblReadCommitted;
     TIBCTransactionAction FDefaultCloseAction = taRollback;
     std::unique_ptr<TStringList> FParams;

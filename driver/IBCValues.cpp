@@ -1,9 +1,10 @@
 #include "driver/IBCValues.h"
 
+#include "driver/IBCColumn.h"
 #include "driver/IBCParams.h"
-#include "driver/IBCSQL.h"
 #include "rtl/Exceptions.h"
 
+#include <ibase.h>
 
 #include <cmath>
 #include <cstring>

@@ -10,7 +10,7 @@
 // the order appended. Unpack writes a record back in the row buffer's
 // layout, where the value decoders read it.
 
-#include "driver/IBCSQL.h"
+#include "driver/IBCColumn.h"
 
 #include <cstddef>
 #include <memory>

@@ -34,8 +34,29 @@ TIniFile::TIniFile(const QString& AFileName) : FFileName(AFileName)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFOpenError(rtl::FileOpenErrorText(AFileName, file.errorString()));
-    QStringDecoder decoder(QStringDecoder::Utf8);  // drops a leading byte-order mark
-    SetText(decoder(bytes));
+    SetText(DecodeText(bytes));
+}
+
+QString TIniFile::DecodeText(const QByteArray& ABytes)
+{
+    // Windows reads a file with a UTF-16 mark as UTF-16 ("Unicode" in its
+    // editors), one with a UTF-8 mark as UTF-8, and any other in the system's
+    // 8-bit encoding, which is UTF-8 here. The mark itself is not text.
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    qsizetype mark = 0;
+    if (ABytes.startsWith("\xEF\xBB\xBF")) {
+        mark = 3;
+    } else if (ABytes.startsWith("\xFF\xFE")) {
+        encoding = QStringConverter::Utf16LE;
+        mark = 2;
+    } else if (ABytes.startsWith("\xFE\xFF")) {
+        encoding = QStringConverter::Utf16BE;
+        mark = 2;
+    }
+    // Stateless: half a character at the end of the file becomes a
+    // replacement character instead of vanishing.
+    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    return decoder.decode(QByteArrayView(ABytes).sliced(mark));
 }
 
 void TIniFile::SetText(const QString& AText)

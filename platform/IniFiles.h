@@ -3,8 +3,10 @@
 // regard to letter case, values trimmed of blanks with one pair of surrounding
 // quotes removed, no escapes and no list splitting, ';' opening a comment only
 // at the start of a line, at most MaxValueLength characters of a value. The
-// file is UTF-8, with or without a byte-order mark.
+// file is UTF-16 (little or big endian) when it begins with that byte-order
+// mark, else UTF-8, with or without its mark.
 
+#include <QByteArray>
 #include <QString>
 #include <vector>
 
@@ -22,6 +24,9 @@ public:
 
     // Parses INI text (for callers that already hold it).
     void SetText(const QString& AText);
+
+    // The text of a file's bytes: by its byte-order mark, without the mark.
+    static QString DecodeText(const QByteArray& ABytes);
 
 private:
     struct TEntry {

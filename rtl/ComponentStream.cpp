@@ -204,9 +204,17 @@ public:
         } else if (c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+')) {
             t.Kind = TTok::Number;
             const qsizetype start = FPos++;
-            while (FPos < FText.size() && (FText.at(FPos).isDigit() || FText.at(FPos) == QLatin1Char('.') ||
-                                           FText.at(FPos) == QLatin1Char('e') || FText.at(FPos) == QLatin1Char('E')))
+            // Digits, a point, an exponent mark and the exponent's sign
+            // ("-1.5e+300", as doubles are written).
+            while (FPos < FText.size()) {
+                const QChar d = FText.at(FPos);
+                const bool exponent = d == QLatin1Char('e') || d == QLatin1Char('E');
+                const bool sign = (d == QLatin1Char('+') || d == QLatin1Char('-'))
+                                  && (FText.at(FPos - 1) == QLatin1Char('e') || FText.at(FPos - 1) == QLatin1Char('E'));
+                if (!d.isDigit() && d != QLatin1Char('.') && !exponent && !sign)
+                    break;
                 ++FPos;
+            }
             t.Text = FText.mid(start, FPos - start);
         } else if (c.isLetter() || c == QLatin1Char('_')) {
             t.Kind = TTok::Ident;
@@ -472,7 +480,7 @@ private:
 
         QString gate;
         if (ClassInfo(meta, QByteArray("StreamDeferred:") + prop.name(), &gate)) {
-            FDeferred.push_back([this, object, prop, value, gate, last] {
+            FDeferred.push_back([object, prop, value, gate, last] {
                 if (!GateOpen(object, gate))
                     return;
                 if (!prop.write(object, value))

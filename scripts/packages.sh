@@ -2,6 +2,10 @@
 # scripts/test.sh and scripts/demo.sh.
 ZUN_PACKAGES=(
   cmake make g++ pkg-config
+  # The sanitizer build and the fuzzers: clang, its runtimes (ASan, UBSan,
+  # libFuzzer) and llvm-symbolizer, without which reports carry no function
+  # names and the leak suppressions, which name functions, match nothing.
+  clang libclang-rt-14-dev llvm
   qt6-base-dev libgl-dev
   libgtest-dev libbenchmark-dev
   firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev

@@ -1,9 +1,11 @@
-// Client library loading and the driver error, without a server.
+// Client library loading, the driver error and the handle owners, without a
+// server.
 
 #include "driver/FbClient.h"
+#include "driver/FbHandles.h"
 #include "driver/IBCError.h"
 #include "support/TestServer.h"
-#include "QtPrint.h"
+#include "support/QtPrint.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -113,4 +115,96 @@ TEST(IBCError, DecodesTextsAsUtf8ElseLatin1)
 {
     EXPECT_EQ(EIBCError::DecodeText(QByteArray("Contrase\xc3\xb1" "a")), QStringLiteral("Contraseña"));
     EXPECT_EQ(EIBCError::DecodeText(QByteArray("Contrase\xf1" "a")), QStringLiteral("Contraseña"));
+}
+
+TEST(FbClient, CallRaisesTheDriverErrorOfAFailedCall)
+{
+    auto lib = TFbClient::Load(QStringLiteral("fbclient30.dll"));
+    isc_stmt_handle unknown = 0x7ffe1234;
+    try {
+        lib->Call(lib->isc_dsql_free_statement, &unknown, DSQL_drop);
+        ADD_FAILURE() << "no error";
+    } catch (const EIBCError& e) {
+        EXPECT_TRUE(e.HasErrorNumber(isc_bad_stmt_handle)) << e.what();
+        EXPECT_NE(e.GetErrorCode(), 0);
+    }
+}
+
+namespace {
+
+// A handle value the client does not know: its free fails, as it does after
+// a detach or once the server is gone.
+constexpr FB_API_HANDLE KUnknownHandle = 0x7ffe1234;
+
+// An owner frees its handle once, by its kind's call, and swallows the
+// failure; a moved-from owner frees nothing, and Forget makes no call.
+template <typename TOwner>
+void ExpectOwnerFreesOnce(const std::shared_ptr<TFbClient>& ALib, quint64 TFbClient::TCallCounts::*AKind)
+{
+    const auto calls = [&] { return ALib->GetCallCounts().*AKind; };
+    const quint64 before = calls();
+    {
+        TOwner owner(ALib, KUnknownHandle);
+        TOwner moved(std::move(owner));
+        EXPECT_FALSE(owner);
+        TOwner assigned;
+        assigned = std::move(moved);
+        EXPECT_FALSE(moved);
+        ASSERT_TRUE(assigned);
+        EXPECT_EQ(*assigned.Get(), KUnknownHandle);
+        EXPECT_EQ(assigned.GetClient(), ALib);
+        EXPECT_EQ(calls(), before);
+    }
+    EXPECT_EQ(calls(), before + 1);
+
+    TOwner owner(ALib, KUnknownHandle);
+    owner.Free();
+    EXPECT_EQ(calls(), before + 2);
+    EXPECT_FALSE(owner);
+    EXPECT_EQ(owner.GetClient(), nullptr);  // the library is let go
+    owner.Free();
+    EXPECT_EQ(calls(), before + 2);
+
+    {
+        TOwner forgotten(ALib, KUnknownHandle);
+        forgotten.Forget();
+        EXPECT_EQ(forgotten.GetClient(), nullptr);
+        TOwner target(ALib, KUnknownHandle);
+        target = TOwner(ALib, KUnknownHandle + 1);  // frees the handle it had
+        EXPECT_EQ(calls(), before + 3);
+        EXPECT_EQ(*target.Get(), KUnknownHandle + 1);
+    }
+    EXPECT_EQ(calls(), before + 4);
+}
+
+}  // namespace
+
+TEST(FbHandles, EachKindFreesOnceByItsOwnCallAndSwallowsAFailure)
+{
+    auto lib = TFbClient::Load(QStringLiteral("fbclient30.dll"));
+    using TCounts = TFbClient::TCallCounts;
+    const TCounts before = lib->GetCallCounts();
+    {
+        SCOPED_TRACE("attachment");
+        ExpectOwnerFreesOnce<TAttachmentHandle>(lib, &TCounts::Attach);
+    }
+    {
+        SCOPED_TRACE("transaction");
+        ExpectOwnerFreesOnce<TTransactionHandle>(lib, &TCounts::Transaction);
+    }
+    {
+        SCOPED_TRACE("statement");
+        ExpectOwnerFreesOnce<TStatementHandle>(lib, &TCounts::Free);
+    }
+    {
+        SCOPED_TRACE("BLOB");
+        ExpectOwnerFreesOnce<TBlobHandle>(lib, &TCounts::Blob);
+    }
+    // Each kind's frees went to its own call only.
+    const TCounts after = lib->GetCallCounts();
+    EXPECT_EQ(after.Attach - before.Attach, 4u);
+    EXPECT_EQ(after.Transaction - before.Transaction, 4u);
+    EXPECT_EQ(after.Free - before.Free, 4u);
+    EXPECT_EQ(after.Blob - before.Blob, 4u);
+    EXPECT_EQ(after.NonFetch() - before.NonFetch(), 16u);
 }

@@ -5,7 +5,7 @@
 #include "rtl/ComponentStream.h"
 #include "rtl/Exceptions.h"
 
-#include "QtPrint.h"
+#include "support/QtPrint.h"
 #include <QBuffer>
 #include <gtest/gtest.h>
 

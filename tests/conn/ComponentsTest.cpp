@@ -4,10 +4,11 @@
 #include "dataaccess/DAIBCDatabase.h"
 #include "driver/IBCError.h"
 #include "rtl/Exceptions.h"
+#include "support/PlainDataSet.h"
+#include "support/QtPrint.h"
 
 #include <QMetaProperty>
 #include <gtest/gtest.h>
-#include "QtPrint.h"
 #include <memory>
 
 namespace {
@@ -317,14 +318,7 @@ TEST(Ownership, MainDatabaseFindsTheConnectionThatHasThisAsDefault)
     EXPECT_THROW(t.GetConnection(1), EArgumentOutOfRangeException);
 }
 
-class PlainDataSet : public TDataSet {
-public:
-    using TDataSet::TDataSet;
-    bool GetActive() const override { return FActive; }
-    void Open() override { FActive = true; }
-    void Close() override { FActive = false; }
-    bool FActive = false;
-};
+using zuntest::PlainDataSet;
 
 TEST(TzunDADatabase, CloseDataSetsLeavesOtherDataSetsOpen)
 {

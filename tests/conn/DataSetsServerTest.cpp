@@ -5,6 +5,7 @@
 #include "driver/IBCParams.h"
 #include "driver/IBCSQL.h"
 #include "rtl/Exceptions.h"
+#include "support/PlainDataSet.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,7 @@ namespace {
 
 const zuntest::ServerInfo& Server() { return zuntest::SharedServer(); }
 
-class PlainDataSet : public TDataSet {
-public:
-    using TDataSet::TDataSet;
-    bool GetActive() const override { return FActive; }
-    void Open() override { FActive = true; }
-    void Close() override { FActive = false; }
-    bool FActive = false;
-};
+using zuntest::PlainDataSet;
 
 // A query of the driver's family whose closing fails.
 class RefusingQuery : public TIBCQuery {

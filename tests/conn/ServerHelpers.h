@@ -3,7 +3,7 @@
 
 #include "dataaccess/DAIBCDatabase.h"
 #include "support/TestServer.h"
-#include "QtPrint.h"
+#include "support/QtPrint.h"
 
 #include <QString>
 #include <memory>

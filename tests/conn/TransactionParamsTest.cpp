@@ -7,7 +7,7 @@
 #include "rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
-#include "QtPrint.h"
+#include "support/QtPrint.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
-#include "QtPrint.h"
+#include "support/QtPrint.h"
 
 namespace {
 
@@ -138,6 +138,9 @@ TEST(SplitText, GivesOnePieceMoreThanSeparators)
         {"abc", ".", {"abc"}},
         {"a::b::", "::", {"a", "b", ""}},
         {"a:b", "::", {"a:b"}},
+        // a separator that overlaps itself: the last "aa" is not a separator
+        {"aaa", "aa", {"", "a"}},
+        {"aaaa", "aa", {"", "", ""}},
         {"abc", "", {"abc"}},
     };
     for (const Case& c : cases) {

@@ -2,7 +2,7 @@
 
 #include "conversion/LineaComandos.h"
 
-#include "conn/QtPrint.h"
+#include "support/QtPrint.h"
 
 #include <gtest/gtest.h>
 

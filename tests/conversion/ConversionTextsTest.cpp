@@ -4,7 +4,7 @@
 #include "conversion/ConversionUsuarios.h"
 #include "conversion/InformeConversion.h"
 
-#include "conn/QtPrint.h"
+#include "support/QtPrint.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <stdexcept>
 
@@ -33,6 +36,32 @@ QString SqlQuote(const QString& AText)
 }
 
 }  // namespace
+
+int FreePort()
+{
+    for (;;) {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+        ::close(s);
+        const int port = ntohs(addr.sin_port);
+        if (port != 3050)
+            return port;
+    }
+}
+
+QString SqlText(const QString& AText) { return SqlQuote(AText); }
+
+QString Delimited(const QString& AName)
+{
+    QString s = AName;
+    s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
 
 QString ForeignLegacyProcesses()
 {

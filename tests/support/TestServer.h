@@ -28,6 +28,13 @@ QString ScriptsDir();
 // fixture did not run.
 const ServerInfo& SharedServer();
 
+// A port on 127.0.0.1 that nothing holds right now (never 3050).
+int FreePort();
+// A text as an SQL string literal, and a name as a delimited identifier (as a
+// login gives it to keep its letter case).
+QString SqlText(const QString& AText);
+QString Delimited(const QString& AName);
+
 // Runs isql-fb with the script on its standard input; returns its exit code and
 // fills AOutput with what it printed (stdout and stderr).
 int RunIsql(const QString& AScript, QString* AOutput = nullptr, const QStringList& AArgs = {});

@@ -7,7 +7,7 @@
 #include "driver/IBCError.h"
 #include "support/TestServer.h"
 
-#include "conn/QtPrint.h"
+#include "support/QtPrint.h"
 
 #include <gtest/gtest.h>
 
@@ -30,32 +30,11 @@
 
 namespace {
 
+using zuntest::Delimited;
+using zuntest::FreePort;
+using zuntest::SqlText;
+
 const QString Success = QStringLiteral("La conversión de usuarios Firebird terminó correctamente.");
-
-int FreePort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(s);
-    return ntohs(addr.sin_port);
-}
-
-QString SqlText(QString AText)
-{
-    AText.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + AText + QLatin1Char('\'');
-}
-
-QString Delimited(QString AName)
-{
-    AName.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + AName + QLatin1Char('"');
-}
 
 struct TRun {
     int Status = -1;

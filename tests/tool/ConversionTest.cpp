@@ -5,7 +5,7 @@
 // names the target's folder before the first connection and the target stays
 // the same for every test here; each test uses account names of its own.
 
-#include "ToolTestPlatform.h"
+#include "support/ToolTestPlatform.h"
 #include "dataaccess/DAIBCDatabase.h"
 #include "driver/IBCError.h"
 #include "support/TestServer.h"
@@ -34,6 +34,10 @@ extern char** environ;
 
 namespace {
 
+using zuntest::Delimited;
+using zuntest::FreePort;
+using zuntest::SqlText;
+
 const QString Success = QStringLiteral("La conversión de usuarios Firebird terminó correctamente.");
 const QString LegacyConnect =
     QStringLiteral("No es posible conectarse a la base de datos de seguridad de la versión anterior de Firebird.\rError: ");
@@ -51,32 +55,6 @@ const QString TargetError =
 const QString TooOld = QStringLiteral(
     "No es posible iniciar la conversión.\rLa conversión requiere un servidor Firebird\rversión 3.0 o posterior "
     "ejecutándose.");
-
-int FreePort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(s);
-    return ntohs(addr.sin_port);
-}
-
-QString SqlText(QString AText)
-{
-    AText.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + AText + QLatin1Char('\'');
-}
-
-// A delimited user name, as a login gives it to keep its letter case.
-QString Delimited(QString AName)
-{
-    AName.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + AName + QLatin1Char('"');
-}
 
 // A window whose legacy read fails with a given error, as a test double.
 class TFailingReadForm : public TZelmoraForm {
@@ -290,11 +268,10 @@ void ConversionTest::layout2xCopiesEveryAccountButSysdba()
         TToolTestPlatform platform;
         TZelmoraForm form;
         SetPaths(form, old);
-        form.show();
-        form.btnConvertirClick();
-        QCOMPARE(platform.Boxes.size(), size_t(1));
-        QCOMPARE(platform.Boxes[0].Kind, TMessageKind::Information);
-        QCOMPARE(platform.Boxes[0].Text, Success);
+        const std::optional<TShownBox> box = ConvertirConUnaCaja(form, platform);
+        QVERIFY(box);
+        QCOMPARE(box->Kind, TMessageKind::Information);
+        QCOMPARE(box->Text, Success);
         QVERIFY(!form.isVisible());  // the window closes after a successful run
         QVERIFY(form.btnConvertir->isEnabled());
         QCOMPARE(platform.Sleeps, 0);
@@ -329,9 +306,9 @@ void ConversionTest::layout15()
     TToolTestPlatform platform;
     TZelmoraForm form;
     SetPaths(form, old);
-    form.btnConvertirClick();
-    QCOMPARE(platform.Boxes.size(), size_t(1));
-    QCOMPARE(platform.Boxes[0].Text, Success);
+    const std::optional<TShownBox> box = ConvertirConUnaCaja(form, platform);
+    QVERIFY(box);
+    QCOMPARE(box->Text, Success);
     QStringList read = form.GetListaUsuarios().ToQStringList();
     read.sort();
     QCOMPARE(read, (QStringList{QStringLiteral("Mixto_15"), QStringLiteral("pepe_15")}));
@@ -346,9 +323,9 @@ void ConversionTest::emptyOldDatabase()
     TToolTestPlatform platform;
     TZelmoraForm form;
     SetPaths(form, old);
-    form.btnConvertirClick();
-    QCOMPARE(platform.Boxes.size(), size_t(1));
-    QCOMPARE(platform.Boxes[0].Text, Success);
+    const std::optional<TShownBox> box = ConvertirConUnaCaja(form, platform);
+    QVERIFY(box);
+    QCOMPARE(box->Text, Success);
     QCOMPARE(form.GetListaUsuarios().GetCount(), 0);
     QCOMPARE(TargetUsers().size(), before);
 }
@@ -456,14 +433,13 @@ void ConversionTest::wrongTargetPassword()
     TToolTestPlatform platform;
     TZelmoraForm form;
     SetPaths(form, old);
-    form.show();
-    form.btnConvertirClick();
-    QCOMPARE(platform.Boxes.size(), size_t(1));
-    QCOMPARE(platform.Boxes[0].Kind, TMessageKind::Error);
-    QVERIFY2(platform.Boxes[0].Text.startsWith(TargetError), qPrintable(platform.Boxes[0].Text));
-    QVERIFY2(platform.Boxes[0].Text.contains(QStringLiteral("user name and password are not defined")),
-             qPrintable(platform.Boxes[0].Text));
-    QVERIFY(!platform.Boxes[0].Text.contains(FTarget->Info().Password));
+    const std::optional<TShownBox> box = ConvertirConUnaCaja(form, platform);
+    QVERIFY(box);
+    QCOMPARE(box->Kind, TMessageKind::Error);
+    QVERIFY2(box->Text.startsWith(TargetError), qPrintable(box->Text));
+    QVERIFY2(box->Text.contains(QStringLiteral("user name and password are not defined")),
+             qPrintable(box->Text));
+    QVERIFY(!box->Text.contains(FTarget->Info().Password));
     QVERIFY(form.isVisible());
     QVERIFY(form.btnConvertir->isEnabled());
     QVERIFY(!TargetUsers().contains(QStringLiteral("PW_2X")));
@@ -683,9 +659,9 @@ void ConversionTest::legacyPortTakenStartsNothing()
     {
         TZelmoraForm form;
         SetPaths(form, old);
-        form.btnConvertirClick();
-        QCOMPARE(platform.Boxes.size(), size_t(1));
-        QCOMPARE(platform.Boxes[0].Text,
+        const std::optional<TShownBox> box = ConvertirConUnaCaja(form, platform);
+        QVERIFY(box);
+        QCOMPARE(box->Text,
                  LegacyConnect + QStringLiteral("El puerto %1 ya está en uso por otro programa; el servidor privado "
                                                 "de Firebird 2.5 no puede usarlo.")
                                      .arg(FLegacyPort));
@@ -723,9 +699,9 @@ void ConversionTest::legacyServerThatNeverAnswers()
     {
         TZelmoraForm form;
         SetPaths(form, old);
-        form.btnConvertirClick();
-        QCOMPARE(platform.Boxes.size(), size_t(1));
-        QCOMPARE(platform.Boxes[0].Text,
+        const std::optional<TShownBox> box = ConvertirConUnaCaja(form, platform);
+        QVERIFY(box);
+        QCOMPARE(box->Text,
                  LegacyConnect + QStringLiteral("El servidor privado de Firebird 2.5 terminó o no empezó a atender en "
                                                 "el puerto %1.")
                                      .arg(FLegacyPort));
@@ -785,9 +761,9 @@ void ConversionTest::progressCancelAndRerun()
 
     form.GetConversion().OnProgreso = original;
     platform.Boxes.clear();
-    form.btnConvertirClick();
-    QCOMPARE(platform.Boxes.size(), size_t(1));
-    QCOMPARE(platform.Boxes[0].Text, Success);
+    const std::optional<TShownBox> box = ConvertirConUnaCaja(form, platform);
+    QVERIFY(box);
+    QCOMPARE(box->Text, Success);
     QCOMPARE(form.GetConversion().ContarCuentas(TEstadoCuenta::YaExistia), 20);
     QCOMPARE(form.GetConversion().ContarCuentas(TEstadoCuenta::Creada), 10);
     QVERIFY(!form.isVisible());

@@ -1,13 +1,16 @@
-// Platform services that need no window: message texts, image names, and the
-// process services on real processes (copies of /bin/sleep under names of
-// their own, so that nothing else running is touched).
+// Platform services that need no window: message texts, image names, the INI
+// reader, and the process services on real processes (copies of /bin/sleep
+// under names of their own, so that nothing else running is touched).
 
+#include "platform/IniFiles.h"
 #include "platform/NativePlatform.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -15,6 +18,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& AText, std::ostream* AOut) { *AOut << '"' << AText.toStdString() << '"'; }
 
 namespace {
 
@@ -185,12 +191,67 @@ TEST_F(PlatformProcess, WaitForInputIdleEndsWhenThePortAcceptsOrTheProcessEnds)
     EXPECT_FALSE(FPlatform.WaitForInputIdle(*p, QStringLiteral("not a port")));
     FPlatform.TerminateProcess(*p, 0);
 
-    // Nothing listens: the wait ends with the process (well before its time limit).
+    // Nothing listens: the wait ends with the process, a short while after it
+    // and not at the time limit.
     TLoopbackSocket closed(false);
-    auto q = FPlatform.StartProcess(FProgram, {QStringLiteral("0.2")}, FDir.path(), false);
-    ASSERT_NE(q, nullptr);
-    EXPECT_FALSE(FPlatform.WaitForInputIdle(*q, QString::number(closed.Port)));
-    EXPECT_FALSE(q->Running());
+    for (const char* lifetime : {"0", "0.2"}) {
+        SCOPED_TRACE(lifetime);
+        auto q = FPlatform.StartProcess(FProgram, {QString::fromLatin1(lifetime)}, FDir.path(), false);
+        ASSERT_NE(q, nullptr);
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_FALSE(FPlatform.WaitForInputIdle(*q, QString::number(closed.Port)));
+        static_assert(TNativePlatform::InputIdleTimeoutMs > 5000, "the bound lies well below the wait's limit");
+        EXPECT_LT(waited.elapsed(), 5000);
+        EXPECT_FALSE(q->Running());
+    }
+}
+
+TEST(PlatformPort, EmptyPortIsTheClientsDefaultAndAnythingElseMustBeAPortNumber)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"", 3050},   {"3051", 3051}, {" 3052 ", 3052}, {"1", 1},      {"65535", 65535},
+        {"0", 0},     {"65536", 0},   {"-1", 0},        {"   ", 0},    {"30a", 0},
+        {"3050x", 0}, {"x", 0}};
+    for (const auto& [text, port] : cases)
+        EXPECT_EQ(platform::PortNumber(QString::fromLatin1(text)), port) << "'" << text << "'";
+}
+
+// The same Zelmora.ini in each encoding a Windows editor saves it in.
+TEST(PlatformIniFile, ReadsUtf8AndUtf16WithTheirByteOrderMarksAlike)
+{
+    const QString text = QStringLiteral("[Firebird25]\r\npuerto=3051\r\nsysdba_password=contraseña\r\n"
+                                        "[Firebird30]\r\nsysdba_password=\" ñu € \U0001D11E \"\r\n");
+    struct Case {
+        const char* Name;
+        QStringConverter::Encoding Encoding;
+        bool Mark;
+    };
+    const Case cases[] = {{"UTF-8", QStringConverter::Utf8, false},
+                          {"UTF-8 with mark", QStringConverter::Utf8, true},
+                          {"UTF-16 LE with mark", QStringConverter::Utf16LE, true},
+                          {"UTF-16 BE with mark", QStringConverter::Utf16BE, true}};
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = dir.filePath(QString::fromLatin1(c.Name) + QStringLiteral(".ini"));
+        QStringEncoder encoder(c.Encoding, c.Mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(encoder.encode(text));
+        f.close();
+        const TIniFile ini(file);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Firebird25"), QStringLiteral("puerto"), QStringLiteral("-")),
+                  QStringLiteral("3051"));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Firebird25"), QStringLiteral("sysdba_password"), QStringLiteral("-")),
+                  QStringLiteral("contraseña"));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Firebird30"), QStringLiteral("sysdba_password"), QStringLiteral("-")),
+                  QStringLiteral(" ñu € \U0001D11E "));
+    }
+    // Half a character at the end of a UTF-16 file is not lost silently.
+    EXPECT_EQ(TIniFile::DecodeText(QByteArray("\xFF\xFE" "a\0b", 5)), QStringLiteral("a\uFFFD"));
+    // A second mark after the first is text.
+    EXPECT_EQ(TIniFile::DecodeText(QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFk")), QStringLiteral("\uFEFFk"));
 }
 
 TEST(PlatformFiles, FilesFoldersAndEnvironment)

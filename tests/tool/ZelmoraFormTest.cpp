@@ -2,7 +2,7 @@
 // installation folders found at start, browsing, the checks of the two paths
 // and of the configuration file, and the native message box and file dialog.
 
-#include "ToolTestPlatform.h"
+#include "support/ToolTestPlatform.h"
 #include "platform/Dialogs.h"
 #include "platform/gui/DesktopPlatform.h"
 #include "platform/gui/Fonts.h"

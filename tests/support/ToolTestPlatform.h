@@ -4,6 +4,7 @@
 // folder tests and the process services answer from tables.
 
 #include "platform/NativePlatform.h"
+#include "tool/ZelmoraFrm.h"
 
 #include <QMap>
 #include <QSet>
@@ -101,3 +102,20 @@ public:
 private:
     TPlatform* FPrevious;
 };
+
+// Shows the window, presses "Convertir" and returns the one box the run
+// showed; none (after printing what was shown) when it showed none or more.
+inline std::optional<TShownBox> ConvertirConUnaCaja(TZelmoraForm& AForm, TToolTestPlatform& APlatform)
+{
+    APlatform.Boxes.clear();
+    AForm.show();
+    AForm.btnConvertirClick();
+    if (APlatform.Boxes.size() == 1)
+        return APlatform.Boxes.front();
+    QStringList texts;
+    for (const TShownBox& b : APlatform.Boxes)
+        texts << b.Text;
+    qWarning("%d boxes instead of one: %s", static_cast<int>(APlatform.Boxes.size()),
+             qPrintable(texts.join(QStringLiteral(" | "))));
+    return std::nullopt;
+}

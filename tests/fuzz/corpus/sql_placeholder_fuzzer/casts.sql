@@ -1,0 +1,2 @@
+SELECT a::b, :x::y, :"a""b", :"" FROM R
+-- end
