@@ -6,11 +6,10 @@
 
 #include <ibase.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <bit>
-#include <charconv>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif

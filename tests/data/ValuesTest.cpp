@@ -1,15 +1,55 @@
 // Exact decimals and dates in the forms the server uses.
 
+#include "driver/Fields.h"
 #include "driver/IBCSQL.h"
 #include "driver/IBCValues.h"
 #include "driver/RecordStore.h"
+#include "rtl/Exceptions.h"
+#include "support/QtPrint.h"
 
 #include <gtest/gtest.h>
+
+#include <QDate>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
+
+namespace {
+
+// A row buffer of one column: its data at 0, its null indicator after it.
+struct TOneColumn {
+    TIBCColumn Column;
+    std::vector<char> Row;
+
+    TOneColumn(short ASqlType, short ALength, short AScale = 0, short ACharSet = 0)
+    {
+        Column.SqlType = ASqlType;
+        Column.Length = ALength;
+        Column.Scale = AScale;
+        Column.CharSet = ACharSet;
+        Column.NullOffset = ALength + 2;
+        Row.assign(static_cast<size_t>(ALength) + 4, '\0');
+    }
+    template <typename T>
+    const char* With(T AValue, int AOffset = 0)
+    {
+        std::memcpy(Row.data() + AOffset, &AValue, sizeof AValue);
+        return Row.data();
+    }
+    const char* WithText(const std::string& ABytes)
+    {
+        const auto len = static_cast<unsigned short>(ABytes.size());
+        std::memcpy(Row.data(), &len, 2);
+        std::memcpy(Row.data() + 2, ABytes.data(), len);
+        return Row.data();
+    }
+};
+
+}  // namespace
 
 TEST(Values, ScaledIntegersToText)
 {
@@ -135,4 +175,193 @@ TEST(Values, RecordStoreGivesBackEveryRow)
     EXPECT_GE(store.GetBytesHeld(), store.GetBytesUsed());
     store.Clear();
     EXPECT_EQ(store.GetCount(), 0);
+}
+
+// Text columns read as Qt decodes their bytes: UTF-8 with QString::fromUtf8
+// (a leading byte-order mark dropped, replacement characters for what is not
+// well-formed), OCTETS byte by byte, NONE as UTF-8 when it is that and else
+// byte by byte. Multi-byte characters sit at every place of the blocks that
+// are widened at once, and texts run past the short-text buffer.
+TEST(Values, TextsReadAsQtDecodesTheirBytes)
+{
+    std::vector<std::string> texts = {
+        "", "plain", "Ñandú Comercial del Sur S.A.", "€ 12,50", "clef \xF0\x9D\x84\x9E!", "\xEF\xBF\xBF\xED\x9F\xBF",
+        "\xEF\xBB\xBF", "\xEF\xBB\xBFlead", "in\xEF\xBB\xBFside",
+        // not well-formed: overlong, surrogate, past U+10FFFF, cut short, stray
+        "\xC0\x80", "a\xE0\x80\x80" "b", "\xED\xA0\x80", "\xF4\x90\x80\x80", "abc\xC3", "\xE2\x82", "x\x80y", "\xFF\xFE",
+        "\xC3\xA9\xC3", "0123456789abcdef\xF0\x9F\x98",
+    };
+    for (int at : {0, 1, 7, 8, 9, 15, 16, 17, 31}) {
+        texts.push_back(std::string(static_cast<size_t>(at), 'x') + "\xC3\xB1" + std::string(20, 'y'));
+        texts.push_back(std::string(static_cast<size_t>(at), 'x') + "\xE2\x82\xAC" + "\xF0\x9F\x98\x80z");
+        texts.push_back(std::string(static_cast<size_t>(at), 'x') + "\xE2\x82" + std::string(20, 'y'));
+    }
+    std::string longText;
+    while (longText.size() < 600)
+        longText += "Nota a\xC3\xB1" "b ";
+    texts.push_back(longText);
+    texts.push_back(longText.substr(0, 599) + "\xC3");
+    texts.push_back(std::string(300, 'q'));
+
+    TOneColumn c(SQL_VARYING, 1000);
+    QString reused;
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(QByteArray::fromStdString(t).toHex().toStdString());
+        const char* row = c.WithText(t);
+        const QByteArray bytes = QByteArray::fromStdString(t);
+        const QString utf8 = QString::fromUtf8(bytes);
+        const QString latin1 = QString::fromLatin1(bytes);
+        const bool wellFormed = utf8.toUtf8() == (bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+        c.Column.CharSet = 4;  // UTF8
+        EXPECT_EQ(ibcvalues::AsString(c.Column, row), utf8);
+        EXPECT_EQ(ibcvalues::Text(c.Column, row), utf8);
+        ASSERT_TRUE(ibcvalues::AssignString(c.Column, row, reused));
+        EXPECT_EQ(reused, utf8);
+        EXPECT_FALSE(ibcvalues::AsString(c.Column, row).isNull());
+        c.Column.CharSet = 1;  // OCTETS
+        EXPECT_EQ(ibcvalues::AsString(c.Column, row), latin1);
+        c.Column.CharSet = 0;  // NONE
+        if (wellFormed) {
+            EXPECT_EQ(ibcvalues::AsString(c.Column, row), utf8);
+        }
+    }
+    c.Column.CharSet = 0;
+    for (const char* t : {"\xFF\xFE", "abc\xC3", "x\x80y", "caf\xE9"})
+        EXPECT_EQ(ibcvalues::AsString(c.Column, c.WithText(t)), QString::fromLatin1(t)) << t;
+}
+
+// A text a reader keeps is never overwritten by the next read into the same
+// string, and a NULL leaves the string as it was.
+TEST(Values, ATextKeptByTheReaderStaysAsItWas)
+{
+    TOneColumn c(SQL_VARYING, 100, 0, 4);
+    QString field;
+    ASSERT_TRUE(ibcvalues::AssignString(c.Column, c.WithText("first value"), field));
+    const QString kept = field;
+    ASSERT_TRUE(ibcvalues::AssignString(c.Column, c.WithText("second"), field));
+    EXPECT_EQ(kept, QStringLiteral("first value"));
+    EXPECT_EQ(field, QStringLiteral("second"));
+    ASSERT_TRUE(ibcvalues::AssignString(c.Column, c.WithText("3rd"), field));
+    EXPECT_EQ(field, QStringLiteral("3rd"));
+    ASSERT_TRUE(ibcvalues::AssignString(c.Column, c.WithText(""), field));
+    EXPECT_TRUE(field.isEmpty());
+    EXPECT_FALSE(field.isNull());
+    c.With<short>(-1, c.Column.NullOffset);
+    EXPECT_FALSE(ibcvalues::AssignString(c.Column, c.Row.data(), field));
+    EXPECT_TRUE(ibcvalues::AsString(c.Column, c.Row.data()).isNull());
+}
+
+// Scaled integers of every width and scale give their digits, with the
+// fraction's trailing zeros dropped.
+TEST(Values, ScaledColumnsGiveTheirDigits)
+{
+    auto expected = [](qint64 AValue, int AScale) {
+        QString digits = QString::number(AValue);
+        const bool negative = digits.startsWith(QLatin1Char('-'));
+        if (negative)
+            digits.remove(0, 1);
+        const int decimals = -AScale;
+        if (digits.size() <= decimals)
+            digits.prepend(QString(decimals - digits.size() + 1, QLatin1Char('0')));
+        QString whole = digits.left(digits.size() - decimals);
+        QString frac = digits.right(decimals);
+        while (frac.endsWith(QLatin1Char('0')))
+            frac.chop(1);
+        return (negative ? QStringLiteral("-") : QString()) + whole + (frac.isEmpty() ? QString() : QLatin1Char('.') + frac);
+    };
+    std::mt19937_64 random(7);
+    std::vector<qint64> values = {0, 1, -1, 5, -5, 10, 99, 100, 101, -1000, 32767, -32768, 2147483647, -2147483647 - 1,
+                                  std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()};
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(static_cast<qint64>(random() >> (random() % 64)) * (i % 2 ? -1 : 1));
+    for (const short type : {short(SQL_SHORT), short(SQL_LONG), short(SQL_INT64)}) {
+        TOneColumn c(type, type == SQL_SHORT ? 2 : type == SQL_LONG ? 4 : 8);
+        for (int scale = 0; scale >= -18; --scale) {
+            c.Column.Scale = static_cast<short>(scale);
+            for (qint64 v : values) {
+                const char* row = type == SQL_SHORT  ? c.With(static_cast<short>(v))
+                                  : type == SQL_LONG ? c.With(static_cast<qint32>(v))
+                                                     : c.With(v);
+                const qint64 stored = ibcvalues::RawInteger(c.Column, row);
+                ASSERT_EQ(ibcvalues::AsString(c.Column, row), expected(stored, scale)) << stored << " " << scale;
+            }
+        }
+    }
+}
+
+// Server dates, times and timestamps as text, by the proleptic Gregorian
+// calendar QDate keeps (no year 0), whole milliseconds shown when there are
+// any, and no zone anywhere.
+TEST(Values, ServerDatesAndTimesAsText)
+{
+    constexpr qint64 kJulianOfZero = 2400001;
+    TOneColumn date(SQL_TYPE_DATE, 4);
+    for (qint32 days = -1000000; days <= 3100000; days += 997) {
+        const QDate d = QDate::fromJulianDay(days + kJulianOfZero);
+        if (d.year() < 1 || d.year() > 9999)
+            continue;
+        ASSERT_EQ(ibcvalues::AsString(date.Column, date.With(days)),
+                  QString::asprintf("%04d-%02d-%02d", d.year(), d.month(), d.day()))
+            << days;
+    }
+    struct DateCase {
+        qint32 Days;
+        const char* Text;
+    };
+    const DateCase dates[] = {
+        {0, "1858-11-17"},         {58546, "2019-03-04"},    {51603, "2000-02-29"},   {-678575, "0001-01-01"},
+        {-678576, "-0001-12-31"},  {-678941, "-0001-01-01"}, {-678942, "-0002-12-31"}, {2973483, "9999-12-31"},
+        {2973484, "10000-01-01"},
+    };
+    for (const DateCase& c : dates)
+        EXPECT_EQ(ibcvalues::AsString(date.Column, date.With(c.Days)), QString::fromLatin1(c.Text)) << c.Days;
+
+    struct TimeCase {
+        quint32 Fractions;  // 1/10000 s
+        const char* Text;
+    };
+    const TimeCase times[] = {
+        {0, "00:00:00"},           {9, "00:00:00"},          {10, "00:00:00.001"}, {450000000, "12:30:00"},
+        {863999999, "23:59:59.999"}, {37000070, "01:01:40.007"},
+    };
+    TOneColumn time(SQL_TYPE_TIME, 4);
+    TOneColumn stamp(SQL_TIMESTAMP, 8);
+    for (const TimeCase& c : times) {
+        EXPECT_EQ(ibcvalues::AsString(time.Column, time.With(c.Fractions)), QString::fromLatin1(c.Text));
+        stamp.With<qint32>(58546);
+        EXPECT_EQ(ibcvalues::AsString(stamp.Column, stamp.With(c.Fractions, 4)),
+                  QStringLiteral("2019-03-04 ") + QString::fromLatin1(c.Text));
+    }
+}
+
+// The lookup by name finds what a scan from the first field finds: the exact
+// spelling first, else regardless of case, the first of a name twice, also
+// after a field was renamed between two lookups.
+TEST(Values, FieldsFoundByName)
+{
+    TFields fields(nullptr);
+    const char* names[] = {"ID", "NAME", "name", "CREATED"};
+    for (int i = 0; i < 4; ++i) {
+        TIBCColumn c;
+        c.Name = QString::fromLatin1(names[i]);
+        fields.Add(std::make_unique<TField>(nullptr, i, c, TFieldType::ftString));
+    }
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(fields.FieldByName(QString::fromLatin1(names[i]))->GetIndex(), i);
+    EXPECT_EQ(fields.FindField(QStringLiteral("created"))->GetIndex(), 3);
+    EXPECT_EQ(fields.FindField(QStringLiteral("Name"))->GetIndex(), 1);
+    EXPECT_EQ(fields.FindField(QStringLiteral("ID"))->GetIndex(), 0);
+    EXPECT_EQ(fields.FindField(QStringLiteral("CREATED_")), nullptr);
+    EXPECT_THROW(fields.FieldByName(QStringLiteral("MISSING")), EDatabaseError);
+
+    // ID then NAME found; CREATED renamed to "name" comes after the first "name".
+    EXPECT_EQ(fields.FindField(QStringLiteral("NAME"))->GetIndex(), 1);
+    fields.GetField(3)->SetFieldName(QStringLiteral("name"));
+    EXPECT_EQ(fields.FindField(QStringLiteral("name"))->GetIndex(), 2);
+    fields.GetField(2)->SetFieldName(QStringLiteral("ID"));
+    EXPECT_EQ(fields.FindField(QStringLiteral("ID"))->GetIndex(), 0);
+    EXPECT_EQ(fields.FindField(QStringLiteral("ID"))->GetIndex(), 0);
+    EXPECT_EQ(fields.FindField(QStringLiteral("name"))->GetIndex(), 3);
+    EXPECT_EQ(fields.FindField(QStringLiteral("CREATED")), nullptr);
 }
