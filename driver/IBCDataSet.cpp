@@ -788,13 +788,20 @@ void TCustomDADataSet::Next()
         }
         return;
     }
-    if (FCur + 1 < static_cast<int>(FRecIndex.size()) || FetchNext()) {
+    if (FCur + 1 < static_cast<int>(FRecIndex.size())) {
         ++FCur;
-        FBof = false;
-        Scrolled();
+    } else if (FetchNext()) {
+        ++FCur;
+        // The record just fetched is still in the statement's row buffer:
+        // it becomes the current row as it is, without unpacking.
+        std::memcpy(FCurrentRow.data(), FSQLObj->GetRowBuffer(), static_cast<size_t>(FRowSize));
+        FUnpackedSlot = FRecIndex[static_cast<size_t>(FCur)];
     } else {
         FEof = true;
+        return;
     }
+    FBof = false;
+    Scrolled();
 }
 
 void TCustomDADataSet::Prior()

@@ -90,16 +90,31 @@ const qint64 kPow10[] = {1LL,
 // string's characters (char16_t); QDateTime's formatting would look up the
 // local time zone for every value.
 
-// Two digits of 0..99.
+// The digit pairs 00..99, as bytes and as characters.
+template <typename C>
+struct TDigitPairs {
+    C Digits[200];
+};
+
+template <typename C>
+constexpr TDigitPairs<C> MakeDigitPairs()
+{
+    TDigitPairs<C> t{};
+    for (int i = 0; i < 100; ++i) {
+        t.Digits[2 * i] = static_cast<C>('0' + i / 10);
+        t.Digits[2 * i + 1] = static_cast<C>('0' + i % 10);
+    }
+    return t;
+}
+
+template <typename C>
+constexpr TDigitPairs<C> kDigitPairs = MakeDigitPairs<C>();
+
+// Two digits of 0..99, moved as one.
 template <typename C>
 void PutTwo(C* AOut, unsigned AValue)
 {
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    AOut[0] = static_cast<C>(kPairs[2 * AValue]);
-    AOut[1] = static_cast<C>(kPairs[2 * AValue + 1]);
+    std::memcpy(AOut, kDigitPairs<C>.Digits + 2 * AValue, 2 * sizeof(C));
 }
 
 // The last ADigits decimal digits of AValue (of any sign, as they come).
@@ -298,7 +313,7 @@ QString FormatTimestamp(const QDate& ADate, const QTime& ATime)
 // Room for ALength characters in AOut, which then has that size: AOut's own
 // buffer when no other string shares it and it is large enough, else a new
 // one. nullptr for no characters (AOut is then empty, not null).
-char16_t* Room(QString& AOut, qsizetype ALength)
+inline char16_t* Room(QString& AOut, qsizetype ALength)
 {
     if (AOut.isDetached() && AOut.capacity() >= ALength) {
         if (AOut.size() != ALength)
@@ -404,7 +419,7 @@ qsizetype DecodeUtf8(const unsigned char* AIn, qsizetype ALength, char16_t* AOut
 }
 
 // Text bytes of a character set into AOut, as DecodeText gives them.
-void AssignText(const char* AData, int ALength, int ACharSet, QString& AOut)
+inline void AssignText(const char* AData, int ALength, int ACharSet, QString& AOut)
 {
     if (ACharSet == kCharSetOctets || (ACharSet == kCharSetNone && !IsValidUtf8(AData, ALength))) {
         AssignBytes(AData, ALength, AOut);
@@ -440,7 +455,7 @@ void AssignText(const char* AData, int ALength, int ACharSet, QString& AOut)
 // The text of a scaled integer into AOut: its digits, and the fraction
 // without trailing zeros. False for scales this does not handle (positive
 // ones, or more than 18 decimals).
-bool AssignScaled(qint64 AValue, int AScale, QString& AOut)
+inline bool AssignScaled(qint64 AValue, int AScale, QString& AOut)
 {
     if (AScale > 0 || AScale < -18)
         return false;
@@ -451,8 +466,21 @@ bool AssignScaled(qint64 AValue, int AScale, QString& AOut)
     quint64 frac = 0;
     int decimals = 0;
     if (AScale < 0) {
-        whole = mag / kPow10U[-AScale];
-        frac = mag % kPow10U[-AScale];
+        // The usual scales by constants, which the compiler multiplies by.
+        switch (AScale) {
+        case -2:
+            whole = mag / 100;
+            frac = mag % 100;
+            break;
+        case -4:
+            whole = mag / 10000;
+            frac = mag % 10000;
+            break;
+        default:
+            whole = mag / kPow10U[-AScale];
+            frac = mag % kPow10U[-AScale];
+            break;
+        }
         if (frac != 0) {
             decimals = -AScale;
             while (frac % 10 == 0) {
@@ -475,7 +503,7 @@ bool AssignScaled(qint64 AValue, int AScale, QString& AOut)
 
 // The text of a server date, time or timestamp into AOut. False for a time
 // past the day's end, whose text is not of this form.
-bool AssignServerDateTime(const qint32* ADays, const quint32* AFractions, QString& AOut)
+inline bool AssignServerDateTime(const qint32* ADays, const quint32* AFractions, QString& AOut)
 {
     if (AFractions && *AFractions >= kFractionsPerDay)
         return false;
