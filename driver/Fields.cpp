@@ -339,8 +339,11 @@ TField* TFields::ScanFields(const QString& AFieldName) const
 {
     const int count = GetCount();
     // The field found last, asked for again.
-    if (FLastFound >= 0 && FNamesDistinct == 1 && SameName(FItems[static_cast<size_t>(FLastFound)]->GetFieldName(), AFieldName))
-        return FItems[static_cast<size_t>(FLastFound)].get();
+    if (FLastFound >= 0 && FNamesDistinct == 1) {
+        TField* last = FItems[static_cast<size_t>(FLastFound)].get();
+        if (SameName(last->GetFieldName(), AFieldName))
+            return last;
+    }
     // Callers mostly spell the name as the server does: try that first.
     for (int i = 0; i < count; ++i)
         if (FItems[static_cast<size_t>(i)]->GetFieldName() == AFieldName) {

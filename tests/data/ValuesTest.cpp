@@ -188,8 +188,8 @@ TEST(Values, TextsReadAsQtDecodesTheirBytes)
         "", "plain", "Ñandú Comercial del Sur S.A.", "€ 12,50", "clef \xF0\x9D\x84\x9E!", "\xEF\xBF\xBF\xED\x9F\xBF",
         "\xEF\xBB\xBF", "\xEF\xBB\xBFlead", "in\xEF\xBB\xBFside",
         // not well-formed: overlong, surrogate, past U+10FFFF, cut short, stray
-        "\xC0\x80", "a\xE0\x80\x80" "b", "\xED\xA0\x80", "\xF4\x90\x80\x80", "abc\xC3", "\xE2\x82", "x\x80y", "\xFF\xFE",
-        "\xC3\xA9\xC3", "0123456789abcdef\xF0\x9F\x98",
+        "\xC0\x80", "a\xE0\x80\x80" "b", "\xED\xA0\x80", "\xF4\x90\x80\x80", "abc\xC3", "\xE2\x82", "x\x80y",
+        "\xFF\xFE", "\xC3\xA9\xC3", "0123456789abcdef\xF0\x9F\x98",
     };
     for (int at : {0, 1, 7, 8, 9, 15, 16, 17, 31}) {
         texts.push_back(std::string(static_cast<size_t>(at), 'x') + "\xC3\xB1" + std::string(20, 'y'));
@@ -267,7 +267,8 @@ TEST(Values, ScaledColumnsGiveTheirDigits)
         QString frac = digits.right(decimals);
         while (frac.endsWith(QLatin1Char('0')))
             frac.chop(1);
-        return (negative ? QStringLiteral("-") : QString()) + whole + (frac.isEmpty() ? QString() : QLatin1Char('.') + frac);
+        const QString sign = negative ? QStringLiteral("-") : QString();
+        return sign + whole + (frac.isEmpty() ? QString() : QLatin1Char('.') + frac);
     };
     std::mt19937_64 random(7);
     std::vector<qint64> values = {0, 1, -1, 5, -5, 10, 99, 100, 101, -1000, 32767, -32768, 2147483647, -2147483647 - 1,
