@@ -5,6 +5,7 @@
 
 #include "dataaccess/DAIBCDatabase.h"
 #include "driver/IBCError.h"
+#include "support/LogIn.h"
 #include "support/TestServer.h"
 
 #include "support/QtPrint.h"
@@ -283,21 +284,14 @@ protected:
         return users;
     }
 
+    // Only a refused login counts as "cannot log in"; any other failure fails
+    // the test.
     static bool CanLogIn(const QString& AName, const QString& APassword)
     {
-        TzunDADatabase db;
-        db.SetLibraryName(QStringLiteral("fbclient30.dll"));
-        db.SetDatabase(FTarget->Info().Dsn(FLoginDatabase));
-        db.SetUsername(Delimited(AName));
-        db.SetPassword(APassword);
-        try {
-            db.Open();
-        } catch (const EIBCError& e) {
-            EXPECT_EQ(e.GetErrorNumber(), isc_login) << e.what();
-            return false;
-        }
-        db.Close();
-        return true;
+        QString reason;
+        const zuntest::TLogIn r = zuntest::LogIn(FTarget->Info(), FLoginDatabase, AName, APassword, &reason);
+        EXPECT_NE(r, zuntest::TLogIn::Failed) << reason.toStdString();
+        return r == zuntest::TLogIn::Accepted;
     }
 
     static std::unique_ptr<QTemporaryDir> FWork;

@@ -8,6 +8,7 @@
 #include "support/ToolTestPlatform.h"
 #include "dataaccess/DAIBCDatabase.h"
 #include "driver/IBCError.h"
+#include "support/LogIn.h"
 #include "support/TestServer.h"
 #include "tool/ZelmoraFrm.h"
 
@@ -222,23 +223,13 @@ void ConversionTest::RunIsqlOnTarget(const QString& ASql)
 
 bool ConversionTest::CanLogIn(const QString& AName, const QString& APassword)
 {
-    TzunDADatabase db;
-    db.SetLibraryName(QStringLiteral("fbclient30.dll"));
-    db.SetDatabase(FTarget->Info().Dsn(FLoginDatabase));
-    db.SetUsername(Delimited(AName));
-    db.SetPassword(APassword);
-    try {
-        db.Open();
-    } catch (const EIBCError& e) {
-        // Only a refused login counts as "cannot log in"; any other failure
-        // (the server gone, a wrong path) fails the test.
-        if (e.GetErrorNumber() != isc_login)
-            QTest::qFail(e.what(), __FILE__, __LINE__);
-        return false;
-    }
-    const bool ok = db.GetConnected();
-    db.Close();
-    return ok;
+    // Only a refused login counts as "cannot log in"; any other failure fails
+    // the test.
+    QString reason;
+    const zuntest::TLogIn r = zuntest::LogIn(FTarget->Info(), FLoginDatabase, AName, APassword, &reason);
+    if (r == zuntest::TLogIn::Failed)
+        QTest::qFail(qPrintable(reason), __FILE__, __LINE__);
+    return r == zuntest::TLogIn::Accepted;
 }
 
 QList<qint64> ConversionTest::LegacyProcesses() const
