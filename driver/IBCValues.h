@@ -52,7 +52,7 @@ bool StringToScaled(const QString& AText, int AScale, qint64& AResult);
 // Dates and times carry no zone on the server: they are made in UTC, so that
 // no local-time rule (a daylight-saving gap or a repeated hour) can shift or
 // void a value, and written back from the wall-clock date and time a value
-// holds in its own time spec.
+// holds in its own zone (UTC, local or an offset).
 QDateTime MakeDateTime(const QDate& ADate, const QTime& ATime);
 // "yyyy-MM-dd", "HH:mm:ss[.zzz]" and "yyyy-MM-dd HH:mm:ss[.zzz]" of the
 // wall-clock parts, also for a local value that falls in a gap.
