@@ -12,7 +12,7 @@
 // defaults). Fails when the fields' defaults are not
 // what the mode should give.
 
-#include "BenchCommon.h"
+#include "BenchLayer.h"
 
 #include "dataaccess/DAIBCDatabase.h"
 #include "dataaccess/DAIBCQuery.h"
@@ -64,13 +64,7 @@ try {
 
     TzunDADatabase db;
     TzunDATransaction tr;
-    tr.SetDefaultDatabase(&db);
-    db.SetDefaultTransaction(&tr);
-    db.SetLibraryName(QStringLiteral("fbclient30.dll"));
-    db.SetDatabase(QString::fromStdString(server.Dsn(args.Required("db"))));
-    db.SetUsername(QStringLiteral("SYSDBA"));
-    db.SetPassword(QString::fromStdString(server.Password));
-    db.Open();
+    zunbench::OpenLayerConnection(db, tr, server, args.Required("db"));
 
     TzunDAQuery q;
     q.SetDatabase(&db);

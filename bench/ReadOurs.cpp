@@ -4,41 +4,19 @@
 //   bench_read_ours --root SERVER_FOLDER --db FILE --mode cached|forward [--dump ROWS]
 //
 // cached keeps every fetched record (the dataset's default); forward sets
-// UniDirectional, so that only the current record is kept. A build whose
-// dataset has no UniDirectional reports "unavailable=1" for forward and reads
-// nothing.
+// UniDirectional, so that only the current record is kept.
 //
 // Reports seconds (transaction start to commit), rows, and store_mib: how
 // much the resident size grew from before the statement ran to after the last
 // row was read, while the dataset is still open (what it keeps of the rows).
 
-#include "BenchCommon.h"
+#include "BenchLayer.h"
 
 #include "dataaccess/DAIBCDatabase.h"
 #include "dataaccess/DAIBCQuery.h"
 
 #include <QString>
 #include <QStringList>
-
-namespace {
-
-template <class Q>
-concept HasUniDirectional = requires(Q& q) { q.SetUniDirectional(true); };
-
-// True when the query could be made forward-only.
-template <class Q>
-bool MakeForwardOnly(Q& AQuery)
-{
-    if constexpr (HasUniDirectional<Q>) {
-        AQuery.SetUniDirectional(true);
-        return true;
-    } else {
-        (void)AQuery;
-        return false;
-    }
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 try {
@@ -51,21 +29,13 @@ try {
 
     TzunDADatabase db;
     TzunDATransaction tr;
-    tr.SetDefaultDatabase(&db);
-    db.SetDefaultTransaction(&tr);
-    db.SetLibraryName(QStringLiteral("fbclient30.dll"));
-    db.SetDatabase(QString::fromStdString(server.Dsn(args.Required("db"))));
-    db.SetUsername(QStringLiteral("SYSDBA"));
-    db.SetPassword(QString::fromStdString(server.Password));
-    db.Open();
+    zunbench::OpenLayerConnection(db, tr, server, args.Required("db"));
 
     TzunDAQuery q;
     q.SetDatabase(&db);
     q.SetTransaction(&tr);
-    if (mode == "forward" && !MakeForwardOnly(q)) {
-        zunbench::Report("unavailable", 1L);
-        return 0;
-    }
+    if (mode == "forward")
+        q.SetUniDirectional(true);
     const QStringList names{QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("CREATED"),
                             QStringLiteral("AMOUNT"), QStringLiteral("NOTE")};
 

@@ -5,8 +5,7 @@
 # FIGURES: one figure a line: figure, unit, group, ours side, ours key, peer
 #          side, peer key, peer name.
 # RUNS:    one measurement a line: group, round, side, key, value. Rounds
-#          below 0 are warm-ups and are not counted; a side that reported
-#          "unavailable" in a round counts for nothing in that round.
+#          below 0 are warm-ups and are not counted.
 #
 # For every figure the paired ratios ours/peer are taken round by round; the
 # table gives the medians of both sides, the median of the paired ratios and
@@ -52,7 +51,6 @@ FNR == NR {
 
 {
     if ($2 < 0) next
-    if ($4 == "unavailable") { unavailable[$1 SUBSEP $3 SUBSEP $2] = 1; next }
     value[$1 SUBSEP $3 SUBSEP $4 SUBSEP $2] = $5
     if (!(($1 SUBSEP $2) in seen_round)) {
         seen_round[$1 SUBSEP $2] = 1
@@ -70,7 +68,6 @@ function collect(g, side, key, out,    i, r, n) {
     n = 0
     for (i = 1; i <= nrounds[g]; i++) {
         r = round_of[g, i]
-        if ((g SUBSEP side SUBSEP r) in unavailable) continue
         if ((g SUBSEP side SUBSEP key SUBSEP r) in value) out[++n] = value[g, side, key, r]
     }
     return n
@@ -87,8 +84,8 @@ END {
             r = round_of[g, i]
             ko = g SUBSEP oside[f] SUBSEP okey[f] SUBSEP r
             kp = g SUBSEP pside[f] SUBSEP pkey[f] SUBSEP r
-            have_o = (ko in value) && !((g SUBSEP oside[f] SUBSEP r) in unavailable)
-            have_p = (kp in value) && !((g SUBSEP pside[f] SUBSEP r) in unavailable)
+            have_o = ko in value
+            have_p = kp in value
             if (have_o) ov[++no] = value[ko]
             if (have_p) pv[++np] = value[kp]
             if (have_o && have_p && value[kp] != 0) rv[++nr] = value[ko] / value[kp]

@@ -235,7 +235,6 @@ check_texts() {
   [ "$(wc -l < "$work/texts.c_loop")" -eq $n ] || die "the C loop gave no texts to compare"
   for mode in cached forward; do
     "$bin/bench_read_ours" --root "$fb" --db "$db" --mode $mode --dump $n > "$work/texts.$mode"
-    grep -qx 'unavailable=1' "$work/texts.$mode" && { echo "read_forward_only: this build's dataset has no UniDirectional"; continue; }
     cmp -s "$work/texts.c_loop" "$work/texts.$mode" ||
       die "the access layer ($mode) reads other texts than the C loop: diff $work/texts.c_loop $work/texts.$mode"
   done
@@ -384,8 +383,7 @@ if [ $profile = 1 ]; then
   echo
   echo "profile (callgrind, one run each; the server's share is in the table above)"
   profile_side read_cached "$bin/bench_read_ours" --root "$fb" --db "$db" --mode cached
-  grep -qx 'unavailable=1' "$work/texts.forward" ||
-    profile_side read_forward_only "$bin/bench_read_ours" --root "$fb" --db "$db" --mode forward
+  profile_side read_forward_only "$bin/bench_read_ours" --root "$fb" --db "$db" --mode forward
   profile_side read_c_loop "$bin/bench_read_c_loop" --root "$fb" --db "$db"
   profile_side defaults_cache_off "$bin/bench_defaults_open" --root "$fb" --db "$db" --mode cache-off --opens 200
   QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/xdg profile_side window_start "$bin/bench_window_ours"

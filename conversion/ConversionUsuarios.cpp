@@ -55,13 +55,6 @@ QString BuscarInstalacion(TPlatform& APlatform, const QString& ACarpeta, const Q
     return {};
 }
 
-QString MensajeDe(const std::exception& AError)
-{
-    if (const auto* e = dynamic_cast<const Exception*>(&AError))
-        return e->Message();
-    return QString::fromUtf8(AError.what());
-}
-
 // A path that this user cannot reach gets a line that says how to run the
 // tool so that it can.
 QString ConPermisos(TPlatform& APlatform, const QString& ATexto, const QString& ARuta)
@@ -126,6 +119,14 @@ void Ejecutar(TzunDAQuery& AQuery, const QString& ASql)
 {
     AQuery.GetSQL()->Add(ASql);
     AQuery.ExecQuery();
+}
+
+// A name as a delimited identifier, its double quotes doubled.
+QString Identificador(const QString& ANombre)
+{
+    QString ident = ANombre;
+    ident.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + ident + QLatin1Char('"');
 }
 
 // The server refused the account because one of that name exists already.
@@ -200,6 +201,16 @@ void TConversionUsuarios::TerminarServidor25() noexcept
 qint64 TConversionUsuarios::GetProcIdFBServer25() const
 {
     return FProcIdFBServer25 ? FProcIdFBServer25->ProcessId() : 0;
+}
+
+void TConversionUsuarios::NoCreadasLasPendientes(const QString& AMotivo)
+{
+    for (TCuentaConvertida& c : FCuentas) {
+        if (c.Estado == TEstadoCuenta::Pendiente) {
+            c.Estado = TEstadoCuenta::NoCreada;
+            c.Motivo = AMotivo;
+        }
+    }
 }
 
 int TConversionUsuarios::ContarCuentas(TEstadoCuenta AEstado) const
@@ -291,8 +302,8 @@ QString TConversionUsuarios::NombreImagenServidor25() { return QStringLiteral("f
 
 QString TConversionUsuarios::RutaServidor25()
 {
-    return QStringLiteral("./") + QLatin1String(CarpetaServidor25Relativa)
-           + QStringLiteral("/bin/fbserver-zun-migr2019.exe");
+    return QStringLiteral("./") + QLatin1String(CarpetaServidor25Relativa) + QStringLiteral("/bin/")
+           + NombreImagenServidor25();
 }
 
 QString TConversionUsuarios::CarpetaServidor25() const
@@ -323,16 +334,13 @@ QString TConversionUsuarios::SentenciaCrearUsuario(const QString& ANombre, const
 {
     QString literal = APassword;
     literal.replace(QLatin1Char('\''), QStringLiteral("''"));
-    QString ident = ANombre;
-    ident.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QStringLiteral("CREATE USER \"") + ident + QStringLiteral("\" PASSWORD '") + literal + QLatin1Char('\'');
+    return QStringLiteral("CREATE USER ") + Identificador(ANombre) + QStringLiteral(" PASSWORD '") + literal
+           + QLatin1Char('\'');
 }
 
 QString TConversionUsuarios::SentenciaOtorgarCreacion(const QString& ANombre)
 {
-    QString ident = ANombre;
-    ident.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QStringLiteral("GRANT CREATE DATABASE TO USER \"") + ident + QLatin1Char('"');
+    return QStringLiteral("GRANT CREATE DATABASE TO USER ") + Identificador(ANombre);
 }
 
 std::optional<TModoPasswords> TConversionUsuarios::ModoPasswordsDe(const QString& APalabra)
@@ -472,7 +480,7 @@ bool TConversionUsuarios::LeerConfiguracion()
         MostrarError(QStringLiteral("No es posible leer el archivo de configuración de la herramienta de "
                                     "conversión de usuarios. ´Asegúrese que el archivo Zelmora.ini existe y no "
                                     "está dañado.\rError: ")
-                     + MensajeDe(e));
+                     + rtl::MessageOf(e));
         return false;
     }
 }
@@ -506,7 +514,7 @@ bool TConversionUsuarios::VerificarVersionServidor()
                                         "Firebird\rversión 3.0 o posterior ejecutándose."));
         }
     } catch (const std::exception& e) {
-        MostrarError(TextoNuevaNoEncontrada + QStringLiteral("\rError: ") + MensajeDe(e));
+        MostrarError(TextoNuevaNoEncontrada + QStringLiteral("\rError: ") + rtl::MessageOf(e));
         resultado = false;
     }
     if (db && db->GetConnected())
@@ -543,10 +551,14 @@ bool TConversionUsuarios::LeerSeguridadAnterior()
     try {
         // Another program on the port would answer in the private server's
         // place (and be handed the administrator's login): start nothing.
+        // The port as the messages name it: the number the setting gives, or
+        // the setting itself when it is none.
+        const int numero = platform::PortNumber(FPuerto25);
+        const QString puerto = numero ? QString::number(numero) : FPuerto25;
         if (p.LocalPortInUse(FPuerto25)) {
             throw Exception(QStringLiteral("El puerto %1 ya está en uso por otro programa; el servidor privado de "
                                            "Firebird 2.5 no puede usarlo.")
-                                .arg(platform::PortNumber(FPuerto25)));
+                                .arg(puerto));
         }
         // The server finds its own distribution through FIREBIRD, and takes
         // nothing of this process's Firebird settings or credentials.
@@ -562,7 +574,7 @@ bool TConversionUsuarios::LeerSeguridadAnterior()
             if (!listo) {
                 throw Exception(QStringLiteral("El servidor privado de Firebird 2.5 terminó o no empezó a atender "
                                                "en el puerto %1.")
-                                    .arg(FPuerto25.isEmpty() ? QStringLiteral("3050") : FPuerto25));
+                                    .arg(puerto));
             }
         }
         LeerUsuariosAnteriores();
@@ -584,7 +596,7 @@ bool TConversionUsuarios::LeerSeguridadAnterior()
             MostrarError(TextoConexionAnterior + e.Message());
         }
     } catch (const std::exception& e) {
-        MostrarError(TextoConexionAnterior + MensajeDe(e));
+        MostrarError(TextoConexionAnterior + rtl::MessageOf(e));
     }
     return false;
 }
@@ -714,12 +726,7 @@ bool TConversionUsuarios::CrearUsuarios30()
         db->Close();
         if (cancelar) {
             FResultadoCreacion = TResultadoConversion::Cancelada;
-            for (TCuentaConvertida& c : FCuentas) {
-                if (c.Estado == TEstadoCuenta::Pendiente) {
-                    c.Estado = TEstadoCuenta::NoCreada;
-                    c.Motivo = QStringLiteral("la creación se canceló antes de llegar a ella");
-                }
-            }
+            NoCreadasLasPendientes(QStringLiteral("la creación se canceló antes de llegar a ella"));
             MostrarError(QStringLiteral("Se canceló la creación de las cuentas en Firebird 3.0.\r"
                                         "Se crearon %1 de %2 cuentas.")
                              .arg(ContarCuentas(TEstadoCuenta::Creada))
@@ -739,15 +746,10 @@ bool TConversionUsuarios::CrearUsuarios30()
             TCuentaConvertida& c = FCuentas[static_cast<size_t>(actual)];
             if (c.Estado != TEstadoCuenta::Creada) {
                 c.Estado = TEstadoCuenta::NoCreada;
-                c.Motivo = LineaEspecifica(MensajeDe(e));
+                c.Motivo = LineaEspecifica(rtl::MessageOf(e));
             }
         }
-        for (TCuentaConvertida& c : FCuentas) {
-            if (c.Estado == TEstadoCuenta::Pendiente) {
-                c.Estado = TEstadoCuenta::NoCreada;
-                c.Motivo = QStringLiteral("la conversión se detuvo antes de llegar a ella");
-            }
-        }
+        NoCreadasLasPendientes(QStringLiteral("la conversión se detuvo antes de llegar a ella"));
         MostrarError(TextoCrearUsuarios + NotaArchivoPasswords());
         resultado = false;
     } catch (...) {
@@ -787,7 +789,7 @@ bool TConversionUsuarios::BuscarUsuarios30()
     } catch (const std::exception& e) {
         MostrarError(QStringLiteral("No es posible leer las cuentas de la base de datos de seguridad de Firebird "
                                     "3.0.\rError: ")
-                     + MensajeDe(e));
+                     + rtl::MessageOf(e));
     }
     LiberarSinFallar(db, tr, q);
     return resultado;

@@ -185,6 +185,8 @@ private:
     // Makes the passwords file of a creation with random passwords; false
     // (with the reason in AError) when it exists or cannot be made.
     bool CrearArchivoPasswords(std::unique_ptr<QFile>& AArchivo, QString& AError);
+    // The accounts the creation did not reach: not created, for AMotivo.
+    void NoCreadasLasPendientes(const QString& AMotivo);
     // The line about the passwords file that follows the texts of a creation.
     QString NotaArchivoPasswords() const;
 

@@ -108,6 +108,34 @@ QString TextoSinPantalla()
         "Más información: zelmora --help\n");
 }
 
+bool HayPantalla()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+std::optional<int> ResponderSinAplicacion(const TOpcionesZelmora& AOpciones)
+{
+    if (!AOpciones.Error.isEmpty()) {
+        Escribir(stderr,
+                 QStringLiteral("zelmora: ") + AOpciones.Error + QStringLiteral("\nMás información: zelmora --help\n"));
+        return SalidaUso;
+    }
+    if (AOpciones.Ayuda) {
+        Escribir(stdout, TextoAyuda());
+        return SalidaCorrecta;
+    }
+    if (AOpciones.Version) {
+        Escribir(stdout, TextoVersion() + QLatin1Char('\n'));
+        return SalidaCorrecta;
+    }
+    if (!AOpciones.SinVentana && !HayPantalla()) {
+        Escribir(stderr, TextoSinPantalla());
+        return SalidaUso;
+    }
+    return std::nullopt;
+}
+
 TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QString& AWorkingDir)
 {
     TOpcionesZelmora o;

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // Exit statuses of the program.
 enum TEstadoSalida : int {
@@ -37,6 +38,16 @@ QString TextoVersion();
 
 // What the program says when it has no display to open the window on.
 QString TextoSinPantalla();
+
+// Whether a window can be opened: a Qt platform was chosen explicitly, or
+// there is an X or Wayland display to talk to.
+bool HayPantalla();
+
+// What the program answers before it makes any Qt application: a command
+// line that cannot be used, --help, --version, and a window asked for with
+// no display. Prints the answer and gives the exit status; none when the run
+// goes on (without a window, or to the window).
+std::optional<int> ResponderSinAplicacion(const TOpcionesZelmora& AOpciones);
 
 // Runs the conversion (or with VistaPrevia, the preview) as the options say,
 // with the console as the platform's message boxes. Needs a QCoreApplication.

@@ -175,10 +175,8 @@ void TIBCSQL::CheckConnection() const
         FConnection->Open();
 }
 
-void TIBCSQL::Prepare()
+TIBCTransaction* TIBCSQL::ReadyToRun()
 {
-    if (FHandle)
-        return;
     CheckConnection();
     TIBCTransaction* tr = GetUsedTransaction();
     if (!tr)
@@ -189,7 +187,14 @@ void TIBCSQL::Prepare()
         SQLChanged();
     if (FFinalSQL.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("SQL statement is empty"));
+    return tr;
+}
 
+void TIBCSQL::Prepare()
+{
+    if (FHandle)
+        return;
+    TIBCTransaction* tr = ReadyToRun();
     std::shared_ptr<TFbClient> client = FConnection->GetClientLib();
     isc_stmt_handle h = 0;
     client->Call(client->isc_dsql_allocate_statement, FConnection->GetHandle(), &h);
@@ -419,17 +424,8 @@ bool TIBCSQL::GetRunsImmediately() const
 
 void TIBCSQL::ExecuteImmediate()
 {
-    CheckConnection();
-    TIBCTransaction* tr = GetUsedTransaction();
-    if (!tr)
-        throw EDatabaseError(QStringLiteral("Transaction is not defined"));
-    if (!tr->GetActive())
-        tr->StartTransaction();
+    TIBCTransaction* tr = ReadyToRun();
     const std::shared_ptr<TFbClient> client = FConnection->GetClientLib();
-    if (FFinalSQL.isEmpty() && !FSQL->IsEmpty())
-        SQLChanged();
-    if (FFinalSQL.trimmed().isEmpty())
-        throw EDatabaseError(QStringLiteral("SQL statement is empty"));
     FreeHandle();
     const QByteArray text = FFinalSQL.toUtf8();
     client->Call(client->isc_dsql_execute_immediate, FConnection->GetHandle(), tr->GetHandle(), 0, text.constData(),

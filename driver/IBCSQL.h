@@ -142,6 +142,9 @@ protected:
 private:
     void SQLChanged();
     void CheckConnection() const;
+    // Before a statement runs: the connection open, the transaction in use
+    // started (and given back), the final text made and not empty.
+    TIBCTransaction* ReadyToRun();
     void DescribeOutput();
     void DescribeInput();
     void BindParams();

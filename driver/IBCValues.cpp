@@ -418,7 +418,8 @@ qsizetype DecodeUtf8(const unsigned char* AIn, qsizetype ALength, char16_t* AOut
     return o - AOut;
 }
 
-// Text bytes of a character set into AOut, as DecodeText gives them.
+// Text bytes of a character set into AOut: OCTETS, and NONE bytes that are
+// not UTF-8, as Latin-1; all else as UTF-8, as QString::fromUtf8 decodes it.
 inline void AssignText(const char* AData, int ALength, int ACharSet, QString& AOut)
 {
     if (ACharSet == kCharSetOctets || (ACharSet == kCharSetNone && !IsValidUtf8(AData, ALength))) {
@@ -596,9 +597,9 @@ bool IsNull(const TIBCColumn& AColumn, const char* ARow)
 
 QString DecodeText(const char* AData, int ALength, int ACharSet)
 {
-    if (ACharSet == kCharSetOctets || (ACharSet == kCharSetNone && !IsValidUtf8(AData, ALength)))
-        return QString::fromLatin1(AData, ALength);
-    return QString::fromUtf8(AData, ALength);
+    QString s;
+    AssignText(AData, ALength, ACharSet, s);
+    return s;
 }
 
 QString Text(const TIBCColumn& AColumn, const char* ARow)

@@ -17,6 +17,13 @@ QString ListIndexErrorText(int AIndex)
     return QStringLiteral("List index out of bounds (%1)").arg(AIndex);
 }
 
+QString MessageOf(const std::exception& AError)
+{
+    if (const auto* e = dynamic_cast<const Exception*>(&AError))
+        return e->Message();
+    return QString::fromUtf8(AError.what());
+}
+
 QString InvalidIntegerText(const QString& AText)
 {
     return QStringLiteral("'%1' is not a valid integer value").arg(AText);

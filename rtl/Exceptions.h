@@ -46,6 +46,9 @@ ZUN_DECLARE_EXCEPTION(EFCreateError, EFileStreamError)
 
 // Messages of the runtime's own errors, formatted as the runtime words them.
 namespace rtl {
+// The message of any failure: Message() of the runtime's errors, what() (as
+// UTF-8) of others.
+QString MessageOf(const std::exception& AError);
 QString ListIndexErrorText(int AIndex);              // "List index out of bounds (%d)"
 QString InvalidIntegerText(const QString& AText);    // "'%s' is not a valid integer value"
 QString FileOpenErrorText(const QString& AFileName, const QString& AReason);

@@ -15,17 +15,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-namespace {
-
-QString MensajeDe(const std::exception& AError)
-{
-    if (const auto* e = dynamic_cast<const Exception*>(&AError))
-        return e->Message();
-    return QString::fromUtf8(AError.what());
-}
-
-}  // namespace
-
 // The window's conversion: the paths are the edit boxes' texts at the moment
 // a step reads them, and the steps a test replaces on the window are the
 // window's own.
@@ -193,7 +182,7 @@ void TZelmoraForm::Protegido(F&& AHandler)
     try {
         AHandler();
     } catch (const std::exception& e) {
-        MostrarError(MensajeDe(e));
+        MostrarError(rtl::MessageOf(e));
     } catch (...) {
         MostrarError(QStringLiteral("Error desconocido."));
     }

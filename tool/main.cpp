@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -31,21 +32,6 @@ public:
         Succeeded = AKind == TMessageKind::Information;
     }
 };
-
-void Escribir(std::FILE* AStream, const QString& AText)
-{
-    const QByteArray bytes = AText.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), AStream);
-    std::fflush(AStream);
-}
-
-// Whether a window can be opened: a platform was chosen explicitly, or there
-// is an X or Wayland display to talk to.
-bool HayPantalla()
-{
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
-           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
 
 int Ventana(int argc, char* argv[])
 {
@@ -88,26 +74,12 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         argumentos << QString::fromLocal8Bit(argv[i]);
     const TOpcionesZelmora opciones = AnalizarLineaComandos(argumentos, QDir::currentPath());
-    if (!opciones.Error.isEmpty()) {
-        Escribir(stderr, QStringLiteral("zelmora: ") + opciones.Error + QStringLiteral("\nMás información: zelmora --help\n"));
-        return SalidaUso;
-    }
-    if (opciones.Ayuda) {
-        Escribir(stdout, TextoAyuda());
-        return SalidaCorrecta;
-    }
-    if (opciones.Version) {
-        Escribir(stdout, TextoVersion() + QLatin1Char('\n'));
-        return SalidaCorrecta;
-    }
+    if (const std::optional<int> estado = ResponderSinAplicacion(opciones))
+        return *estado;
     if (opciones.SinVentana) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("zelmora"));
         return EjecutarSinVentana(opciones);
-    }
-    if (!HayPantalla()) {
-        Escribir(stderr, TextoSinPantalla());
-        return SalidaUso;
     }
     return Ventana(argc, argv);
 }
