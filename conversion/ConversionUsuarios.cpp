@@ -587,7 +587,9 @@ bool TConversionUsuarios::LeerSeguridadAnterior()
             MostrarError(QStringLiteral(
                 "No es posible leer la base de datos de usuarios de la versión anterior de Firebird (2.x ó 1.5).\n\r"
                 "Es necesario ejecutar esta herramienta con permisos de administrador."));
-        } else if (e.GetErrorCode() == -902) {
+        } else if (e.GetErrorCode() == -902 && !e.HasErrorNumber(isc_network_error)) {
+            // A server that is not there gives -902 as well: that is no
+            // database in use but a failed connection, reported below as such.
             MostrarError(QStringLiteral(
                 "No es posible leer la base de datos de usuarios de la versión anterior de Firebird (2.x ó 1.5).\n\r"
                 "Es posible que la base de datos esté en uso.\n\r"

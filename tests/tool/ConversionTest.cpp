@@ -103,6 +103,7 @@ private slots:
     void legacyPortTakenStartsNothing();
     void legacyServerThatNeverAnswers_data();
     void legacyServerThatNeverAnswers();
+    void legacyServerThatCannotStart();
     void progressCancelAndRerun();
 
 private:
@@ -703,6 +704,27 @@ void ConversionTest::legacyServerThatNeverAnswers()
     QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
     QVERIFY(QFile::remove(bin));
     QVERIFY(QFile::rename(saved, bin));
+}
+
+void ConversionTest::legacyServerThatCannotStart()
+{
+    // A private server that cannot be started (its program is missing) is not
+    // reported by itself: nothing is registered, and the read's connection
+    // error says what went wrong.
+    const QString bin = FLegacyRoot + QStringLiteral("/bin/fbserver-zun-migr2019.exe");
+    const QString saved = bin + QStringLiteral(".saved");
+    QVERIFY(QFile::rename(bin, saved));
+    const QString old = OldDatabase(QStringLiteral("s_nostart.fdb"), QStringLiteral("2x"), {QStringLiteral("nostart_2x")});
+    TToolTestPlatform platform;
+    TZelmoraForm form;
+    SetPaths(form, old);
+    const std::optional<TShownBox> box = ConvertirConUnaCaja(form, platform);
+    QVERIFY(QFile::rename(saved, bin));
+    QVERIFY(box);
+    QVERIFY2(box->Text.startsWith(LegacyConnect), qPrintable(box->Text));
+    QVERIFY2(box->Text.contains(QStringLiteral("network request")), qPrintable(box->Text));
+    QVERIFY(!form.GetServidor25Registrado());
+    QVERIFY(form.isVisible());
 }
 
 void ConversionTest::progressCancelAndRerun()
