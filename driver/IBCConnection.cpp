@@ -2,6 +2,7 @@
 
 #include "driver/IBCError.h"
 #include "driver/IBCSQL.h"
+#include "driver/IBCValues.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 
@@ -235,7 +236,7 @@ QString TIBCDatabaseInfo::GetFBVersion()
     if (clusters.empty() || clusters.front().Item != isc_info_firebird_version)
         return QString();
     const auto texts = ParseTexts(clusters.front().Data);
-    return texts.isEmpty() ? QString() : EIBCError::DecodeText(texts.front());
+    return texts.isEmpty() ? QString() : ibcvalues::DecodeText(texts.front());
 }
 
 int TIBCDatabaseInfo::GetODSMajorVersion()
@@ -264,7 +265,7 @@ TStrings* TIBCDatabaseInfo::GetUserNames()
             if (c.Item != isc_info_user_names || c.Data.isEmpty())
                 continue;
             const qsizetype len = static_cast<unsigned char>(c.Data[0]);
-            FUserNames.Add(EIBCError::DecodeText(c.Data.mid(1, std::min(len, c.Data.size() - 1))));
+            FUserNames.Add(ibcvalues::DecodeText(c.Data.mid(1, std::min(len, c.Data.size() - 1))));
         }
     }
     FUserNames.EndUpdate();
@@ -330,7 +331,7 @@ QString TGDSConnection::GetServerVersionFull()
         if (!clusters.empty() && clusters.front().Item == item) {
             const auto texts = TIBCDatabaseInfo::ParseTexts(clusters.front().Data);
             if (!texts.isEmpty())
-                return EIBCError::DecodeText(texts.front());
+                return ibcvalues::DecodeText(texts.front());
         }
     }
     return QString();

@@ -1,16 +1,12 @@
 #include "driver/IBCDataSet.h"
 
-#include "driver/IBCValues.h"
+#include "driver/ColumnDefaults.h"
 #include "rtl/Exceptions.h"
 
-#include <atomic>
 #include <cstring>
-#include <set>
 #include <utility>
 
 namespace {
-
-std::atomic<int> GTotalDefaultValuesRequests{0};
 
 const char* const kOpenDataSetError = "Cannot perform this operation on an open dataset";
 const char* const kClosedDataSetError = "Cannot perform this operation on a closed dataset";
@@ -234,7 +230,7 @@ TIBCTransaction* TCustomDADataSet::UsedUpdateTransaction() const
 
 int TCustomDADataSet::GetTotalDefaultValuesRequestCount()
 {
-    return GTotalDefaultValuesRequests.load();
+    return columndefaults::TotalRequestCount();
 }
 
 QString TCustomDADataSet::Prefixed(const QString& AMessage) const
@@ -396,8 +392,9 @@ void TCustomDADataSet::OpenCursor()
     FModified = false;
     try {
         CreateFields();
-        if (GetOptions()->GetDefaultValues())
-            LoadDefaultExpressions();
+        if (GetOptions()->GetDefaultValues() && FConnection)
+            columndefaults::LoadDefaultExpressions(*FConnection, GetSQLObject()->GetUsedTransaction(), FColumns,
+                                                   *FFields, FDefaultValuesRequests);
         FetchNext();
     } catch (...) {
         CloseCursor();
@@ -441,98 +438,6 @@ void TCustomDADataSet::CreateFields()
         f->SetRequired(o->GetRequiredFields() && !c.Nullable);
         f->SetReadOnly(o->GetSetFieldsReadOnly() && c.RelationName.isEmpty());
         FFields->Add(std::move(f));
-    }
-}
-
-namespace {
-
-// Relations asked about in one execution; unused places are bound to NULL.
-constexpr int kDefaultsRelations = 8;
-// Default sources up to this many bytes come as text in the row; a longer
-// one (rare) as its BLOB. Kept small: the client and the server move every
-// row in its described size.
-constexpr int kDefaultsTextBytes = 1000;
-
-QString DefaultsStatementText()
-{
-    QString in;
-    for (int i = 0; i < kDefaultsRelations; ++i)
-        in += i ? QStringLiteral(", ?") : QStringLiteral("?");
-    // The column's own source and its domain's, each as text when it fits
-    // and as its BLOB otherwise (the BLOB is read only then). No expression
-    // copies a BLOB on the server.
-    const QString text = QStringLiteral(
-        "CASE WHEN OCTET_LENGTH(%1.RDB$DEFAULT_SOURCE) <= %2 "
-        "THEN CAST(%1.RDB$DEFAULT_SOURCE AS VARCHAR(%2) CHARACTER SET OCTETS) END");
-    return QStringLiteral(
-               "SELECT RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, %1, %2, RF.RDB$DEFAULT_SOURCE, FS.RDB$DEFAULT_SOURCE "
-               "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS FS ON FS.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-               "WHERE RF.RDB$RELATION_NAME IN (%3) "
-               "AND (RF.RDB$DEFAULT_SOURCE IS NOT NULL OR FS.RDB$DEFAULT_SOURCE IS NOT NULL)")
-        .arg(text.arg(QStringLiteral("RF")).arg(kDefaultsTextBytes),
-             text.arg(QStringLiteral("FS")).arg(kDefaultsTextBytes), in);
-}
-
-}  // namespace
-
-void TCustomDADataSet::LoadDefaultExpressions()
-{
-    std::set<QString> relations;
-    for (const TIBCColumn& c : FColumns)
-        if (!c.RelationName.isEmpty() && !c.FieldName.isEmpty())
-            relations.insert(c.RelationName);
-    if (relations.empty() || !FConnection)
-        return;
-    // The connection's statement, prepared once and run once for every
-    // eight relations, with the sources read as text.
-    TIBCSQL& q = *FConnection->GetDefaultsStatement();
-    static const QString text = DefaultsStatementText();
-    if (q.GetSQL()->GetText().trimmed() != text) {
-        q.GetSQL()->Clear();
-        q.GetSQL()->Add(text);
-    }
-    q.SetTransaction(GetSQLObject()->GetUsedTransaction());
-    ++FDefaultValuesRequests;
-    ++GTotalDefaultValuesRequests;
-    auto next = relations.begin();
-    while (next != relations.end()) {
-        for (int i = 0; i < kDefaultsRelations; ++i) {
-            TIBCParam* p = q.GetParams()->GetParam(i);
-            if (next != relations.end())
-                p->SetAsString(*next++);
-            else
-                p->Clear();
-        }
-        q.Execute();
-        const std::vector<TIBCColumn>& cols = q.GetColumns();
-        while (q.Fetch()) {
-            const char* row = q.GetRowBuffer();
-            const QString rel = ibcvalues::Text(cols[0], row).trimmed();
-            const QString fld = ibcvalues::Text(cols[1], row).trimmed();
-            // A column's own default stands before its domain's.
-            QString source;
-            for (int k = 0; k < 2 && source.isEmpty(); ++k) {
-                const TIBCColumn& text = cols[static_cast<size_t>(2 + k)];
-                const TIBCColumn& blob = cols[static_cast<size_t>(4 + k)];
-                if (!ibcvalues::IsNull(text, row)) {
-                    // The source's bytes (UTF-8 metadata), cast without a character set.
-                    unsigned short len;
-                    std::memcpy(&len, row + text.DataOffset, sizeof len);
-                    source = QString::fromUtf8(row + text.DataOffset + 2, len);
-                } else if (!ibcvalues::IsNull(blob, row)) {
-                    ISC_QUAD id;
-                    std::memcpy(&id, row + blob.DataOffset, sizeof id);
-                    source = QString::fromUtf8(q.ReadBlob(id));
-                }
-            }
-            const QString expr = ibcvalues::DefaultExpressionOf(source);
-            for (int f = 0; f < FFields->GetCount(); ++f) {
-                TField* field = FFields->GetField(f);
-                const TIBCColumn& c = field->GetColumn();
-                if (c.RelationName == rel && c.FieldName == fld)
-                    field->SetDefaultExpression(expr);
-            }
-        }
     }
 }
 
@@ -647,12 +552,7 @@ bool TCustomDADataSet::FetchNext()
 
 void TCustomDADataSet::FetchAll()
 {
-    if (FUniDirectional) {
-        // The last record stays current.
-        while (FetchNext()) {
-        }
-        return;
-    }
+    // Unidirectional: the last record stays current.
     while (FetchNext()) {
     }
 }
@@ -885,208 +785,6 @@ int TCustomDADataSet::GetRecordCount()
         return FUniFetched;
     FetchAll();
     return static_cast<int>(FRecIndex.size());
-}
-
-// ---------------------------------------------------------------------------
-// Editing
-
-void TCustomDADataSet::Edit()
-{
-    CheckActive();
-    CheckBidirectional();
-    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert)
-        return;
-    if (FRecIndex.empty()) {
-        Insert();
-        return;
-    }
-    FEditValues.assign(FColumns.size(), std::nullopt);
-    FModified = false;
-    FState = TDataSetState::dsEdit;
-}
-
-void TCustomDADataSet::Insert()
-{
-    CheckBrowseMode();
-    CheckBidirectional();
-    // A record of null columns in a slot of its own.
-    const int slot = FStore.AppendNull();
-    const int pos = FCur < 0 ? 0 : FCur;
-    FRecIndex.insert(FRecIndex.begin() + pos, static_cast<int>(slot));
-    FCur = pos;
-    FInsertedSlot = static_cast<int>(slot);
-    FEditValues.assign(FColumns.size(), std::nullopt);
-    FModified = false;
-    FBof = FEof = false;
-    FState = TDataSetState::dsInsert;
-}
-
-void TCustomDADataSet::Append()
-{
-    CheckBrowseMode();
-    CheckBidirectional();
-    FetchAll();
-    FCur = static_cast<int>(FRecIndex.size());
-    Insert();
-}
-
-void TCustomDADataSet::FillRecordParams(TDAParams& AParams) const
-{
-    for (int i = 0; i < AParams.GetCount(); ++i) {
-        TIBCParam* p = AParams.GetParam(i);
-        const QString name = p->GetName();
-        if (name.isEmpty())
-            continue;
-        QVariant value;
-        if (name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)) {
-            if (TField* f = FindField(name.mid(4))) {
-                value = f->GetOldValue();
-            } else if (TField* g = FindField(name)) {
-                value = g->GetAsVariant();
-            } else {
-                continue;
-            }
-        } else if (TField* f = FindField(name)) {
-            value = f->GetAsVariant();
-        } else {
-            continue;
-        }
-        p->SetDataType(TFieldType::ftUnknown);
-        p->SetValue(value);
-    }
-}
-
-int TCustomDADataSet::RunRecordStatement(std::unique_ptr<TIBCSQL>& AStatement, const TStrings& AText,
-                                         TIBCTransaction* ATransaction)
-{
-    if (!AStatement)
-        AStatement = std::make_unique<TIBCSQL>();
-    TIBCSQL& s = *AStatement;
-    s.SetConnection(FConnection.data());
-    s.SetTransaction(ATransaction);
-    if (s.GetSQL()->GetText() != AText.GetText())
-        s.GetSQL()->Assign(AText);
-    FillRecordParams(*s.GetParams());
-    s.Execute();
-    return s.GetReturnsRows() ? -1 : s.GetRowsAffected();
-}
-
-void TCustomDADataSet::Post()
-{
-    CheckActive();
-    if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert)
-        return;
-    DoBeforePost();
-    const bool inserting = FState == TDataSetState::dsInsert;
-    if (FLocalConstraints)
-        for (int i = 0; i < FFields->GetCount(); ++i) {
-            TField* f = FFields->GetField(i);
-            if (f->GetRequired() && f->GetIsNull())
-                throw EDatabaseError(Prefixed(QStringLiteral("Field '%1' must have a value").arg(f->GetFieldName())));
-        }
-    const TStrings& text = inserting ? *FSQLInsert : *FSQLUpdate;
-    if (text.GetText().trimmed().isEmpty())
-        throw EDatabaseError(Prefixed(inserting ? QStringLiteral("SQLInsert is empty: the record cannot be written")
-                                                : QStringLiteral("SQLUpdate is empty: the record cannot be written")));
-    TIBCTransaction* tr = UsedUpdateTransaction();
-    const int rows = RunRecordStatement(FUpdateSQL, text, tr);
-    if (GetOptions()->GetStrictUpdate() && rows >= 0 && rows != 1)
-        throw EDatabaseError(Prefixed(QStringLiteral("Update failed. Found %1 records").arg(rows)));
-    // The record now holds what was posted.
-    std::vector<std::optional<QVariant>>& ov = FOverrides[CurrentSlot()];
-    ov.resize(FColumns.size());
-    for (size_t i = 0; i < FEditValues.size(); ++i)
-        if (FEditValues[i])
-            ov[i] = FEditValues[i];
-    FEditValues.clear();
-    FInsertedSlot = -1;
-    FState = TDataSetState::dsBrowse;
-    FModified = false;
-    if (FAutoCommit && tr && tr->GetActive())
-        tr->CommitRetaining();
-    DoAfterPost();
-}
-
-void TCustomDADataSet::Cancel()
-{
-    if (FState == TDataSetState::dsInsert) {
-        const auto it = std::find(FRecIndex.begin(), FRecIndex.end(), FInsertedSlot);
-        if (it != FRecIndex.end())
-            FRecIndex.erase(it);
-        if (FCur >= static_cast<int>(FRecIndex.size()))
-            FCur = static_cast<int>(FRecIndex.size()) - 1;
-        FEof = FRecIndex.empty();
-        FBof = FRecIndex.empty() || FCur == 0;
-    }
-    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) {
-        FEditValues.clear();
-        FInsertedSlot = -1;
-        FModified = false;
-        FState = TDataSetState::dsBrowse;
-    }
-}
-
-void TCustomDADataSet::Delete()
-{
-    CheckActive();
-    CheckBidirectional();
-    if (FState == TDataSetState::dsInsert) {
-        Cancel();
-        return;
-    }
-    if (FRecIndex.empty())
-        throw EDatabaseError(Prefixed(QStringLiteral("Cannot perform this operation on an empty dataset")));
-    if (FState == TDataSetState::dsEdit)
-        Cancel();
-    DoBeforeDelete();
-    if (FSQLDelete->GetText().trimmed().isEmpty())
-        throw EDatabaseError(Prefixed(QStringLiteral("SQLDelete is empty: the record cannot be deleted")));
-    TIBCTransaction* tr = UsedUpdateTransaction();
-    const int rows = RunRecordStatement(FUpdateSQL, *FSQLDelete, tr);
-    if (GetOptions()->GetStrictUpdate() && rows >= 0 && rows != 1)
-        throw EDatabaseError(Prefixed(QStringLiteral("Update failed. Found %1 records").arg(rows)));
-    FOverrides.erase(CurrentSlot());
-    FRecIndex.erase(FRecIndex.begin() + FCur);
-    if (FCur >= static_cast<int>(FRecIndex.size()) && !FetchNext())
-        FCur = static_cast<int>(FRecIndex.size()) - 1;
-    FEof = FRecIndex.empty();
-    FBof = FRecIndex.empty() || FCur == 0;
-    if (FAutoCommit && tr && tr->GetActive())
-        tr->CommitRetaining();
-    DoAfterDelete();
-    if (!FRecIndex.empty())
-        Scrolled();
-}
-
-void TCustomDADataSet::RefreshRecord()
-{
-    CheckActive();
-    if (FRecIndex.empty())
-        throw EDatabaseError(Prefixed(QStringLiteral("Cannot perform this operation on an empty dataset")));
-    if (FState != TDataSetState::dsBrowse)
-        throw EDatabaseError(Prefixed(QStringLiteral("Dataset in edit or insert mode")));
-    if (FSQLRefresh->GetText().trimmed().isEmpty())
-        throw EDatabaseError(Prefixed(QStringLiteral("SQLRefresh is empty: the record cannot be refreshed")));
-    RunRecordStatement(FRefreshSQL, *FSQLRefresh, GetSQLObject()->GetUsedTransaction());
-    TIBCSQL& s = *FRefreshSQL;
-    if (!s.GetReturnsRows())
-        throw EDatabaseError(Prefixed(QStringLiteral("SQLRefresh doesn't return rows")));
-    if (!s.Fetch())
-        throw EDatabaseError(Prefixed(QStringLiteral("Refresh failed. Found 0 records")));
-    std::vector<std::optional<QVariant>> values(FColumns.size());
-    const std::vector<TIBCColumn>& cols = s.GetColumns();
-    for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
-        TField* f = FindField(cols[static_cast<size_t>(i)].Name);
-        if (!f)
-            continue;
-        values[static_cast<size_t>(f->GetIndex())] = s.GetColumnValue(i);
-    }
-    s.CloseCursor();
-    std::vector<std::optional<QVariant>>& ov = FOverrides[CurrentSlot()];
-    ov.resize(FColumns.size());
-    for (size_t i = 0; i < values.size(); ++i)
-        if (values[i])
-            ov[i] = values[i];
 }
 
 // ---------------------------------------------------------------------------

@@ -20,7 +20,8 @@
 // Editing: Edit, Insert and Append collect new values per field; Post runs
 // SQLInsert or SQLUpdate, Delete runs SQLDelete, RefreshRecord runs
 // SQLRefresh. Their parameters ":NAME" take the field NAME of the current
-// record (its new value) and ":OLD_NAME" its value before the edit.
+// record (its new value) and ":OLD_NAME" its value before the edit. Editing
+// is written in IBCDataSetEdit.cpp.
 
 #include "driver/DB.h"
 #include "driver/DataSource.h"
@@ -342,7 +343,6 @@ private:
     void OpenCursor();
     void CloseCursor() noexcept;
     void CreateFields();
-    void LoadDefaultExpressions();
     void ApplyMasterParams();
     bool FetchNext();
     void FetchAll();

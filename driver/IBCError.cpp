@@ -1,8 +1,8 @@
 #include "driver/IBCError.h"
 
 #include "driver/FbClient.h"
+#include "driver/IBCValues.h"
 
-#include <QStringDecoder>
 #include <QStringList>
 
 namespace {
@@ -13,15 +13,6 @@ bool TakesString(ISC_STATUS AKind)
 }
 
 }  // namespace
-
-QString EIBCError::DecodeText(const QByteArray& ABytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(ABytes);
-    if (utf8.hasError())
-        return QString::fromLatin1(ABytes);
-    return text;
-}
 
 std::vector<EIBCError::TStatusItem> EIBCError::CopyStatus(const ISC_STATUS* AStatus)
 {
@@ -93,7 +84,7 @@ QString EIBCError::Interpret(const TFbClient& AClient, const ISC_STATUS* AStatus
         const ISC_LONG len = AClient.fb_interpret(buffer, sizeof(buffer), &cursor);
         if (len <= 0)
             break;
-        lines << DecodeText(QByteArray(buffer, qstrnlen(buffer, sizeof(buffer))));
+        lines << ibcvalues::DecodeText(QByteArray(buffer, qstrnlen(buffer, sizeof(buffer))));
     }
     if (lines.isEmpty())
         lines << QStringLiteral("Unknown Firebird error");

@@ -38,9 +38,6 @@ public:
     bool HasErrorNumber(ISC_STATUS ANumber) const;
     const std::vector<TStatusItem>& GetStatusItems() const { return FItems; }
 
-    // Decodes a client text: UTF-8 when it is valid UTF-8, else Latin-1.
-    static QString DecodeText(const QByteArray& ABytes);
-
     // Copies a status vector (at most ISC_STATUS_LENGTH entries, up to
     // isc_arg_end) into owned items.
     static std::vector<TStatusItem> CopyStatus(const ISC_STATUS* AStatus);

@@ -6,6 +6,7 @@
 
 #include <ibase.h>
 
+#include <QStringDecoder>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -600,6 +601,15 @@ QString DecodeText(const char* AData, int ALength, int ACharSet)
     QString s;
     AssignText(AData, ALength, ACharSet, s);
     return s;
+}
+
+QString DecodeText(const QByteArray& ABytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(ABytes);
+    if (utf8.hasError())
+        return QString::fromLatin1(ABytes);
+    return text;
 }
 
 QString Text(const TIBCColumn& AColumn, const char* ARow)

@@ -41,6 +41,9 @@ QDateTime AsDateTime(const TIBCColumn& AColumn, const char* ARow);
 
 // Decoding of text bytes by character set id.
 QString DecodeText(const char* AData, int ALength, int ACharSet);
+// A text of the client or of a server's answer outside a column (messages,
+// names in information replies): UTF-8 when it is valid UTF-8, else Latin-1.
+QString DecodeText(const QByteArray& ABytes);
 
 // Scaled integers and their decimal text.
 QString ScaledToString(qint64 AValue, int AScale);

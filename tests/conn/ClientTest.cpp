@@ -4,6 +4,7 @@
 #include "driver/FbClient.h"
 #include "driver/FbHandles.h"
 #include "driver/IBCError.h"
+#include "driver/IBCValues.h"
 #include "support/TestServer.h"
 #include "support/QtPrint.h"
 
@@ -113,8 +114,8 @@ TEST(IBCError, StopsAtTheEndOfAVectorWithoutEndMark)
 
 TEST(IBCError, DecodesTextsAsUtf8ElseLatin1)
 {
-    EXPECT_EQ(EIBCError::DecodeText(QByteArray("Contrase\xc3\xb1" "a")), QStringLiteral("Contraseña"));
-    EXPECT_EQ(EIBCError::DecodeText(QByteArray("Contrase\xf1" "a")), QStringLiteral("Contraseña"));
+    EXPECT_EQ(ibcvalues::DecodeText(QByteArray("Contrase\xc3\xb1" "a")), QStringLiteral("Contraseña"));
+    EXPECT_EQ(ibcvalues::DecodeText(QByteArray("Contrase\xf1" "a")), QStringLiteral("Contraseña"));
 }
 
 TEST(FbClient, CallRaisesTheDriverErrorOfAFailedCall)

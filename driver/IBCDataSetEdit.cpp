@@ -1,0 +1,207 @@
+// The dataset's editing: Edit, Insert and Append, and the statements that
+// write (Post, Delete) and re-read (RefreshRecord) the current record.
+
+#include "driver/IBCDataSet.h"
+
+#include "rtl/Exceptions.h"
+
+#include <algorithm>
+
+void TCustomDADataSet::Edit()
+{
+    CheckActive();
+    CheckBidirectional();
+    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert)
+        return;
+    if (FRecIndex.empty()) {
+        Insert();
+        return;
+    }
+    FEditValues.assign(FColumns.size(), std::nullopt);
+    FModified = false;
+    FState = TDataSetState::dsEdit;
+}
+
+void TCustomDADataSet::Insert()
+{
+    CheckBrowseMode();
+    CheckBidirectional();
+    // A record of null columns in a slot of its own.
+    const int slot = FStore.AppendNull();
+    const int pos = FCur < 0 ? 0 : FCur;
+    FRecIndex.insert(FRecIndex.begin() + pos, static_cast<int>(slot));
+    FCur = pos;
+    FInsertedSlot = static_cast<int>(slot);
+    FEditValues.assign(FColumns.size(), std::nullopt);
+    FModified = false;
+    FBof = FEof = false;
+    FState = TDataSetState::dsInsert;
+}
+
+void TCustomDADataSet::Append()
+{
+    CheckBrowseMode();
+    CheckBidirectional();
+    FetchAll();
+    FCur = static_cast<int>(FRecIndex.size());
+    Insert();
+}
+
+void TCustomDADataSet::FillRecordParams(TDAParams& AParams) const
+{
+    for (int i = 0; i < AParams.GetCount(); ++i) {
+        TIBCParam* p = AParams.GetParam(i);
+        const QString name = p->GetName();
+        if (name.isEmpty())
+            continue;
+        QVariant value;
+        if (name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)) {
+            if (TField* f = FindField(name.mid(4))) {
+                value = f->GetOldValue();
+            } else if (TField* g = FindField(name)) {
+                value = g->GetAsVariant();
+            } else {
+                continue;
+            }
+        } else if (TField* f = FindField(name)) {
+            value = f->GetAsVariant();
+        } else {
+            continue;
+        }
+        p->SetDataType(TFieldType::ftUnknown);
+        p->SetValue(value);
+    }
+}
+
+int TCustomDADataSet::RunRecordStatement(std::unique_ptr<TIBCSQL>& AStatement, const TStrings& AText,
+                                         TIBCTransaction* ATransaction)
+{
+    if (!AStatement)
+        AStatement = std::make_unique<TIBCSQL>();
+    TIBCSQL& s = *AStatement;
+    s.SetConnection(FConnection.data());
+    s.SetTransaction(ATransaction);
+    if (s.GetSQL()->GetText() != AText.GetText())
+        s.GetSQL()->Assign(AText);
+    FillRecordParams(*s.GetParams());
+    s.Execute();
+    return s.GetReturnsRows() ? -1 : s.GetRowsAffected();
+}
+
+void TCustomDADataSet::Post()
+{
+    CheckActive();
+    if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert)
+        return;
+    DoBeforePost();
+    const bool inserting = FState == TDataSetState::dsInsert;
+    if (FLocalConstraints)
+        for (int i = 0; i < FFields->GetCount(); ++i) {
+            TField* f = FFields->GetField(i);
+            if (f->GetRequired() && f->GetIsNull())
+                throw EDatabaseError(Prefixed(QStringLiteral("Field '%1' must have a value").arg(f->GetFieldName())));
+        }
+    const TStrings& text = inserting ? *FSQLInsert : *FSQLUpdate;
+    if (text.GetText().trimmed().isEmpty())
+        throw EDatabaseError(Prefixed(inserting ? QStringLiteral("SQLInsert is empty: the record cannot be written")
+                                                : QStringLiteral("SQLUpdate is empty: the record cannot be written")));
+    TIBCTransaction* tr = UsedUpdateTransaction();
+    const int rows = RunRecordStatement(FUpdateSQL, text, tr);
+    if (GetOptions()->GetStrictUpdate() && rows >= 0 && rows != 1)
+        throw EDatabaseError(Prefixed(QStringLiteral("Update failed. Found %1 records").arg(rows)));
+    // The record now holds what was posted.
+    std::vector<std::optional<QVariant>>& ov = FOverrides[CurrentSlot()];
+    ov.resize(FColumns.size());
+    for (size_t i = 0; i < FEditValues.size(); ++i)
+        if (FEditValues[i])
+            ov[i] = FEditValues[i];
+    FEditValues.clear();
+    FInsertedSlot = -1;
+    FState = TDataSetState::dsBrowse;
+    FModified = false;
+    if (FAutoCommit && tr && tr->GetActive())
+        tr->CommitRetaining();
+    DoAfterPost();
+}
+
+void TCustomDADataSet::Cancel()
+{
+    if (FState == TDataSetState::dsInsert) {
+        const auto it = std::find(FRecIndex.begin(), FRecIndex.end(), FInsertedSlot);
+        if (it != FRecIndex.end())
+            FRecIndex.erase(it);
+        if (FCur >= static_cast<int>(FRecIndex.size()))
+            FCur = static_cast<int>(FRecIndex.size()) - 1;
+        FEof = FRecIndex.empty();
+        FBof = FRecIndex.empty() || FCur == 0;
+    }
+    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) {
+        FEditValues.clear();
+        FInsertedSlot = -1;
+        FModified = false;
+        FState = TDataSetState::dsBrowse;
+    }
+}
+
+void TCustomDADataSet::Delete()
+{
+    CheckActive();
+    CheckBidirectional();
+    if (FState == TDataSetState::dsInsert) {
+        Cancel();
+        return;
+    }
+    if (FRecIndex.empty())
+        throw EDatabaseError(Prefixed(QStringLiteral("Cannot perform this operation on an empty dataset")));
+    if (FState == TDataSetState::dsEdit)
+        Cancel();
+    DoBeforeDelete();
+    if (FSQLDelete->GetText().trimmed().isEmpty())
+        throw EDatabaseError(Prefixed(QStringLiteral("SQLDelete is empty: the record cannot be deleted")));
+    TIBCTransaction* tr = UsedUpdateTransaction();
+    const int rows = RunRecordStatement(FUpdateSQL, *FSQLDelete, tr);
+    if (GetOptions()->GetStrictUpdate() && rows >= 0 && rows != 1)
+        throw EDatabaseError(Prefixed(QStringLiteral("Update failed. Found %1 records").arg(rows)));
+    FOverrides.erase(CurrentSlot());
+    FRecIndex.erase(FRecIndex.begin() + FCur);
+    if (FCur >= static_cast<int>(FRecIndex.size()) && !FetchNext())
+        FCur = static_cast<int>(FRecIndex.size()) - 1;
+    FEof = FRecIndex.empty();
+    FBof = FRecIndex.empty() || FCur == 0;
+    if (FAutoCommit && tr && tr->GetActive())
+        tr->CommitRetaining();
+    DoAfterDelete();
+    if (!FRecIndex.empty())
+        Scrolled();
+}
+
+void TCustomDADataSet::RefreshRecord()
+{
+    CheckActive();
+    if (FRecIndex.empty())
+        throw EDatabaseError(Prefixed(QStringLiteral("Cannot perform this operation on an empty dataset")));
+    if (FState != TDataSetState::dsBrowse)
+        throw EDatabaseError(Prefixed(QStringLiteral("Dataset in edit or insert mode")));
+    if (FSQLRefresh->GetText().trimmed().isEmpty())
+        throw EDatabaseError(Prefixed(QStringLiteral("SQLRefresh is empty: the record cannot be refreshed")));
+    RunRecordStatement(FRefreshSQL, *FSQLRefresh, GetSQLObject()->GetUsedTransaction());
+    TIBCSQL& s = *FRefreshSQL;
+    if (!s.GetReturnsRows())
+        throw EDatabaseError(Prefixed(QStringLiteral("SQLRefresh doesn't return rows")));
+    if (!s.Fetch())
+        throw EDatabaseError(Prefixed(QStringLiteral("Refresh failed. Found 0 records")));
+    std::vector<std::optional<QVariant>> values(FColumns.size());
+    const std::vector<TIBCColumn>& cols = s.GetColumns();
+    for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+        TField* f = FindField(cols[static_cast<size_t>(i)].Name);
+        if (!f)
+            continue;
+        values[static_cast<size_t>(f->GetIndex())] = s.GetColumnValue(i);
+    }
+    s.CloseCursor();
+    std::vector<std::optional<QVariant>>& ov = FOverrides[CurrentSlot()];
+    ov.resize(FColumns.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i])
+            ov[i] = values[i];
+}
