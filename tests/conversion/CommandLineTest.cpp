@@ -180,10 +180,11 @@ protected:
 
     static QStringList Lines(const QString& AText) { return AText.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
-    static QSet<QString> TargetUsers()
+    // The accounts of the target, or of its database creators when ACreators.
+    static QSet<QString> TargetUsers(bool ACreators = false)
     {
         QString error;
-        const QStringList users = FSite->TargetUsers(false, &error);
+        const QStringList users = FSite->TargetUsers(ACreators, &error);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         return QSet<QString>(users.begin(), users.end());
     }
@@ -219,14 +220,6 @@ protected:
             rows.emplace_back(lines[i].left(comma), lines[i].mid(comma + 1));
         }
         return rows;
-    }
-
-    static QSet<QString> Creators()
-    {
-        QString error;
-        const QStringList users = FSite->TargetUsers(true, &error);
-        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-        return QSet<QString>(users.begin(), users.end());
     }
 
     // Only a refused login counts as "cannot log in"; any other failure fails
@@ -499,7 +492,7 @@ TEST_F(CommandLine, ARunKilledInTheMiddleLeavesAFileWhoseRowsAllLogInAndARerunFi
     const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
     EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
     const QSet<QString> users = TargetUsers();
-    const QSet<QString> creators = Creators();
+    const QSet<QString> creators = TargetUsers(true);
     std::set<QString> inFile;
     for (const auto& row : rows)
         inFile.insert(row.first);
