@@ -1,16 +1,15 @@
 #include "conversion/ConversionUsuarios.h"
 
+#include "conversion/ArchivoPasswords.h"
 #include "conversion/InformeConversion.h"
+#include "conversion/SesionPaso.h"
 #include "dataaccess/DAIBCDatabase.h"
 #include "dataaccess/DAIBCQuery.h"
 #include "driver/IBCError.h"
 #include "platform/IniFiles.h"
 #include "rtl/Exceptions.h"
 
-#include <QDateTime>
-#include <QFile>
 #include <QProcessEnvironment>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -86,41 +85,6 @@ bool AccesoDenegado(const EIBCError& AError)
     return false;
 }
 
-// Releases what a step created, in the order the steps share: a transaction
-// still active is committed, the transaction and the query are freed, an open
-// connection is closed and freed.
-void Liberar(std::unique_ptr<TzunDADatabase>& ADatabase, std::unique_ptr<TzunDATransaction>& ATransaction,
-             std::unique_ptr<TzunDAQuery>& AQuery)
-{
-    if (ATransaction && ATransaction->GetActive())
-        ATransaction->Commit();
-    ATransaction.reset();
-    AQuery.reset();
-    if (ADatabase && ADatabase->GetConnected())
-        ADatabase->Close();
-    ADatabase.reset();
-}
-
-// The same for a step that has already reported its failure: when the server
-// is gone and nothing more can be ended on it, the objects are only freed.
-void LiberarSinFallar(std::unique_ptr<TzunDADatabase>& ADatabase, std::unique_ptr<TzunDATransaction>& ATransaction,
-                      std::unique_ptr<TzunDAQuery>& AQuery) noexcept
-{
-    try {
-        Liberar(ADatabase, ATransaction, AQuery);
-    } catch (...) {
-        ATransaction.reset();
-        AQuery.reset();
-        ADatabase.reset();
-    }
-}
-
-void Ejecutar(TzunDAQuery& AQuery, const QString& ASql)
-{
-    AQuery.GetSQL()->Add(ASql);
-    AQuery.ExecQuery();
-}
-
 // A name as a delimited identifier, its double quotes doubled.
 QString Identificador(const QString& ANombre)
 {
@@ -132,22 +96,11 @@ QString Identificador(const QString& ANombre)
 // The server refused the account because one of that name exists already.
 bool CuentaExistente(const EIBCError& AError) { return AError.HasErrorNumber(isc_unique_key_violation); }
 
-// A connection, a transaction and a query on the new security database, each
-// the other's default, the connection not yet open.
-void PrepararConexion30(const QString& ARuta, const QString& APassword, std::unique_ptr<TzunDADatabase>& ADatabase,
-                        std::unique_ptr<TzunDATransaction>& ATransaction, std::unique_ptr<TzunDAQuery>& AQuery)
+// The session of a step on the new security database, not yet open.
+void PrepararSesion30(std::optional<TSesionPaso>& ASesion, const QString& ARuta, const QString& APassword)
 {
-    ADatabase = std::make_unique<TzunDADatabase>();
-    ATransaction = std::make_unique<TzunDATransaction>();
-    ATransaction->SetDefaultDatabase(ADatabase.get());
-    ADatabase->SetDefaultTransaction(ATransaction.get());
-    ADatabase->SetLibraryName(QStringLiteral("fbclient30.dll"));
-    ADatabase->SetDatabase(TConversionUsuarios::CadenaConexionLocal30(ARuta));
-    ADatabase->SetUsername(QLatin1String(Administrador));
-    ADatabase->SetPassword(APassword);
-    AQuery = std::make_unique<TzunDAQuery>();
-    AQuery->SetTransaction(ATransaction.get());
-    AQuery->SetDatabase(ADatabase.get());
+    ASesion.emplace(QStringLiteral("fbclient30.dll"), TConversionUsuarios::CadenaConexionLocal30(ARuta),
+                    QLatin1String(Administrador), APassword);
 }
 
 }  // namespace
@@ -281,7 +234,7 @@ TResultadoConversion TConversionUsuarios::Convertir()
     if (!CrearUsuarios30())
         return FResultadoCreacion;
     MostrarInformacion(QStringLiteral("La conversión de usuarios Firebird terminó correctamente.")
-                       + NotaArchivoPasswords());
+                       + TArchivoPasswords::Nota(FArchivoPasswords));
     return TResultadoConversion::Correcta;
 }
 
@@ -350,55 +303,6 @@ std::optional<TModoPasswords> TConversionUsuarios::ModoPasswordsDe(const QString
     if (APalabra == QLatin1String("random"))
         return TModoPasswords::Aleatoria;
     return std::nullopt;
-}
-
-QString TConversionUsuarios::NombreArchivoPasswords(const QDateTime& AMomento)
-{
-    return QStringLiteral("Zelmora-passwords-") + AMomento.toString(QStringLiteral("yyyyMMdd-HHmmss"))
-           + QStringLiteral(".csv");
-}
-
-QString TConversionUsuarios::PasswordAleatoria()
-{
-    static const char Simbolos[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    constexpr quint32 Cuantos = sizeof Simbolos - 1;
-    QString password;
-    password.reserve(20);
-    QRandomGenerator* fuente = QRandomGenerator::system();
-    for (int i = 0; i < 20; ++i)
-        password += QLatin1Char(Simbolos[fuente->bounded(Cuantos)]);
-    return password;
-}
-
-bool TConversionUsuarios::CrearArchivoPasswords(std::unique_ptr<QFile>& AArchivo, QString& AError)
-{
-    TPlatform& p = TPlatform::Current();
-    FArchivoPasswords = p.GetCurrentDir() + p.PathDelimiter() + NombreArchivoPasswords(QDateTime::currentDateTime());
-    AArchivo = std::make_unique<QFile>(FArchivoPasswords);
-    // Made here and only here, readable by its owner alone from the start.
-    if (!AArchivo->open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        AError = QStringLiteral("No es posible crear el archivo de contraseñas %1: %2")
-                     .arg(FArchivoPasswords, AArchivo->errorString());
-        AArchivo.reset();
-        FArchivoPasswords.clear();
-        return false;
-    }
-    const QByteArray cabecera = "usuario,password\r\n";
-    if (AArchivo->write(cabecera) != cabecera.size() || !AArchivo->flush()) {
-        AError = QStringLiteral("No es posible escribir el archivo de contraseñas %1: %2")
-                     .arg(FArchivoPasswords, AArchivo->errorString());
-        return false;
-    }
-    return true;
-}
-
-QString TConversionUsuarios::NotaArchivoPasswords() const
-{
-    if (FArchivoPasswords.isEmpty())
-        return {};
-    return QStringLiteral("\rLas contraseñas de las cuentas nuevas están en %1: entréguelas a sus usuarios y borre "
-                          "el archivo.")
-        .arg(FArchivoPasswords);
 }
 
 QString TConversionUsuarios::NombreVisible(const QString& ANombre)
@@ -497,16 +401,13 @@ TConversionUsuarios::TVersionServidor TConversionUsuarios::LeerVersionServidor(T
 
 bool TConversionUsuarios::VerificarVersionServidor()
 {
-    std::unique_ptr<TzunDADatabase> db;
+    std::optional<TSesionPaso> sesion;
     bool resultado = false;
     try {
-        db = std::make_unique<TzunDADatabase>();
-        db->SetLibraryName(QStringLiteral("fbclient30.dll"));
-        db->SetDatabase(CadenaConexionLocal30(GetSecurity30()));
-        db->SetUsername(QLatin1String(Administrador));
-        db->SetPassword(FPassword30);
-        db->Open();
-        const TVersionServidor v = LeerVersionServidor(*db);
+        PrepararSesion30(sesion, GetSecurity30(), FPassword30);
+        TzunDADatabase& db = sesion->GetDatabase();
+        db.Open();
+        const TVersionServidor v = LeerVersionServidor(db);
         if (v.Major * 1000 + v.Minor * 100 + v.Release >= 3000) {
             resultado = true;
         } else {
@@ -517,9 +418,6 @@ bool TConversionUsuarios::VerificarVersionServidor()
         MostrarError(TextoNuevaNoEncontrada + QStringLiteral("\rError: ") + rtl::MessageOf(e));
         resultado = false;
     }
-    if (db && db->GetConnected())
-        db->Close();
-    db.reset();
     return resultado;
 }
 
@@ -607,58 +505,48 @@ void TConversionUsuarios::LeerUsuariosAnteriores() { LeerUsuariosDelServidorAnte
 
 void TConversionUsuarios::LeerUsuariosDelServidorAnterior()
 {
-    auto db = std::make_unique<TzunDADatabase>();
-    auto tr = std::make_unique<TzunDATransaction>();
-    std::unique_ptr<TzunDAQuery> q;
-    try {
-        tr->SetDefaultDatabase(db.get());
-        db->SetDefaultTransaction(tr.get());
-        db->SetLibraryName(QStringLiteral("fbclient25.dll"));
-        db->SetDatabase(CadenaConexionServidor25(FPuerto25, GetSecurityAnterior()));
-        db->SetUsername(QLatin1String(Administrador));
-        db->SetPassword(FPassword25);
-        q = std::make_unique<TzunDAQuery>();
-        q->SetTransaction(tr.get());
-        q->SetDatabase(db.get());
-        db->Open();
-        tr->StartTransaction();
+    TSesionPaso sesion(QStringLiteral("fbclient25.dll"), CadenaConexionServidor25(FPuerto25, GetSecurityAnterior()),
+                       QLatin1String(Administrador), FPassword25);
+    TzunDADatabase& db = sesion.GetDatabase();
+    TzunDATransaction& tr = sesion.GetTransaction();
+    TzunDAQuery& q = sesion.GetQuery();
+    db.Open();
+    tr.StartTransaction();
 
-        QString tabla;
-        QString columna;
-        Ejecutar(*q, QStringLiteral("SELECT COUNT(*) AS COUNT_TABLE FROM RDB$RELATIONS R WHERE "
-                                    "R.RDB$RELATION_NAME = 'RDB$USERS' "));
-        if (q->FieldByName(QStringLiteral("COUNT_TABLE"))->GetAsInteger() != 0) {
-            tabla = QStringLiteral("RDB$USERS");
-            columna = QStringLiteral("RDB$USER_NAME");
+    QString tabla;
+    QString columna;
+    sesion.Ejecutar(QStringLiteral("SELECT COUNT(*) AS COUNT_TABLE FROM RDB$RELATIONS R WHERE "
+                                   "R.RDB$RELATION_NAME = 'RDB$USERS' "));
+    if (q.FieldByName(QStringLiteral("COUNT_TABLE"))->GetAsInteger() != 0) {
+        tabla = QStringLiteral("RDB$USERS");
+        columna = QStringLiteral("RDB$USER_NAME");
+    } else {
+        q.Close();
+        q.GetSQL()->Clear();
+        sesion.Ejecutar(QStringLiteral("SELECT COUNT(*) AS COUNT_TABLE FROM RDB$RELATIONS R WHERE "
+                                       "R.RDB$RELATION_NAME = 'USERS' "));
+        if (q.FieldByName(QStringLiteral("COUNT_TABLE"))->GetAsInteger() > 0) {
+            tabla = QStringLiteral("USERS");
+            columna = QStringLiteral("USER_NAME");
         } else {
-            q->Close();
-            q->GetSQL()->Clear();
-            Ejecutar(*q, QStringLiteral("SELECT COUNT(*) AS COUNT_TABLE FROM RDB$RELATIONS R WHERE "
-                                        "R.RDB$RELATION_NAME = 'USERS' "));
-            if (q->FieldByName(QStringLiteral("COUNT_TABLE"))->GetAsInteger() > 0) {
-                tabla = QStringLiteral("USERS");
-                columna = QStringLiteral("USER_NAME");
-            } else {
-                throw Exception(QStringLiteral("No se pudo determinar el nombre de la tabla de usuarios."));
-            }
+            throw Exception(QStringLiteral("No se pudo determinar el nombre de la tabla de usuarios."));
         }
-        q->Close();
-        q->GetSQL()->Clear();
-        Ejecutar(*q, QStringLiteral("SELECT ") + columna + QStringLiteral(" FROM ") + tabla + QStringLiteral(" WHERE ")
-                         + columna + QStringLiteral(" <> 'SYSDBA'"));
-        FListaUsuarios->Clear();
-        while (!q->GetEof()) {
-            FListaUsuarios->Add(q->FieldByName(columna)->GetAsString());
-            q->Next();
-        }
-        q->Close();
-        tr->Commit();
-        db->Close();
-    } catch (...) {
-        Liberar(db, tr, q);
-        throw;
     }
-    Liberar(db, tr, q);
+    q.Close();
+    q.GetSQL()->Clear();
+    sesion.Ejecutar(QStringLiteral("SELECT ") + columna + QStringLiteral(" FROM ") + tabla + QStringLiteral(" WHERE ")
+                    + columna + QStringLiteral(" <> 'SYSDBA'"));
+    FListaUsuarios->Clear();
+    while (!q.GetEof()) {
+        FListaUsuarios->Add(q.FieldByName(columna)->GetAsString());
+        q.Next();
+    }
+    q.Close();
+    tr.Commit();
+    db.Close();
+    // A failure above leaves the release to the session and goes on to the
+    // caller; here the release's own failure does.
+    sesion.Terminar();
 }
 
 // ---------------------------------------------------------------------------
@@ -666,9 +554,6 @@ void TConversionUsuarios::LeerUsuariosDelServidorAnterior()
 
 bool TConversionUsuarios::CrearUsuarios30()
 {
-    std::unique_ptr<TzunDADatabase> db;
-    std::unique_ptr<TzunDATransaction> tr;
-    std::unique_ptr<TzunDAQuery> q;
     FResultadoCreacion = TResultadoConversion::PasoFallido;
     FCuentas.clear();
     for (int i = 0; i < FListaUsuarios->GetCount(); ++i)
@@ -677,55 +562,53 @@ bool TConversionUsuarios::CrearUsuarios30()
     bool resultado = false;
     int actual = -1;
     FArchivoPasswords.clear();
-    std::unique_ptr<QFile> passwords;
+    TArchivoPasswords passwords;
     const bool aleatorias = FModoPasswords == TModoPasswords::Aleatoria;
     if (aleatorias) {
         QString error;
-        if (!CrearArchivoPasswords(passwords, error)) {
+        const bool creado = passwords.Crear(error);
+        FArchivoPasswords = passwords.GetRuta();
+        if (!creado) {
             MostrarError(TextoCrearUsuarios + QLatin1Char('\r') + error);
             return false;
         }
     }
+    std::optional<TSesionPaso> sesion;
     try {
-        PrepararConexion30(GetSecurity30(), FPassword30, db, tr, q);
-        db->Open();
+        PrepararSesion30(sesion, GetSecurity30(), FPassword30);
+        TzunDADatabase& db = sesion->GetDatabase();
+        TzunDATransaction& tr = sesion->GetTransaction();
+        TzunDAQuery& q = sesion->GetQuery();
+        db.Open();
         bool cancelar = false;
         DoProgreso(0, total, cancelar);
         for (int i = 0; i < total && !cancelar; ++i) {
             actual = i;
             TCuentaConvertida& cuenta = FCuentas[static_cast<size_t>(i)];
-            const QString password = aleatorias ? PasswordAleatoria() : cuenta.Nombre;
+            const QString password = aleatorias ? TArchivoPasswords::PasswordAleatoria() : cuenta.Nombre;
             try {
-                tr->StartTransaction();
-                q->GetSQL()->Clear();
-                Ejecutar(*q, SentenciaCrearUsuario(cuenta.Nombre, password));
-                q->GetSQL()->Clear();
-                Ejecutar(*q, SentenciaOtorgarCreacion(cuenta.Nombre));
-                tr->Commit();
+                tr.StartTransaction();
+                q.GetSQL()->Clear();
+                sesion->Ejecutar(SentenciaCrearUsuario(cuenta.Nombre, password));
+                q.GetSQL()->Clear();
+                sesion->Ejecutar(SentenciaOtorgarCreacion(cuenta.Nombre));
+                tr.Commit();
                 cuenta.Estado = TEstadoCuenta::Creada;
             } catch (const EIBCError& e) {
                 cuenta.Estado = TEstadoCuenta::NoCreada;
                 cuenta.Motivo = LineaEspecifica(e.Message());
-                tr->Rollback();
+                tr.Rollback();
                 if (CuentaExistente(e)) {
                     cuenta.Estado = TEstadoCuenta::YaExistia;
                     cuenta.Motivo.clear();
                 }
             }
-            if (aleatorias && cuenta.Estado == TEstadoCuenta::Creada) {
-                // On disk before the next account is made, so that a run cut
-                // short still lists every account it made.
-                const QByteArray fila =
-                    (CampoCsv(cuenta.Nombre) + QLatin1Char(',') + password + QStringLiteral("\r\n")).toUtf8();
-                if (passwords->write(fila) != fila.size() || !passwords->flush()) {
-                    throw Exception(QStringLiteral("No es posible escribir el archivo de contraseñas %1: %2")
-                                        .arg(FArchivoPasswords, passwords->errorString()));
-                }
-            }
+            if (aleatorias && cuenta.Estado == TEstadoCuenta::Creada)
+                passwords.AgregarCuenta(cuenta.Nombre, password);
             actual = -1;
             DoProgreso(i + 1, total, cancelar);
         }
-        db->Close();
+        db.Close();
         if (cancelar) {
             FResultadoCreacion = TResultadoConversion::Cancelada;
             NoCreadasLasPendientes(QStringLiteral("la creación se canceló antes de llegar a ella"));
@@ -733,13 +616,13 @@ bool TConversionUsuarios::CrearUsuarios30()
                                         "Se crearon %1 de %2 cuentas.")
                              .arg(ContarCuentas(TEstadoCuenta::Creada))
                              .arg(total)
-                         + NotaArchivoPasswords());
+                         + TArchivoPasswords::Nota(FArchivoPasswords));
         } else if (ContarCuentas(TEstadoCuenta::NoCreada) == 0) {
             FResultadoCreacion = TResultadoConversion::Correcta;
             resultado = true;
         } else {
             FResultadoCreacion = TResultadoConversion::CuentasNoCreadas;
-            MostrarError(TextoCuentasNoCreadas(FCuentas) + NotaArchivoPasswords());
+            MostrarError(TextoCuentasNoCreadas(FCuentas) + TArchivoPasswords::Nota(FArchivoPasswords));
         }
     } catch (const std::exception& e) {
         // The connection, or the rollback of an account, failed: the run
@@ -752,35 +635,33 @@ bool TConversionUsuarios::CrearUsuarios30()
             }
         }
         NoCreadasLasPendientes(QStringLiteral("la conversión se detuvo antes de llegar a ella"));
-        MostrarError(TextoCrearUsuarios + NotaArchivoPasswords());
+        MostrarError(TextoCrearUsuarios + TArchivoPasswords::Nota(FArchivoPasswords));
         resultado = false;
     } catch (...) {
         MostrarError(TextoCrearUsuarios);
         resultado = false;
     }
-    LiberarSinFallar(db, tr, q);
     return resultado;
 }
 
 bool TConversionUsuarios::BuscarUsuarios30()
 {
-    std::unique_ptr<TzunDADatabase> db;
-    std::unique_ptr<TzunDATransaction> tr;
-    std::unique_ptr<TzunDAQuery> q;
+    std::optional<TSesionPaso> sesion;
     bool resultado = false;
     try {
-        PrepararConexion30(GetSecurity30(), FPassword30, db, tr, q);
-        db->Open();
-        tr->StartTransaction();
-        Ejecutar(*q, QStringLiteral("SELECT SEC$USER_NAME FROM SEC$USERS"));
+        PrepararSesion30(sesion, GetSecurity30(), FPassword30);
+        TzunDAQuery& q = sesion->GetQuery();
+        sesion->GetDatabase().Open();
+        sesion->GetTransaction().StartTransaction();
+        sesion->Ejecutar(QStringLiteral("SELECT SEC$USER_NAME FROM SEC$USERS"));
         QSet<QString> existentes;
-        while (!q->GetEof()) {
-            existentes.insert(q->FieldByName(QStringLiteral("SEC$USER_NAME"))->GetAsString());
-            q->Next();
+        while (!q.GetEof()) {
+            existentes.insert(q.FieldByName(QStringLiteral("SEC$USER_NAME"))->GetAsString());
+            q.Next();
         }
-        q->Close();
-        tr->Commit();
-        db->Close();
+        q.Close();
+        sesion->GetTransaction().Commit();
+        sesion->GetDatabase().Close();
         FCuentas.clear();
         for (int i = 0; i < FListaUsuarios->GetCount(); ++i) {
             const QString nombre = FListaUsuarios->GetString(i);
@@ -793,6 +674,5 @@ bool TConversionUsuarios::BuscarUsuarios30()
                                     "3.0.\rError: ")
                      + rtl::MessageOf(e));
     }
-    LiberarSinFallar(db, tr, q);
     return resultado;
 }

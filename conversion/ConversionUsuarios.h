@@ -16,8 +16,6 @@
 #include <vector>
 
 class EIBCError;
-class QDateTime;
-class QFile;
 class TzunDADatabase;
 
 // What became of one account of the old database.
@@ -118,11 +116,6 @@ public:
     void FijarModoPasswords(TModoPasswords AModo) { FModoPasswordsFijado = AModo; }
     // The file that holds the random passwords of the last creation, or empty.
     QString GetArchivoPasswords() const { return FArchivoPasswords; }
-    // The name of the passwords file for a run started at that moment.
-    static QString NombreArchivoPasswords(const QDateTime& AMomento);
-    // A random password: 20 letters and digits from the system's
-    // cryptographic source.
-    static QString PasswordAleatoria();
     // The word of the configuration for a mode, and the mode of a word.
     static std::optional<TModoPasswords> ModoPasswordsDe(const QString& APalabra);
 
@@ -182,13 +175,8 @@ private:
     bool PasosPrevios();
     // The private legacy server's distribution folder (the parent of its bin/).
     QString CarpetaServidor25() const;
-    // Makes the passwords file of a creation with random passwords; false
-    // (with the reason in AError) when it exists or cannot be made.
-    bool CrearArchivoPasswords(std::unique_ptr<QFile>& AArchivo, QString& AError);
     // The accounts the creation did not reach: not created, for AMotivo.
     void NoCreadasLasPendientes(const QString& AMotivo);
-    // The line about the passwords file that follows the texts of a creation.
-    QString NotaArchivoPasswords() const;
 
     std::unique_ptr<TStringList> FListaUsuarios;
     std::unique_ptr<TProcessHandle> FProcIdFBServer25;

@@ -3,7 +3,7 @@
 // ---------------------------------------------------------------------------
 // TzunDADatasetOptions
 
-TzunDADatasetOptions::TzunDADatasetOptions(TCustomDADataSet* Owner) : TIBCDataSetOptions(Owner)
+TzunDADatasetOptions::TzunDADatasetOptions(TCustomDADataSet* AOwner) : TIBCDataSetOptions(AOwner)
 {
     SetSetEmptyStrToNull(true);
     SetSetFieldsReadOnly(false);
@@ -83,7 +83,7 @@ void TzunDADefaultValuesBuffer::GuardaDefaults()
 // ---------------------------------------------------------------------------
 // TzunDADataset
 
-TzunDADataset::TzunDADataset(QObject* parent) : TIBCQuery(parent)
+TzunDADataset::TzunDADataset(QObject* AOwner) : TIBCQuery(AOwner)
 {
     TIBCQuery::SetAutoCommit(false);
     SetLocalConstraints(false);

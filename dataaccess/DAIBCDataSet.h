@@ -43,7 +43,7 @@ class TzunDADatasetOptions : public TIBCDataSetOptions {
     Q_CLASSINFO("StreamDefault:DeferredBlobRead", "True")
 
 public:
-    explicit TzunDADatasetOptions(TCustomDADataSet* Owner);
+    explicit TzunDADatasetOptions(TCustomDADataSet* AOwner);
 };
 
 class TzunDASQL : public TIBCSQL {
@@ -124,7 +124,7 @@ class TzunDADataset : public TIBCQuery {
     Q_CLASSINFO("StreamDefault:DefaultValuesZun", "True")
 
 public:
-    explicit TzunDADataset(QObject* parent = nullptr);
+    explicit TzunDADataset(QObject* AOwner = nullptr);
     // Frees the cache first; the close that follows runs no before-close step.
     ~TzunDADataset() override;
 

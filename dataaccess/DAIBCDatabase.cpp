@@ -32,7 +32,7 @@ void SplitText(const QString& Text, const QString& Separator, TStrings* Pieces)
 
 // ---------------------------------------------------------------------------
 
-TzunDAConnectionOptions::TzunDAConnectionOptions(TIBCConnection* Owner) : TIBCConnectionOptions(Owner)
+TzunDAConnectionOptions::TzunDAConnectionOptions(TIBCConnection* AOwner) : TIBCConnectionOptions(AOwner)
 {
     SetEnableBCD(true);
     SetKeepDesignConnected(false);

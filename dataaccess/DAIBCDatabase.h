@@ -43,7 +43,7 @@ class TzunDAConnectionOptions : public TIBCConnectionOptions {
     Q_CLASSINFO("StreamDefault:KeepDesignConnected", "False")
 
 public:
-    explicit TzunDAConnectionOptions(TIBCConnection* Owner);
+    explicit TzunDAConnectionOptions(TIBCConnection* AOwner);
 };
 
 class TzunDADatabase : public TIBCConnection {

@@ -52,7 +52,7 @@ void TzunDAParam::SaveToStream(QIODevice* value)
     blob->SaveToStream(value);
 }
 
-TzunDAParams::TzunDAParams(QObject* Owner) : TDAParams(Owner)
+TzunDAParams::TzunDAParams(QObject* AOwner) : TDAParams(AOwner)
 {
     SetItemFactory([] { return std::make_unique<TzunDAParam>(); });
     SetNeedsUpdateItem(true);

@@ -30,8 +30,8 @@ public:
 class TzunDAParams : public TDAParams {
     Q_OBJECT
 public:
-    // Owner: the statement object the collection belongs to (it frees it).
-    explicit TzunDAParams(QObject* Owner);
+    // AOwner: the statement object the collection belongs to (it frees it).
+    explicit TzunDAParams(QObject* AOwner);
 
     // EDatabaseError "Parameter '%s' not found" when there is none.
     TzunDAParam* ParamByName(const QString& Value) const;

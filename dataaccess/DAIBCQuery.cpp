@@ -1,6 +1,6 @@
 #include "dataaccess/DAIBCQuery.h"
 
-TzunDAQuery::TzunDAQuery(QObject* parent) : TzunDADataset(parent)
+TzunDAQuery::TzunDAQuery(QObject* AOwner) : TzunDADataset(AOwner)
 {
     GetOptions()->SetDefaultValues(false);
     FDefaultValuesZun = false;

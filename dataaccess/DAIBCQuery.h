@@ -14,7 +14,7 @@ class TzunDAQuery : public TzunDADataset {
     Q_CLASSINFO("StreamDefault:DefaultValuesZun", "False")
 
 public:
-    explicit TzunDAQuery(QObject* parent = nullptr);
+    explicit TzunDAQuery(QObject* AOwner = nullptr);
 
     // Runs the statement: one that gives rows leaves the query open on its
     // first row; any other runs and leaves it closed.

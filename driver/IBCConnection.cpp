@@ -439,12 +439,7 @@ void TIBCConnection::SetClientLibrary(const QString& AValue)
 
 void TIBCConnection::SetParams(TStringList* AValue)
 {
-    if (AValue == FParams.get())
-        return;
-    if (AValue)
-        FParams->Assign(*AValue);
-    else
-        FParams->Clear();
+    FParams->AssignOrClear(AValue);
 }
 
 TIBCConnectionOptions* TIBCConnection::CreateOptions() { return new TIBCConnectionOptions(this); }

@@ -85,12 +85,7 @@ void TIBCTransaction::SetIsolationLevel(TIBCIsolationLevel AValue)
 
 void TIBCTransaction::SetParams(TStringList* AValue)
 {
-    if (AValue == FParams.get())
-        return;
-    if (AValue)
-        FParams->Assign(*AValue);
-    else
-        FParams->Clear();
+    FParams->AssignOrClear(AValue);
 }
 
 // --- connections ------------------------------------------------------------

@@ -1,6 +1,6 @@
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 // The platform services on Linux: /proc for the process snapshot, posix_spawn
 // and pidfds for started processes, the console for message boxes.
 
-#include "NativePlatform.h"
+#include "platform/NativePlatform.h"
 #include "rtl/SysUtils.h"
 
 #include <QCoreApplication>

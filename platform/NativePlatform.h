@@ -4,7 +4,7 @@
 // installs the desktop platform (platform/gui) over it; tests derive from it
 // to stand in for the interactive services and keep the rest.
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 class TNativePlatform : public TPlatform {
 public:

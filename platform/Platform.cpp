@@ -1,6 +1,6 @@
-#include "Platform.h"
+#include "platform/Platform.h"
 
-#include "NativePlatform.h"
+#include "platform/NativePlatform.h"
 
 namespace {
 

@@ -101,6 +101,14 @@ void TStringList::Assign(const TStringList& ASource)
     Changed();
 }
 
+void TStringList::AssignOrClear(const TStringList* ASource)
+{
+    if (ASource)
+        Assign(*ASource);
+    else
+        Clear();
+}
+
 void TStringList::Assign(const QStringList& ALines)
 {
     Changing();

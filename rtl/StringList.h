@@ -44,6 +44,9 @@ public:
     // Replaces the lines (and objects) with a copy of another list's.
     void Assign(const TStringList& ASource);
     void Assign(const QStringList& ALines);
+    // Assign from ASource, or Clear when it is null: what a property setter
+    // of a list does with the value it is given.
+    void AssignOrClear(const TStringList* ASource);
     void AddStrings(const TStringList& ASource);
     bool Equals(const TStringList& AOther) const;
 

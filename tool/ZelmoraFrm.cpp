@@ -1,4 +1,4 @@
-#include "ZelmoraFrm.h"
+#include "tool/ZelmoraFrm.h"
 
 #include "dataaccess/DAIBCDatabase.h"
 #include "platform/Dialogs.h"

@@ -6,7 +6,7 @@
 // shows, every message box is written to standard output instead of shown, and
 // the exit status tells whether the run ended with the success box.
 
-#include "ZelmoraFrm.h"
+#include "tool/ZelmoraFrm.h"
 #include "conversion/LineaComandos.h"
 #include "platform/gui/DesktopPlatform.h"
 #include "platform/gui/Fonts.h"

@@ -1,12 +1,11 @@
 #pragma once
 // Helpers shared by the capture-parameter store's tests.
 
+#include "support/QtPrint.h"
+
 #include <QObject>
 #include <QString>
 #include <ostream>
-
-// Readable QString values in GoogleTest failure messages.
-inline void PrintTo(const QString& AText, std::ostream* AOut) { *AOut << '"' << AText.toStdString() << '"'; }
 
 namespace capturetest {
 

@@ -9,8 +9,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-using conntest::MakeDatabase;
-using conntest::NewConnection;
+using zuntest::MakeDatabase;
+using zuntest::NewConnection;
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-using conntest::MakeDatabase;
-using conntest::NewConnection;
+using zuntest::MakeDatabase;
+using zuntest::NewConnection;
 
 namespace {
 

@@ -7,25 +7,6 @@
 
 namespace conntest {
 
-QString MakeDatabase(const zuntest::ServerInfo& AServer, const QString& ASql, const QString& ASuffix)
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    QString name = QStringLiteral("conn_%1_%2%3.fdb")
-                       .arg(QString::fromUtf8(info->test_suite_name()), QString::fromUtf8(info->name()), ASuffix);
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return AServer.Dsn(zuntest::CreateDatabase(AServer, name, ASql));
-}
-
-std::unique_ptr<TzunDADatabase> NewConnection(const zuntest::ServerInfo& AServer, const QString& ADsn, QObject* AOwner)
-{
-    auto db = std::make_unique<TzunDADatabase>(AOwner);
-    db->SetLibraryName(QStringLiteral("fbclient30.dll"));
-    db->SetDatabase(ADsn);
-    db->SetUsername(QStringLiteral("SYSDBA"));
-    db->SetPassword(AServer.Password);
-    return db;
-}
-
 void Execute(TIBCConnection& AConnection, TIBCTransaction& ATransaction, const QString& ASql)
 {
     auto lib = AConnection.GetClientLib();

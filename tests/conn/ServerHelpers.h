@@ -2,6 +2,7 @@
 // Helpers of the connection tests that run against a private server.
 
 #include "dataaccess/DAIBCDatabase.h"
+#include "support/TestDatabase.h"
 #include "support/TestServer.h"
 #include "support/QtPrint.h"
 
@@ -9,14 +10,6 @@
 #include <memory>
 
 namespace conntest {
-
-// A fresh database, named after the running test, in the server's folder;
-// returns its connection string.
-QString MakeDatabase(const zuntest::ServerInfo& AServer, const QString& ASql = {}, const QString& ASuffix = {});
-
-// A closed connection to ADsn as SYSDBA through fbclient30.dll.
-std::unique_ptr<TzunDADatabase> NewConnection(const zuntest::ServerInfo& AServer, const QString& ADsn,
-                                              QObject* AOwner = nullptr);
 
 // Runs a statement without result inside the transaction.
 void Execute(TIBCConnection& AConnection, TIBCTransaction& ATransaction, const QString& ASql);

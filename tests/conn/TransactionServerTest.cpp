@@ -8,8 +8,8 @@
 
 using conntest::CountRows;
 using conntest::Execute;
-using conntest::MakeDatabase;
-using conntest::NewConnection;
+using zuntest::MakeDatabase;
+using zuntest::NewConnection;
 using conntest::QueryNumber;
 
 namespace {

@@ -1,6 +1,7 @@
 // The conversion's own texts: names as messages show them, the reason of a
 // refused account, the box of the accounts not created, and the CSV report.
 
+#include "conversion/ArchivoPasswords.h"
 #include "conversion/ConversionUsuarios.h"
 #include "conversion/InformeConversion.h"
 
@@ -68,7 +69,7 @@ TEST(ConversionPasswords, RandomPasswordsAreTwentyLettersAndDigitsAndDiffer)
     QSet<QString> seen;
     QSet<QChar> symbols;
     for (int i = 0; i < 200; ++i) {
-        const QString p = TConversionUsuarios::PasswordAleatoria();
+        const QString p = TArchivoPasswords::PasswordAleatoria();
         ASSERT_EQ(p.size(), 20);
         for (QChar c : p) {
             ASSERT_TRUE((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) << p.toStdString();
@@ -86,7 +87,7 @@ TEST(ConversionPasswords, ModesFilesAndStatements)
     EXPECT_EQ(TConversionUsuarios::ModoPasswordsDe(QStringLiteral("random")), TModoPasswords::Aleatoria);
     for (const char* bad : {"", "Name", "RANDOM", " random", "aleatoria"})
         EXPECT_FALSE(TConversionUsuarios::ModoPasswordsDe(QLatin1String(bad))) << bad;
-    EXPECT_EQ(TConversionUsuarios::NombreArchivoPasswords(QDateTime(QDate(2026, 3, 9), QTime(7, 5, 4))),
+    EXPECT_EQ(TArchivoPasswords::NombreArchivo(QDateTime(QDate(2026, 3, 9), QTime(7, 5, 4))),
               QStringLiteral("Zelmora-passwords-20260309-070504.csv"));
     EXPECT_EQ(TConversionUsuarios::SentenciaCrearUsuario(QStringLiteral("O'Brien"), QStringLiteral("Ab9")),
               QStringLiteral("CREATE USER \"O'Brien\" PASSWORD 'Ab9'"));

@@ -1,28 +1,18 @@
 #include "DataServer.h"
 
-#include "support/TestServer.h"
-
-#include <gtest/gtest.h>
+#include "support/TestDatabase.h"
 
 namespace datatest {
 
 Env Connect(const QString& ASchema)
 {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString name = QStringLiteral("data_%1_%2.fdb")
-                             .arg(QString::fromLatin1(info->test_suite_name()), QString::fromLatin1(info->name()))
-                             .replace(QLatin1Char('/'), QLatin1Char('_'));
     const zuntest::ServerInfo& server = zuntest::SharedServer();
     Env env;
-    env.Path = zuntest::CreateDatabase(server, name, ASchema);
-    env.Db = std::make_unique<TzunDADatabase>();
+    env.Dsn = zuntest::MakeDatabase(server, ASchema);
+    env.Db = zuntest::NewConnection(server, env.Dsn);
     env.Tr = std::make_unique<TzunDATransaction>();
     env.Tr->SetDefaultDatabase(env.Db.get());
     env.Db->SetDefaultTransaction(env.Tr.get());
-    env.Db->SetLibraryName(QStringLiteral("fbclient30.dll"));
-    env.Db->SetDatabase(server.Dsn(env.Path));
-    env.Db->SetUsername(QStringLiteral("SYSDBA"));
-    env.Db->SetPassword(server.Password);
     env.Db->Open();
     return env;
 }

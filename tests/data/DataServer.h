@@ -11,7 +11,7 @@
 namespace datatest {
 
 struct Env {
-    QString Path;
+    QString Dsn;
     std::unique_ptr<TzunDADatabase> Db;
     std::unique_ptr<TzunDATransaction> Tr;
 

@@ -4,6 +4,7 @@
 
 #include "platform/IniFiles.h"
 #include "platform/NativePlatform.h"
+#include "support/QtPrint.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString& AText, std::ostream* AOut) { *AOut << '"' << AText.toStdString() << '"'; }
 
 namespace {
 

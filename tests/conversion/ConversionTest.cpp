@@ -8,7 +8,7 @@
 #include "support/ToolTestPlatform.h"
 #include "dataaccess/DAIBCDatabase.h"
 #include "driver/IBCError.h"
-#include "support/LogIn.h"
+#include "support/LegacySite.h"
 #include "support/TestServer.h"
 #include "tool/ZelmoraFrm.h"
 
@@ -18,7 +18,6 @@
 #include <QProcessEnvironment>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -35,8 +34,6 @@ extern char** environ;
 
 namespace {
 
-using zuntest::Delimited;
-using zuntest::FreePort;
 using zuntest::SqlText;
 
 const QString Success = QStringLiteral("La conversión de usuarios Firebird terminó correctamente.");
@@ -108,8 +105,8 @@ private slots:
 
 private:
     QString OldDatabase(const QString& AName, const QString& ALayout, const QStringList& AAccounts);
-    void WriteIni(const QString& APassword30);
-    QString Target() const { return FTarget->Info().File(QStringLiteral("security3.fdb")); }
+    void WriteIni(const QString& APassword30) { QVERIFY(FSite.WriteIni(APassword30)); }
+    QString Target() const { return FSite.Target(); }
     // The old database as given and the target's security database, as a user types them.
     void SetPaths(TZelmoraForm& AForm, const QString& AOld) const
     {
@@ -120,106 +117,58 @@ private:
     QStringList TargetUsers(bool ACreators = false);
     bool CanLogIn(const QString& AName, const QString& APassword);
     void RunIsqlOnTarget(const QString& ASql);
-    QList<qint64> LegacyProcesses() const;
+    QList<qint64> LegacyProcesses() const { return FSite.LegacyProcesses(); }
 
-    std::unique_ptr<zuntest::PrivateServer> FTarget;
-    QTemporaryDir FWork;
-    QString FLegacyRoot;
-    QString FLegacyPassword;
-    int FLegacyPort = 0;
+    zuntest::TLegacySite FSite;
     QString FPreviousDir;
-    QString FLoginDatabase;
 };
 
 void ConversionTest::initTestCase()
 {
-    // The runs kill every process under the legacy image name.
-    const QString foreign = zuntest::ForeignLegacyProcesses();
-    QVERIFY2(foreign.isEmpty(), qPrintable(foreign));
-    QVERIFY(FWork.isValid());
-    FTarget = std::make_unique<zuntest::PrivateServer>();
-    qputenv("FIREBIRD", QFile::encodeName(FTarget->Info().Root));
-    FLegacyPort = FreePort();
-    FLegacyPassword = QStringLiteral("leg%1").arg(QRandomGenerator::global()->generate());
-    QString out;
-    QCOMPARE(zuntest::RunFbServerScript({QStringLiteral("legacy"), FWork.path(), QString::number(FLegacyPort),
-                                         FLegacyPassword},
-                                        &out),
-             0);
-    FLegacyRoot = FWork.filePath(QStringLiteral("Firebird-2.5.8.27089-0.amd64"));
+    const QString error = FSite.Start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    qputenv("FIREBIRD", QFile::encodeName(FSite.TargetInfo().Root));
     FPreviousDir = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(FWork.path()));
-    FLoginDatabase = zuntest::CreateDatabase(FTarget->Info(), QStringLiteral("login.fdb"));
+    QVERIFY(QDir::setCurrent(FSite.WorkPath()));
 }
 
 void ConversionTest::cleanupTestCase()
 {
     QDir::setCurrent(FPreviousDir);
-    for (qint64 pid : LegacyProcesses())
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
-    FTarget.reset();
+    FSite.KillLegacy();
 }
 
-void ConversionTest::init() { WriteIni(FTarget->Info().Password); }
+void ConversionTest::init() { WriteIni(FSite.TargetInfo().Password); }
 
 void ConversionTest::cleanup()
 {
     // No private legacy server outlives a test.
-    const QList<qint64> left = LegacyProcesses();
-    for (qint64 pid : left)
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    const QList<qint64> left = FSite.KillLegacy();
     QVERIFY2(left.isEmpty(), "a private legacy server was left running");
 }
 
 QString ConversionTest::OldDatabase(const QString& AName, const QString& ALayout, const QStringList& AAccounts)
 {
-    const QString path = FWork.filePath(AName);
-    QString out;
-    if (zuntest::RunFbServerScript(QStringList{QStringLiteral("oldsecdb"), FLegacyRoot, path, ALayout} + AAccounts,
-                                   &out)
-        != 0)
-        qFatal("cannot create %s: %s", qPrintable(path), qPrintable(out));
+    QString error;
+    const QString path = FSite.OldDatabase(AName, ALayout, AAccounts, &error);
+    if (!error.isEmpty())
+        qFatal("%s", qPrintable(error));
     return path;
-}
-
-void ConversionTest::WriteIni(const QString& APassword30)
-{
-    QFile f(FWork.filePath(QStringLiteral("Zelmora.ini")));
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QStringLiteral("[Firebird25]\npuerto=%1\nsysdba_password=%2\n[Firebird30]\nsysdba_password=%3\n")
-                .arg(FLegacyPort)
-                .arg(FLegacyPassword, APassword30)
-                .toUtf8());
 }
 
 QStringList ConversionTest::TargetUsers(bool ACreators)
 {
-    const QString column = ACreators ? QStringLiteral("SEC$USER") : QStringLiteral("SEC$USER_NAME");
-    const QString table = ACreators ? QStringLiteral("SEC$DB_CREATORS") : QStringLiteral("SEC$USERS");
-    QString out;
-    const QString script = QStringLiteral("set names utf8;\nset list on;\nconnect %1 user 'SYSDBA' password %2;\n"
-                                          "select '<' || trim(trailing from %3) || '>' as U from %4;\n")
-                               .arg(SqlText(FTarget->Info().Dsn(Target())), SqlText(FTarget->Info().Password),
-                                    column, table);
-    // A failed listing must not pass for an account that is absent.
-    if (zuntest::RunIsql(script, &out) != 0)
-        QTest::qFail(qPrintable(QStringLiteral("isql: ") + out), __FILE__, __LINE__);
-    QStringList users;
-    for (const QString& line : out.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QStringLiteral("U ")))
-            users << line.mid(line.indexOf(QLatin1Char('<')) + 1).chopped(1);
-    }
-    if (!ACreators && !users.contains(QStringLiteral("SYSDBA")))
-        QTest::qFail(qPrintable(QStringLiteral("no account listed: ") + out), __FILE__, __LINE__);
+    QString error;
+    const QStringList users = FSite.TargetUsers(ACreators, &error);
+    if (!error.isEmpty())
+        QTest::qFail(qPrintable(error), __FILE__, __LINE__);
     return users;
 }
 
 void ConversionTest::RunIsqlOnTarget(const QString& ASql)
 {
     QString out;
-    const QString script = QStringLiteral("set names utf8;\nconnect %1 user 'SYSDBA' password %2;\n%3\ncommit;\n")
-                               .arg(SqlText(FTarget->Info().Dsn(Target())), SqlText(FTarget->Info().Password), ASql);
-    QVERIFY2(zuntest::RunIsql(script, &out, {QStringLiteral("-bail")}) == 0, qPrintable(out));
+    QVERIFY2(FSite.RunIsqlOnTarget(ASql, &out), qPrintable(out));
 }
 
 bool ConversionTest::CanLogIn(const QString& AName, const QString& APassword)
@@ -227,24 +176,10 @@ bool ConversionTest::CanLogIn(const QString& AName, const QString& APassword)
     // Only a refused login counts as "cannot log in"; any other failure fails
     // the test.
     QString reason;
-    const zuntest::TLogIn r = zuntest::LogIn(FTarget->Info(), FLoginDatabase, AName, APassword, &reason);
+    const zuntest::TLogIn r = FSite.LogIn(AName, APassword, &reason);
     if (r == zuntest::TLogIn::Failed)
         QTest::qFail(qPrintable(reason), __FILE__, __LINE__);
     return r == zuntest::TLogIn::Accepted;
-}
-
-QList<qint64> ConversionTest::LegacyProcesses() const
-{
-    QList<qint64> result;
-    if (FLegacyRoot.isEmpty())
-        return result;
-    TNativePlatform native;
-    for (const TProcessEntry& e : native.ProcessSnapshot()) {
-        for (const QString& exe : e.ExeFiles)
-            if (exe.startsWith(FLegacyRoot + QLatin1Char('/')) && !result.contains(e.ProcessId))
-                result << e.ProcessId;
-    }
-    return result;
 }
 
 void ConversionTest::layout2xCopiesEveryAccountButSysdba()
@@ -288,7 +223,7 @@ void ConversionTest::layout2xCopiesEveryAccountButSysdba()
     }
     QVERIFY(CanLogIn(QStringLiteral("keep_2x"), QStringLiteral("otra")));
     QVERIFY(!CanLogIn(QStringLiteral("keep_2x"), QStringLiteral("keep_2x")));
-    QVERIFY(CanLogIn(QStringLiteral("SYSDBA"), FTarget->Info().Password));  // not touched
+    QVERIFY(CanLogIn(QStringLiteral("SYSDBA"), FSite.TargetInfo().Password));  // not touched
 }
 
 void ConversionTest::layout15()
@@ -354,11 +289,11 @@ void ConversionTest::leftoverServerIsKilledAndTheRunWaits()
     const QString old = OldDatabase(QStringLiteral("s_left.fdb"), QStringLiteral("2x"), {QStringLiteral("left_2x")});
     TNativePlatform native;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FIREBIRD"), FLegacyRoot);
+    env.insert(QStringLiteral("FIREBIRD"), FSite.LegacyRoot());
     auto leftover =
-        native.StartProcess(TConversionUsuarios::RutaServidor25(), {QStringLiteral("-a")}, FWork.path(), false, &env);
+        native.StartProcess(TConversionUsuarios::RutaServidor25(), {QStringLiteral("-a")}, FSite.WorkPath(), false, &env);
     QVERIFY(leftover);
-    QVERIFY(native.WaitForInputIdle(*leftover, QString::number(FLegacyPort)));
+    QVERIFY(native.WaitForInputIdle(*leftover, QString::number(FSite.LegacyPort())));
 
     TToolTestPlatform platform;
     TZelmoraForm form;
@@ -410,7 +345,7 @@ void ConversionTest::creationFailureOutsideTheAccounts()
     QVERIFY(form.LeerConfiguracion());
     QVERIFY(form.LeerSeguridadAnterior());
     QCOMPARE(form.GetListaUsuarios().ToQStringList(), QStringList{QStringLiteral("fuera_2x")});
-    form.edtSecurity30->setText(FWork.filePath(QStringLiteral("no-such-security3.fdb")));
+    form.edtSecurity30->setText(FSite.WorkFile(QStringLiteral("no-such-security3.fdb")));
     QVERIFY(!form.CrearUsuarios30());
     QCOMPARE(platform.Boxes.size(), size_t(1));
     QCOMPARE(platform.Boxes[0].Kind, TMessageKind::Error);
@@ -420,7 +355,7 @@ void ConversionTest::creationFailureOutsideTheAccounts()
 
 void ConversionTest::wrongTargetPassword()
 {
-    WriteIni(FTarget->Info().Password + QStringLiteral("x"));
+    WriteIni(FSite.TargetInfo().Password + QStringLiteral("x"));
     const QString old = OldDatabase(QStringLiteral("s_pw.fdb"), QStringLiteral("2x"), {QStringLiteral("pw_2x")});
     TToolTestPlatform platform;
     TZelmoraForm form;
@@ -431,7 +366,7 @@ void ConversionTest::wrongTargetPassword()
     QVERIFY2(box->Text.startsWith(TargetError), qPrintable(box->Text));
     QVERIFY2(box->Text.contains(QStringLiteral("user name and password are not defined")),
              qPrintable(box->Text));
-    QVERIFY(!box->Text.contains(FTarget->Info().Password));
+    QVERIFY(!box->Text.contains(FSite.TargetInfo().Password));
     QVERIFY(form.isVisible());
     QVERIFY(form.btnConvertir->isEnabled());
     QVERIFY(!TargetUsers().contains(QStringLiteral("PW_2X")));
@@ -479,17 +414,17 @@ void ConversionTest::legacyServerErrors()
     const QString badColumn = OldDatabase(QStringLiteral("s_col.fdb"), QStringLiteral("none"), {});
     QString out;
     {
-        QFile sql(FWork.filePath(QStringLiteral("col.sql")));
+        QFile sql(FSite.WorkFile(QStringLiteral("col.sql")));
         QVERIFY(sql.open(QIODevice::WriteOnly));
         sql.write(QStringLiteral("connect %1 user SYSDBA;\ncreate table USERS (NOMBRE varchar(10));\ncommit;\n")
                       .arg(SqlText(badColumn))
                       .toUtf8());
     }
-    QCOMPARE(zuntest::RunFbServerScript({QStringLiteral("isql"), FLegacyRoot, QStringLiteral("-q"), QStringLiteral("-i"),
-                                         FWork.filePath(QStringLiteral("col.sql"))},
+    QCOMPARE(zuntest::RunFbServerScript({QStringLiteral("isql"), FSite.LegacyRoot(), QStringLiteral("-q"), QStringLiteral("-i"),
+                                         FSite.WorkFile(QStringLiteral("col.sql"))},
                                         &out),
              0);
-    const QString garbage = FWork.filePath(QStringLiteral("s_garbage.fdb"));
+    const QString garbage = FSite.WorkFile(QStringLiteral("s_garbage.fdb"));
     {
         QFile g(garbage);
         QVERIFY(g.open(QIODevice::WriteOnly));
@@ -497,7 +432,7 @@ void ConversionTest::legacyServerErrors()
     }
     const QString refused = OldDatabase(QStringLiteral("s_refused.fdb"), QStringLiteral("2x"), {QStringLiteral("r")});
     {
-        QFile conf(FLegacyRoot + QStringLiteral("/databases.conf"));
+        QFile conf(FSite.LegacyRoot() + QStringLiteral("/databases.conf"));
         QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
         conf.write(QStringLiteral("refused = %1\n{\n  RemoteAccess = false\n}\n").arg(refused).toUtf8());
     }
@@ -506,9 +441,9 @@ void ConversionTest::legacyServerErrors()
     const QString inUse = OldDatabase(QStringLiteral("s_inuse.fdb"), QStringLiteral("2x"), {QStringLiteral("u")});
     TzunDADatabase holder;
     holder.SetLibraryName(QStringLiteral("fbclient30.dll"));
-    holder.SetDatabase(FTarget->Info().Dsn(inUse));
+    holder.SetDatabase(FSite.TargetInfo().Dsn(inUse));
     holder.SetUsername(QStringLiteral("SYSDBA"));
-    holder.SetPassword(FTarget->Info().Password);
+    holder.SetPassword(FSite.TargetInfo().Password);
     holder.Open();
 
     struct Case {
@@ -549,7 +484,7 @@ void ConversionTest::legacyServerErrors()
         QVERIFY(!LegacyProcesses().contains(pid));
         QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
     }
-    QFile conf(FLegacyRoot + QStringLiteral("/databases.conf"));
+    QFile conf(FSite.LegacyRoot() + QStringLiteral("/databases.conf"));
     QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
 }
 
@@ -623,13 +558,13 @@ void ConversionTest::legacyServerEnvironment()
         if (eq > 0)
             env.insert(QString::fromLocal8Bit(entry.left(eq)), QString::fromLocal8Bit(entry.mid(eq + 1)));
     }
-    QCOMPARE(env.value(QStringLiteral("FIREBIRD")), FLegacyRoot);
+    QCOMPARE(env.value(QStringLiteral("FIREBIRD")), FSite.LegacyRoot());
     QVERIFY(!env.contains(QStringLiteral("ISC_USER")));
     QVERIFY(!env.contains(QStringLiteral("ISC_PASSWORD")));
     QVERIFY(!env.value(QStringLiteral("FIREBIRD_LOCK")).startsWith(QStringLiteral("heredado")));
     QVERIFY(!env.contains(QStringLiteral("FIREBIRD_TMP")));
     for (const QString& value : env)
-        QVERIFY(!value.contains(FLegacyPassword) && !value.contains(FTarget->Info().Password));
+        QVERIFY(!value.contains(FSite.LegacyPassword()) && !value.contains(FSite.TargetInfo().Password));
     QCOMPARE(form.Arguments.mid(1), QStringList{QStringLiteral("-a")});
 }
 
@@ -640,7 +575,7 @@ void ConversionTest::legacyPortTakenStartsNothing()
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(FLegacyPort));
+    addr.sin_port = htons(static_cast<uint16_t>(FSite.LegacyPort()));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const int on = 1;  // the last test's server may have left the port closing
     ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -656,7 +591,7 @@ void ConversionTest::legacyPortTakenStartsNothing()
         QCOMPARE(box->Text,
                  LegacyConnect + QStringLiteral("El puerto %1 ya está en uso por otro programa; el servidor privado "
                                                 "de Firebird 2.5 no puede usarlo.")
-                                     .arg(FLegacyPort));
+                                     .arg(FSite.LegacyPort()));
         QVERIFY(!form.GetServidor25Registrado());
         QVERIFY(LegacyProcesses().isEmpty());
     }
@@ -676,15 +611,8 @@ void ConversionTest::legacyServerThatNeverAnswers()
     // The wait for the private server is bounded, and a server that is not
     // there to answer gives the connection box instead of a read elsewhere.
     QFETCH(QString, script);
-    const QString bin = FLegacyRoot + QStringLiteral("/bin/fbserver-zun-migr2019.exe");
-    const QString saved = bin + QStringLiteral(".saved");
-    QVERIFY(QFile::rename(bin, saved));
-    {
-        QFile f(bin);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(script.toUtf8());
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    zuntest::TLegacyProgramSwap swap(FSite, script);
+    QVERIFY2(swap.Error().isEmpty(), qPrintable(swap.Error()));
     const QString old = OldDatabase(QStringLiteral("s_never.fdb"), QStringLiteral("2x"), {QStringLiteral("never_2x")});
     TToolTestPlatform platform;
     qint64 pid = 0;
@@ -696,14 +624,13 @@ void ConversionTest::legacyServerThatNeverAnswers()
         QCOMPARE(box->Text,
                  LegacyConnect + QStringLiteral("El servidor privado de Firebird 2.5 terminó o no empezó a atender en "
                                                 "el puerto %1.")
-                                     .arg(FLegacyPort));
+                                     .arg(FSite.LegacyPort()));
         QVERIFY(form.GetServidor25Registrado());
         pid = form.GetProcIdFBServer25();
     }
     // Gone with the window, whether it had ended or not.
     QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
-    QVERIFY(QFile::remove(bin));
-    QVERIFY(QFile::rename(saved, bin));
+    QVERIFY(swap.Restore());
 }
 
 void ConversionTest::legacyServerThatCannotStart()
@@ -711,15 +638,14 @@ void ConversionTest::legacyServerThatCannotStart()
     // A private server that cannot be started (its program is missing) is not
     // reported by itself: nothing is registered, and the read's connection
     // error says what went wrong.
-    const QString bin = FLegacyRoot + QStringLiteral("/bin/fbserver-zun-migr2019.exe");
-    const QString saved = bin + QStringLiteral(".saved");
-    QVERIFY(QFile::rename(bin, saved));
+    zuntest::TLegacyProgramSwap swap(FSite);
+    QVERIFY2(swap.Error().isEmpty(), qPrintable(swap.Error()));
     const QString old = OldDatabase(QStringLiteral("s_nostart.fdb"), QStringLiteral("2x"), {QStringLiteral("nostart_2x")});
     TToolTestPlatform platform;
     TZelmoraForm form;
     SetPaths(form, old);
     const std::optional<TShownBox> box = ConvertirConUnaCaja(form, platform);
-    QVERIFY(QFile::rename(saved, bin));
+    QVERIFY(swap.Restore());
     QVERIFY(box);
     QVERIFY2(box->Text.startsWith(LegacyConnect), qPrintable(box->Text));
     QVERIFY2(box->Text.contains(QStringLiteral("network request")), qPrintable(box->Text));

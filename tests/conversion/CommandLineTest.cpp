@@ -5,7 +5,7 @@
 
 #include "dataaccess/DAIBCDatabase.h"
 #include "driver/IBCError.h"
-#include "support/LogIn.h"
+#include "support/LegacySite.h"
 #include "support/TestServer.h"
 
 #include "support/QtPrint.h"
@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -32,7 +31,6 @@
 namespace {
 
 using zuntest::Delimited;
-using zuntest::FreePort;
 using zuntest::SqlText;
 
 const QString Success = QStringLiteral("La conversión de usuarios Firebird terminó correctamente.");
@@ -112,29 +110,12 @@ class CommandLine : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // The runs kill every process under the legacy image name.
-        const QString foreign = zuntest::ForeignLegacyProcesses();
-        ASSERT_TRUE(foreign.isEmpty()) << foreign.toStdString();
-        FWork = std::make_unique<QTemporaryDir>();
-        FTarget = std::make_unique<zuntest::PrivateServer>();
-        FLegacyPort = FreePort();
-        FLegacyPassword = QStringLiteral("leg%1").arg(QRandomGenerator::global()->generate());
-        QString out;
-        ASSERT_EQ(zuntest::RunFbServerScript({QStringLiteral("legacy"), FWork->path(), QString::number(FLegacyPort),
-                                              FLegacyPassword},
-                                             &out),
-                  0)
-            << out.toStdString();
-        FLegacyRoot = FWork->filePath(QStringLiteral("Firebird-2.5.8.27089-0.amd64"));
-        FLoginDatabase = zuntest::CreateDatabase(FTarget->Info(), QStringLiteral("login.fdb"));
+        FSite = std::make_unique<zuntest::TLegacySite>();
+        const QString error = FSite->Start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         WriteIni(QString());
     }
-    static void TearDownTestSuite()
-    {
-        KillLegacy();
-        FTarget.reset();
-        FWork.reset();
-    }
+    static void TearDownTestSuite() { FSite.reset(); }
     void TearDown() override
     {
         const bool left = KillLegacy();
@@ -142,40 +123,20 @@ protected:
     }
 
     // Kills what runs from the stand-in's folder; true when there was any.
-    static bool KillLegacy()
-    {
-        bool any = false;
-        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
-            if (!FLegacyRoot.isEmpty() && exe.startsWith(FLegacyRoot + QLatin1Char('/'))) {
-                ::kill(pid.toInt(), SIGKILL);
-                any = true;
-            }
-        }
-        return any;
-    }
+    static bool KillLegacy() { return FSite && !FSite->KillLegacy().isEmpty(); }
 
     static void WriteIni(const QString& AExtra)
     {
-        QFile f(FWork->filePath(QStringLiteral("Zelmora.ini")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QStringLiteral("[Firebird25]\npuerto=%1\nsysdba_password=%2\n[Firebird30]\nsysdba_password=%3\n%4")
-                    .arg(FLegacyPort)
-                    .arg(FLegacyPassword, FTarget->Info().Password, AExtra)
-                    .toUtf8());
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        ASSERT_TRUE(FSite->WriteIni(FSite->TargetInfo().Password, AExtra));
     }
 
-    static QString Target() { return FTarget->Info().File(QStringLiteral("security3.fdb")); }
+    static QString Target() { return FSite->Target(); }
 
     static QString OldDatabase(const QString& AName, const QString& ALayout, const QStringList& AAccounts)
     {
-        const QString path = FWork->filePath(AName);
-        QString out;
-        EXPECT_EQ(zuntest::RunFbServerScript(
-                      QStringList{QStringLiteral("oldsecdb"), FLegacyRoot, path, ALayout} + AAccounts, &out),
-                  0)
-            << out.toStdString();
+        QString error;
+        const QString path = FSite->OldDatabase(AName, ALayout, AAccounts, &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         return path;
     }
 
@@ -187,7 +148,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PROGRAMFILES", "ProgramW6432"})
             env.remove(QLatin1String(v));
-        env.insert(QStringLiteral("FIREBIRD"), FTarget->Info().Root);
+        env.insert(QStringLiteral("FIREBIRD"), FSite->TargetInfo().Root);
         env.insert(QStringLiteral("ISC_USER"), QStringLiteral("intruso"));
         env.insert(QStringLiteral("ISC_PASSWORD"), QStringLiteral("secreto-del-entorno"));
         return env;
@@ -200,7 +161,7 @@ protected:
     {
         const QString program = zuntest::BinDir() + QStringLiteral("/zelmora");
         QProcess p;
-        p.setWorkingDirectory(FWork->path());
+        p.setWorkingDirectory(FSite->WorkPath());
         p.setProcessEnvironment(AEnv);
         if (APrefix.isEmpty())
             p.start(program, AArgs);
@@ -211,7 +172,7 @@ protected:
         r.Status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 1000 + p.exitCode();
         r.Out = QString::fromUtf8(p.readAllStandardOutput());
         r.Err = QString::fromUtf8(p.readAllStandardError());
-        for (const QString& secret : {FLegacyPassword, FTarget->Info().Password}) {
+        for (const QString& secret : {FSite->LegacyPassword(), FSite->TargetInfo().Password}) {
             EXPECT_FALSE(r.Out.contains(secret) || r.Err.contains(secret)) << "a password was printed";
         }
         return r;
@@ -219,28 +180,20 @@ protected:
 
     static QStringList Lines(const QString& AText) { return AText.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
-    static QSet<QString> TargetUsers()
+    // The accounts of the target, or of its database creators when ACreators.
+    static QSet<QString> TargetUsers(bool ACreators = false)
     {
-        zuntest::ServerInfo info = FTarget->Info();
-        QString out;
-        const QString script = QStringLiteral("set names utf8;\nset list on;\nconnect %1 user 'SYSDBA' password %2;\n"
-                                              "select '<' || trim(trailing from sec$user_name) || '>' as U from sec$users;\n")
-                                   .arg(SqlText(info.Dsn(Target())), SqlText(info.Password));
-        EXPECT_EQ(zuntest::RunIsql(script, &out), 0) << out.toStdString();
-        QSet<QString> users;
-        for (const QString& line : out.split(QLatin1Char('\n'))) {
-            if (line.startsWith(QStringLiteral("U ")))
-                users << line.mid(line.indexOf(QLatin1Char('<')) + 1).chopped(1);
-        }
-        EXPECT_TRUE(users.contains(QStringLiteral("SYSDBA"))) << out.toStdString();
-        return users;
+        QString error;
+        const QStringList users = FSite->TargetUsers(ACreators, &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return QSet<QString>(users.begin(), users.end());
     }
 
     static void CreateOnTarget(const QString& AName, const QString& APassword)
     {
         QString out;
         const QString script = QStringLiteral("connect %1 user 'SYSDBA' password %2;\ncreate user %3 password %4;\ncommit;\n")
-                                   .arg(SqlText(FTarget->Info().Dsn(Target())), SqlText(FTarget->Info().Password),
+                                   .arg(SqlText(FSite->TargetInfo().Dsn(Target())), SqlText(FSite->TargetInfo().Password),
                                         Delimited(AName), SqlText(APassword));
         ASSERT_EQ(zuntest::RunIsql(script, &out, {QStringLiteral("-bail")}), 0) << out.toStdString();
     }
@@ -248,7 +201,7 @@ protected:
     // The passwords files in the working folder, by name.
     static QStringList PasswordFiles()
     {
-        return QDir(FWork->path()).entryList({QStringLiteral("Zelmora-passwords-*.csv")}, QDir::Files, QDir::Name);
+        return QDir(FSite->WorkPath()).entryList({QStringLiteral("Zelmora-passwords-*.csv")}, QDir::Files, QDir::Name);
     }
 
     // The rows of a passwords file: name and password.
@@ -269,45 +222,20 @@ protected:
         return rows;
     }
 
-    static QSet<QString> Creators()
-    {
-        QString out;
-        const QString script = QStringLiteral("set names utf8;\nset list on;\nconnect %1 user 'SYSDBA' password %2;\n"
-                                              "select '<' || trim(trailing from sec$user) || '>' as U from sec$db_creators;\n")
-                                   .arg(SqlText(FTarget->Info().Dsn(Target())), SqlText(FTarget->Info().Password));
-        EXPECT_EQ(zuntest::RunIsql(script, &out), 0) << out.toStdString();
-        QSet<QString> users;
-        for (const QString& line : out.split(QLatin1Char('\n'))) {
-            if (line.startsWith(QStringLiteral("U ")))
-                users << line.mid(line.indexOf(QLatin1Char('<')) + 1).chopped(1);
-        }
-        return users;
-    }
-
     // Only a refused login counts as "cannot log in"; any other failure fails
     // the test.
     static bool CanLogIn(const QString& AName, const QString& APassword)
     {
         QString reason;
-        const zuntest::TLogIn r = zuntest::LogIn(FTarget->Info(), FLoginDatabase, AName, APassword, &reason);
+        const zuntest::TLogIn r = FSite->LogIn(AName, APassword, &reason);
         EXPECT_NE(r, zuntest::TLogIn::Failed) << reason.toStdString();
         return r == zuntest::TLogIn::Accepted;
     }
 
-    static std::unique_ptr<QTemporaryDir> FWork;
-    static std::unique_ptr<zuntest::PrivateServer> FTarget;
-    static QString FLegacyRoot;
-    static QString FLegacyPassword;
-    static int FLegacyPort;
-    static QString FLoginDatabase;
+    static std::unique_ptr<zuntest::TLegacySite> FSite;
 };
 
-std::unique_ptr<QTemporaryDir> CommandLine::FWork;
-std::unique_ptr<zuntest::PrivateServer> CommandLine::FTarget;
-QString CommandLine::FLegacyRoot;
-QString CommandLine::FLegacyPassword;
-int CommandLine::FLegacyPort = 0;
-QString CommandLine::FLoginDatabase;
+std::unique_ptr<zuntest::TLegacySite> CommandLine::FSite;
 
 TEST_F(CommandLine, ConvertsBothLayoutsAndTheReportMatchesTheServer)
 {
@@ -324,7 +252,7 @@ TEST_F(CommandLine, ConvertsBothLayoutsAndTheReportMatchesTheServer)
         SCOPED_TRACE(c.Layout);
         const QString old = OldDatabase(QStringLiteral("cl_%1.fdb").arg(QLatin1String(c.Layout)),
                                         QLatin1String(c.Layout), c.Names);
-        const QString report = FWork->filePath(QStringLiteral("informe %1.csv").arg(QLatin1String(c.Layout)));
+        const QString report = FSite->WorkFile(QStringLiteral("informe %1.csv").arg(QLatin1String(c.Layout)));
         for (const char* state : {"creada", "ya existía"}) {
             const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"),
                                     Target(), QStringLiteral("--report"), report});
@@ -355,7 +283,7 @@ TEST_F(CommandLine, ConvertsBothLayoutsAndTheReportMatchesTheServer)
         QFile f(report);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
-        EXPECT_FALSE(bytes.contains(FLegacyPassword.toUtf8()) || bytes.contains(FTarget->Info().Password.toUtf8()));
+        EXPECT_FALSE(bytes.contains(FSite->LegacyPassword().toUtf8()) || bytes.contains(FSite->TargetInfo().Password.toUtf8()));
     }
 }
 
@@ -365,7 +293,7 @@ TEST_F(CommandLine, DryRunListsTheOldAccountsWithTheirStateAndCreatesNothing)
     const QString old = OldDatabase(QStringLiteral("cl_dry.fdb"), QStringLiteral("2x"),
                                     {QStringLiteral("nuevo_dr"), QStringLiteral("ya_dr"), QStringLiteral(" borde_dr")});
     const QSet<QString> before = TargetUsers();
-    const QString report = FWork->filePath(QStringLiteral("dry.csv"));
+    const QString report = FSite->WorkFile(QStringLiteral("dry.csv"));
     const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--dry-run"), QStringLiteral("--old"), old,
                             QStringLiteral("--new"), Target(), QStringLiteral("--report"), report});
     ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
@@ -390,7 +318,7 @@ TEST_F(CommandLine, ExitStatusesFromRealCauses)
     const QString tooLong = QStringLiteral("largo_cl_") + QString(40, QLatin1Char('n'));
     const QString old = OldDatabase(QStringLiteral("cl_fail.fdb"), QStringLiteral("2x"),
                                     {tooLong, QStringLiteral("corto_cl"), QString()});
-    const QString report = FWork->filePath(QStringLiteral("fail.csv"));
+    const QString report = FSite->WorkFile(QStringLiteral("fail.csv"));
     TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target(),
                       QStringLiteral("--report"), report});
     EXPECT_EQ(r.Status, 3);
@@ -411,7 +339,7 @@ TEST_F(CommandLine, ExitStatusesFromRealCauses)
     EXPECT_TRUE(CanLogIn(QStringLiteral("corto_cl"), QStringLiteral("corto_cl")));
 
     // 1: a step failed, and its box is on standard error, one line per break.
-    r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), FWork->filePath(QStringLiteral("no-hay.fdb")),
+    r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), FSite->WorkFile(QStringLiteral("no-hay.fdb")),
                  QStringLiteral("--new"), Target()});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(Lines(r.Err), (QStringList{QStringLiteral("No es posible encontrar la base de datos de usuarios"),
@@ -423,7 +351,7 @@ TEST_F(CommandLine, ExitStatusesFromRealCauses)
          {QStringList{QStringLiteral("--frobnicate")}, QStringList{QStringLiteral("--no-window"), QStringLiteral("--old")},
           QStringList{QStringLiteral("--dry-run")},
           QStringList{QStringLiteral("--no-window"), QStringLiteral("--report"),
-                      FWork->filePath(QStringLiteral("no-such-folder/r.csv"))}}) {
+                      FSite->WorkFile(QStringLiteral("no-such-folder/r.csv"))}}) {
         r = Zelmora(args);
         EXPECT_EQ(r.Status, 2) << args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(r.Err.startsWith(QStringLiteral("zelmora: "))) << r.Err.toStdString();
@@ -444,7 +372,7 @@ TEST_F(CommandLine, WithoutADisplayTheWindowIsNotOpenedButExplained)
 
 TEST_F(CommandLine, PathsWithBlanksAndNonAsciiLettersGivenRelative)
 {
-    ASSERT_TRUE(QDir(FWork->path()).mkpath(QStringLiteral("datos con espacio")));
+    ASSERT_TRUE(QDir(FSite->WorkPath()).mkpath(QStringLiteral("datos con espacio")));
     OldDatabase(QStringLiteral("datos con espacio/señal ñ.fdb"), QStringLiteral("2x"), {QStringLiteral("rel_cl")});
     const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"),
                             QStringLiteral("datos con espacio/señal ñ.fdb"), QStringLiteral("--new"), Target()});
@@ -457,7 +385,7 @@ TEST_F(CommandLine, RandomPasswordsGoOnlyToAPrivateFile)
     CreateOnTarget(QStringLiteral("exist_rp"), QStringLiteral("suya"));
     const QStringList names{QStringLiteral("uno_rp"), QStringLiteral("O'Brien_rp"), QStringLiteral("exist_rp")};
     const QString old = OldDatabase(QStringLiteral("cl_rp.fdb"), QStringLiteral("2x"), names);
-    const QString report = FWork->filePath(QStringLiteral("rp.csv"));
+    const QString report = FSite->WorkFile(QStringLiteral("rp.csv"));
     ASSERT_TRUE(PasswordFiles().isEmpty());
     const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--passwords"), QStringLiteral("random"),
                             QStringLiteral("--old"), old, QStringLiteral("--new"), Target(), QStringLiteral("--report"),
@@ -465,7 +393,7 @@ TEST_F(CommandLine, RandomPasswordsGoOnlyToAPrivateFile)
     ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
     const QStringList files = PasswordFiles();
     ASSERT_EQ(files.size(), 1);
-    const QString file = FWork->filePath(files.front());
+    const QString file = FSite->WorkFile(files.front());
     EXPECT_EQ(QFileInfo(file).permissions() & 0x7777,
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     EXPECT_EQ(Lines(r.Out), (QStringList{Success,
@@ -508,7 +436,7 @@ TEST_F(CommandLine, PasswordsSettingOfTheConfigurationAndTheOptionOverIt)
     r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old2, QStringLiteral("--new"), Target()});
     EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
     ASSERT_EQ(PasswordFiles().size(), 1);
-    const QString file = FWork->filePath(PasswordFiles().front());
+    const QString file = FSite->WorkFile(PasswordFiles().front());
     const auto rows = ReadPasswords(file);
     ASSERT_EQ(rows.size(), size_t(1));
     EXPECT_TRUE(CanLogIn(QStringLiteral("ini2_rp"), rows[0].second));
@@ -535,7 +463,7 @@ TEST_F(CommandLine, ARunKilledInTheMiddleLeavesAFileWhoseRowsAllLogInAndARerunFi
         names << QStringLiteral("kill_%1").arg(i, 3, 10, QLatin1Char('0'));
     const QString old = OldDatabase(QStringLiteral("cl_kill.fdb"), QStringLiteral("2x"), names);
     QProcess p;
-    p.setWorkingDirectory(FWork->path());
+    p.setWorkingDirectory(FSite->WorkPath());
     p.setProcessEnvironment(Environment());
     p.start(zuntest::BinDir() + QStringLiteral("/zelmora"),
             {QStringLiteral("--no-window"), QStringLiteral("--passwords"), QStringLiteral("random"),
@@ -544,7 +472,7 @@ TEST_F(CommandLine, ARunKilledInTheMiddleLeavesAFileWhoseRowsAllLogInAndARerunFi
     QString file;
     for (int i = 0; i < 3000 && p.state() == QProcess::Running; ++i) {
         if (!PasswordFiles().isEmpty()) {
-            file = FWork->filePath(PasswordFiles().front());
+            file = FSite->WorkFile(PasswordFiles().front());
             if (ReadPasswords(file).size() >= 20)
                 break;
         }
@@ -564,7 +492,7 @@ TEST_F(CommandLine, ARunKilledInTheMiddleLeavesAFileWhoseRowsAllLogInAndARerunFi
     const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
     EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
     const QSet<QString> users = TargetUsers();
-    const QSet<QString> creators = Creators();
+    const QSet<QString> creators = TargetUsers(true);
     std::set<QString> inFile;
     for (const auto& row : rows)
         inFile.insert(row.first);
@@ -595,11 +523,11 @@ TEST_F(CommandLine, TheTargetKilledWhileAccountsAreCreated)
     zuntest::ServerInfo target = zuntest::ReadServerInfo(root);
     const QString security = target.File(QStringLiteral("security3.fdb"));
     auto ini = [&] {
-        QFile f(FWork->filePath(QStringLiteral("Zelmora.ini")));
+        QFile f(FSite->WorkFile(QStringLiteral("Zelmora.ini")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QStringLiteral("[Firebird25]\npuerto=%1\nsysdba_password=%2\n[Firebird30]\nsysdba_password=%3\n")
-                    .arg(FLegacyPort)
-                    .arg(FLegacyPassword, target.Password)
+                    .arg(FSite->LegacyPort())
+                    .arg(FSite->LegacyPassword(), target.Password)
                     .toUtf8());
     };
     ini();
@@ -607,11 +535,11 @@ TEST_F(CommandLine, TheTargetKilledWhileAccountsAreCreated)
     for (int i = 0; i < 300; ++i)
         names << QStringLiteral("caida_%1").arg(i, 3, 10, QLatin1Char('0'));
     const QString old = OldDatabase(QStringLiteral("cl_caida.fdb"), QStringLiteral("2x"), names);
-    const QString report = FWork->filePath(QStringLiteral("caida.csv"));
+    const QString report = FSite->WorkFile(QStringLiteral("caida.csv"));
     QProcessEnvironment env = Environment();
     env.insert(QStringLiteral("FIREBIRD"), root);
     QProcess p;
-    p.setWorkingDirectory(FWork->path());
+    p.setWorkingDirectory(FSite->WorkPath());
     p.setProcessEnvironment(env);
     p.start(zuntest::BinDir() + QStringLiteral("/zelmora"), {QStringLiteral("--no-window"), QStringLiteral("--old"), old,
                                                              QStringLiteral("--new"), security,
@@ -683,7 +611,7 @@ TEST_F(CommandLine, OnATerminalOneProgressLineUpdatesInPlace)
                                         QStringLiteral("--old"), quoted(old), QStringLiteral("--new"), quoted(Target())}
                                 .join(QLatin1Char(' '));
     QProcess p;
-    p.setWorkingDirectory(FWork->path());
+    p.setWorkingDirectory(FSite->WorkPath());
     p.setProcessEnvironment(Environment());
     // script(1) gives the program a terminal of its own.
     p.start(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
@@ -736,7 +664,7 @@ TEST_F(CommandLine, AFolderThisUserCannotEnterIsNamedWithItsGroup)
 {
     if (!CanDropRights())
         GTEST_SKIP() << "needs root, setpriv and the group firebird";
-    const QString folder = FWork->filePath(QStringLiteral("cerrada"));
+    const QString folder = FSite->WorkFile(QStringLiteral("cerrada"));
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, ::getgrnam("firebird")->gr_gid), 0);
     ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner

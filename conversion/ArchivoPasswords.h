@@ -1,0 +1,44 @@
+#pragma once
+// The private file of the random first passwords of one creation: made once
+// in the working folder, readable by its owner alone from the start and never
+// over a file that exists; a header line, then one line per account created
+// (its name as the report writes it, a comma, the password), each on disk
+// before the next account is made, so that a run cut short still lists every
+// account it made. Lines end with CR LF.
+
+#include <QString>
+#include <memory>
+
+class QDateTime;
+class QFile;
+
+class TArchivoPasswords {
+public:
+    TArchivoPasswords();
+    ~TArchivoPasswords();
+    TArchivoPasswords(const TArchivoPasswords&) = delete;
+    TArchivoPasswords& operator=(const TArchivoPasswords&) = delete;
+
+    // The name of the passwords file for a run started at that moment.
+    static QString NombreArchivo(const QDateTime& AMomento);
+    // A random password: 20 letters and digits from the system's
+    // cryptographic source.
+    static QString PasswordAleatoria();
+    // The line about the passwords file ARuta that follows the texts of a
+    // creation; empty when there is no file.
+    static QString Nota(const QString& ARuta);
+
+    // Makes the file, named for this moment, in the current folder and writes
+    // its header. False, with the reason in AError, when it exists or cannot
+    // be made or written.
+    bool Crear(QString& AError);
+    // The file's path: empty until it is made, and when it could not be made.
+    QString GetRuta() const { return FRuta; }
+    // Writes the line of an account created and flushes it; raises when the
+    // file refuses it.
+    void AgregarCuenta(const QString& ANombre, const QString& APassword);
+
+private:
+    std::unique_ptr<QFile> FArchivo;
+    QString FRuta;
+};
