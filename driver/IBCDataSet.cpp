@@ -142,22 +142,12 @@ void TCustomDADataSet::SetSQL(const TStrings* AValue)
     GetSQLObject()->SetSQL(AValue);
 }
 
-namespace {
-void CopyLines(TStrings& ATarget, const TStrings* ASource)
-{
-    if (ASource)
-        ATarget.Assign(*ASource);
-    else
-        ATarget.Clear();
-}
-}  // namespace
-
-void TCustomDADataSet::SetSQLInsert(const TStrings* AValue) { CopyLines(*FSQLInsert, AValue); }
-void TCustomDADataSet::SetSQLUpdate(const TStrings* AValue) { CopyLines(*FSQLUpdate, AValue); }
-void TCustomDADataSet::SetSQLDelete(const TStrings* AValue) { CopyLines(*FSQLDelete, AValue); }
-void TCustomDADataSet::SetSQLRefresh(const TStrings* AValue) { CopyLines(*FSQLRefresh, AValue); }
-void TCustomDADataSet::SetSQLLock(const TStrings* AValue) { CopyLines(*FSQLLock, AValue); }
-void TCustomDADataSet::SetSQLRecCount(const TStrings* AValue) { CopyLines(*FSQLRecCount, AValue); }
+void TCustomDADataSet::SetSQLInsert(const TStrings* AValue) { FSQLInsert->AssignOrClear(AValue); }
+void TCustomDADataSet::SetSQLUpdate(const TStrings* AValue) { FSQLUpdate->AssignOrClear(AValue); }
+void TCustomDADataSet::SetSQLDelete(const TStrings* AValue) { FSQLDelete->AssignOrClear(AValue); }
+void TCustomDADataSet::SetSQLRefresh(const TStrings* AValue) { FSQLRefresh->AssignOrClear(AValue); }
+void TCustomDADataSet::SetSQLLock(const TStrings* AValue) { FSQLLock->AssignOrClear(AValue); }
+void TCustomDADataSet::SetSQLRecCount(const TStrings* AValue) { FSQLRecCount->AssignOrClear(AValue); }
 
 TDAParams* TCustomDADataSet::GetParams() const
 {
