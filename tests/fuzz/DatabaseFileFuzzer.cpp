@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         while (p + 5 <= end && !image.isEmpty()) {
             const uint32_t offset = Take32(p, end) % uint32_t(image.size());
-            const size_t length = std::min<size_t>(*p++, size_t(end - p));
+            const size_t wanted = *p++;
+            const size_t length = std::min<size_t>(wanted, size_t(end - p));
             const size_t room = std::min<size_t>(length, size_t(image.size()) - offset);
             std::memcpy(image.data() + offset, p, room);
             p += length;
