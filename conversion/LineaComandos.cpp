@@ -98,14 +98,28 @@ QString TextoAyuda()
         "órdenes no es válida; 3 algunas cuentas no se crearon.\n");
 }
 
+namespace {
+
+const char* const ComoSinVentana =
+    "Para convertir las cuentas sin ventana, ejecute:\n"
+    "  zelmora --no-window [--old RUTA] [--new RUTA] [--dry-run] [--report ARCHIVO]\n"
+    "Más información: zelmora --help\n";
+
+}  // namespace
+
 QString TextoSinPantalla()
 {
     return QStringLiteral(
-        "zelmora: no hay una pantalla disponible (DISPLAY y WAYLAND_DISPLAY no están definidas), así que la "
-        "ventana no puede abrirse.\n"
-        "Para convertir las cuentas sin ventana, ejecute:\n"
-        "  zelmora --no-window [--old RUTA] [--new RUTA] [--dry-run] [--report ARCHIVO]\n"
-        "Más información: zelmora --help\n");
+               "zelmora: no hay una pantalla disponible (DISPLAY y WAYLAND_DISPLAY no están definidas), así que la "
+               "ventana no puede abrirse.\n")
+           + QString::fromUtf8(ComoSinVentana);
+}
+
+QString TextoPantallaInutilizable(const QString& AAjustes)
+{
+    return QStringLiteral("zelmora: no es posible abrir la pantalla (%1), así que la ventana no puede abrirse.\n")
+               .arg(AAjustes)
+           + QString::fromUtf8(ComoSinVentana);
 }
 
 bool HayPantalla()

@@ -38,6 +38,9 @@ QString TextoVersion();
 
 // What the program says when it has no display to open the window on.
 QString TextoSinPantalla();
+// What it says when the display that the settings (AAjustes, as
+// "DISPLAY=:1") name cannot be opened.
+QString TextoPantallaInutilizable(const QString& AAjustes);
 
 // Whether a window can be opened: a Qt platform was chosen explicitly, or
 // there is an X or Wayland display to talk to.

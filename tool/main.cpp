@@ -6,6 +6,7 @@
 // shows, every message box is written to standard output instead of shown, and
 // the exit status tells whether the run ended with the success box.
 
+#include "Pantalla.h"
 #include "ZelmoraFrm.h"
 #include "conversion/LineaComandos.h"
 #include "platform/gui/DesktopPlatform.h"
@@ -80,6 +81,12 @@ int main(int argc, char* argv[])
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("zelmora"));
         return EjecutarSinVentana(opciones);
+    }
+    // Qt aborts, in English, where the display cannot be opened: tried first.
+    if (!PantallaUtilizable(argc, argv)) {
+        const QByteArray texto = TextoPantallaInutilizable(AjustesDePantalla()).toUtf8();
+        std::fwrite(texto.constData(), 1, static_cast<size_t>(texto.size()), stderr);
+        return SalidaUso;
     }
     return Ventana(argc, argv);
 }
