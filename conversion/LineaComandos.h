@@ -53,6 +53,8 @@ bool HayPantalla();
 std::optional<int> ResponderSinAplicacion(const TOpcionesZelmora& AOpciones);
 
 // Runs the conversion (or with VistaPrevia, the preview) as the options say,
-// with the console as the platform's message boxes. Needs a QCoreApplication.
+// with the console as the platform's message boxes. Needs a QCoreApplication;
+// Ctrl+C and a polite kill call the run off once main has handed them to the
+// platform (platform::WatchTerminationRequests).
 // Returns the exit status.
 int EjecutarSinVentana(const TOpcionesZelmora& AOpciones);

@@ -328,7 +328,7 @@ bool TNativePlatform::WaitForInputIdle(TProcessHandle& AProcess, const QString& 
         // (on a port taken by another program, say) has not become ready.
         if (AcceptsConnections(port))
             return AProcess.Running();
-        if (!AProcess.Running() || std::chrono::steady_clock::now() >= deadline)
+        if (!AProcess.Running() || std::chrono::steady_clock::now() >= deadline || TerminationRequested())
             return false;
         QThread::msleep(InputIdlePollMs);
     }

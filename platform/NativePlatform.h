@@ -30,7 +30,8 @@ public:
     void ShowMessageBox(TMessageKind AKind, const QString& AText) override;
     bool ExecuteOpenDialog(TOpenDialogSettings& ASettings) override;
 
-    // How long WaitForInputIdle waits at most, and how often it looks.
+    // How long WaitForInputIdle waits at most, and how often it looks (and
+    // whether the program was asked to end).
     static constexpr int InputIdleTimeoutMs = 30000;
     static constexpr int InputIdlePollMs = 50;
 };

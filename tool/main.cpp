@@ -13,6 +13,7 @@
 #include "platform/gui/Fonts.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QCoreApplication>
 #include <QDir>
 #include <QPushButton>
@@ -52,6 +53,20 @@ int Ventana(int argc, char* argv[])
     int status = 0;
     {
         TZelmoraForm form;
+        // Ctrl+C or a polite kill closes the window: a run under way stops at
+        // its next step, wait or account (the conversion asks the platform),
+        // its boxes go to the console, and the private server is stopped.
+        platform::SetTerminationHandler([&form] {
+            QMetaObject::invokeMethod(
+                &form,
+                [&form] {
+                    form.close();
+                    QCoreApplication::exit(SalidaPasoFallido);
+                },
+                Qt::QueuedConnection);
+        });
+        if (platform::TerminationRequested())
+            return SalidaPasoFallido;
         form.show();
         if (autorun) {
             QTimer::singleShot(0, &form, [&form] {
@@ -60,8 +75,11 @@ int Ventana(int argc, char* argv[])
             });
         }
         status = QApplication::exec();
+        platform::SetTerminationHandler({});
     }
     TPlatform::SetCurrent(previous);
+    if (platform::TerminationRequested())
+        return SalidaPasoFallido;
     if (autorun)
         return autorunPlatform.Succeeded ? 0 : 1;
     return status;
@@ -71,6 +89,10 @@ int Ventana(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    // Before any thread starts (Qt's, the Firebird client's): SIGINT and
+    // SIGTERM go to the platform's own thread and never to a handler that a
+    // library installs.
+    platform::WatchTerminationRequests();
     QStringList argumentos;
     for (int i = 0; i < argc; ++i)
         argumentos << QString::fromLocal8Bit(argv[i]);

@@ -46,3 +46,32 @@ TEST(SystemHardeningIni, OnlyARegularFileOfAtMostTheBoundIsRead)
 }
 
 }  // namespace
+
+#include "driver/FbClient.h"
+
+namespace {
+
+// Whether a file of that name is mapped into this process.
+bool Mapped(const QByteArray& AName)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(AName);
+}
+
+TEST(SystemHardeningClient, TheClientLibraryStaysLoadedOnceItsLastUserIsGone)
+{
+    // The client leaves signal handlers and threads behind: were it unloaded,
+    // a later signal would jump into unmapped memory.
+    std::weak_ptr<TFbClient> weak;
+    {
+        const std::shared_ptr<TFbClient> lib = TFbClient::Load(QStringLiteral("fbclient30.dll"));
+        weak = lib;
+        ASSERT_TRUE(Mapped("libfbclient.so"));
+    }
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(Mapped("libfbclient.so"));
+    // Loaded again, it is the same image.
+    EXPECT_NO_THROW(TFbClient::Load(QStringLiteral("fbclient25.dll"))->GetClientVersion());
+}
+
+}  // namespace
