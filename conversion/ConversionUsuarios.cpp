@@ -566,6 +566,17 @@ bool TConversionUsuarios::LeerSeguridadAnterior()
 {
     TPlatform& p = TPlatform::Current();
     try {
+        // Root would run whatever another user put in the server's place.
+        const TUntrustedFile dudoso = p.UntrustedProgram(RutaServidor25());
+        if (!dudoso.Path.isEmpty()) {
+            const QString motivo =
+                dudoso.WritableByOthers
+                    ? QStringLiteral("otros usuarios además de %1 pueden modificar %2").arg(dudoso.Owner, dudoso.Path)
+                    : QStringLiteral("%1 pertenece al usuario %2").arg(dudoso.Path, dudoso.Owner);
+            throw Exception(QStringLiteral("No se inicia el servidor privado de Firebird 2.5: otro usuario podría "
+                                           "haberlo cambiado, porque %1.")
+                                .arg(motivo));
+        }
         // Another program on the port would answer in the private server's
         // place (and be handed the administrator's login): start nothing.
         // The port as the messages name it: the number the setting gives, or

@@ -15,6 +15,7 @@ public:
     QChar PathDelimiter() const override;
     QString UnsearchableFolder(const QString& APath, QString* AGroup) override;
 
+    TUntrustedFile UntrustedProgram(const QString& AFileName) override;
     std::vector<TProcessEntry> ProcessSnapshot() override;
     std::unique_ptr<TProcessHandle> StartProcess(const QString& AFileName, const QStringList& AArguments,
                                                  const QString& AWorkingDir, bool AShowWindow,

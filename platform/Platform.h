@@ -30,6 +30,14 @@ struct TProcessEntry {
     QStringList ExeFiles;
 };
 
+// A file or folder on the way to a program that another user could have
+// planted or changed; an empty Path when there is none.
+struct TUntrustedFile {
+    QString Path;
+    QString Owner;                  // the name of its owner
+    bool WritableByOthers = false;  // else: owned by another user than root or this one
+};
+
 enum class TMessageKind { Information, Error };
 
 // What a file-open dialog shows, and after a confirmed one, the chosen file.
@@ -62,6 +70,14 @@ public:
     // may not search (enter), with the name of the group that owns it in
     // AGroup; empty when every existing folder on the way can be searched.
     virtual QString UnsearchableFolder(const QString& APath, QString* AGroup) = 0;
+
+    // The first file or folder on the way to the program AFileName (relative
+    // to the current folder) that another user could have planted or
+    // changed: one that others than its owner may write (in a folder with the
+    // sticky bit they cannot replace its entries, which then count by their
+    // owners alone), or one owned by another user than root or the one this
+    // process runs as. Links are checked as such and then followed.
+    virtual TUntrustedFile UntrustedProgram(const QString& AFileName) = 0;
 
     // Every running process (not the ones that have ended but are not yet reaped).
     virtual std::vector<TProcessEntry> ProcessSnapshot() = 0;
