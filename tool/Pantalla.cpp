@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
