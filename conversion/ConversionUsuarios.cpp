@@ -184,16 +184,22 @@ void TConversionUsuarios::MostrarInformacion(const QString& ATexto)
     TPlatform::Current().ShowMessageBox(TMessageKind::Information, ATexto);
 }
 
+// A request to end the program (Ctrl+C, a polite kill) calls the run off
+// like the user's cancel: after the account in hand, or at the next pause.
 void TConversionUsuarios::DoProgreso(int AHechas, int ATotal, bool& ACancelar)
 {
     if (OnProgreso)
         OnProgreso(*this, AHechas, ATotal, ACancelar);
+    if (TPlatform::Current().TerminationRequested())
+        ACancelar = true;
 }
 
 void TConversionUsuarios::DoEspera(bool& ACancelar)
 {
     if (OnEspera)
         OnEspera(*this, ACancelar);
+    if (TPlatform::Current().TerminationRequested())
+        ACancelar = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -221,7 +227,16 @@ bool TConversionUsuarios::EsperarServidorAnterior()
 
 bool TConversionUsuarios::PasosPrevios()
 {
-    return ValidarBasesDeDatos() && LeerConfiguracion() && VerificarVersionServidor() && LeerSeguridadAnterior();
+    // A request to end the program stops the run after the step in hand.
+    const auto sigue = [] { return !TPlatform::Current().TerminationRequested(); };
+    return ValidarBasesDeDatos() && LeerConfiguracion() && sigue() && VerificarVersionServidor() && sigue()
+           && LeerSeguridadAnterior() && sigue();
+}
+
+TResultadoConversion TConversionUsuarios::ResultadoPasosPrevios() const
+{
+    return TPlatform::Current().TerminationRequested() ? TResultadoConversion::Cancelada
+                                                       : TResultadoConversion::PasoFallido;
 }
 
 TResultadoConversion TConversionUsuarios::Convertir()
@@ -230,7 +245,7 @@ TResultadoConversion TConversionUsuarios::Convertir()
     if (!EsperarServidorAnterior())
         return TResultadoConversion::Cancelada;
     if (!PasosPrevios())
-        return TResultadoConversion::PasoFallido;
+        return ResultadoPasosPrevios();
     if (!CrearUsuarios30())
         return FResultadoCreacion;
     MostrarInformacion(QStringLiteral("La conversión de usuarios Firebird terminó correctamente.")
@@ -243,7 +258,9 @@ TResultadoConversion TConversionUsuarios::VistaPrevia()
     FCuentas.clear();
     if (!EsperarServidorAnterior())
         return TResultadoConversion::Cancelada;
-    if (!PasosPrevios() || !BuscarUsuarios30())
+    if (!PasosPrevios())
+        return ResultadoPasosPrevios();
+    if (!BuscarUsuarios30())
         return TResultadoConversion::PasoFallido;
     return TResultadoConversion::Correcta;
 }
@@ -447,6 +464,17 @@ bool TConversionUsuarios::LeerSeguridadAnterior()
 {
     TPlatform& p = TPlatform::Current();
     try {
+        // Root would run whatever another user put in the server's place.
+        const TUntrustedFile dudoso = p.UntrustedProgram(RutaServidor25());
+        if (!dudoso.Path.isEmpty()) {
+            const QString motivo =
+                dudoso.WritableByOthers
+                    ? QStringLiteral("otros usuarios además de %1 pueden modificar %2").arg(dudoso.Owner, dudoso.Path)
+                    : QStringLiteral("%1 pertenece al usuario %2").arg(dudoso.Path, dudoso.Owner);
+            throw Exception(QStringLiteral("No se inicia el servidor privado de Firebird 2.5: otro usuario podría "
+                                           "haberlo cambiado, porque %1.")
+                                .arg(motivo));
+        }
         // Another program on the port would answer in the private server's
         // place (and be handed the administrator's login): start nothing.
         // The port as the messages name it: the number the setting gives, or
@@ -469,6 +497,11 @@ bool TConversionUsuarios::LeerSeguridadAnterior()
         if (proceso) {
             const bool listo = p.WaitForInputIdle(*proceso, FPuerto25);
             FProcIdFBServer25 = std::move(proceso);
+            if (!listo && p.TerminationRequested()) {
+                // Called off while it started: no failure to report.
+                TerminarServidor25();
+                return false;
+            }
             if (!listo) {
                 throw Exception(QStringLiteral("El servidor privado de Firebird 2.5 terminó o no empezó a atender "
                                                "en el puerto %1.")

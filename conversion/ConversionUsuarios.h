@@ -171,8 +171,11 @@ private:
     // Kills a leftover private legacy server and waits for it; false when the
     // wait was called off.
     bool EsperarServidorAnterior();
-    // The four steps before the creation, in order.
+    // The four steps before the creation, in order; false also when the
+    // program was asked to end in between.
     bool PasosPrevios();
+    // How a run ends whose PasosPrevios returned false.
+    TResultadoConversion ResultadoPasosPrevios() const;
     // The private legacy server's distribution folder (the parent of its bin/).
     QString CarpetaServidor25() const;
     // The accounts the creation did not reach: not created, for AMotivo.

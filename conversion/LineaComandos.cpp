@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -26,36 +24,6 @@ void Escribir(std::FILE* AStream, const QString& AText)
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), AStream);
     std::fflush(AStream);
 }
-
-// Ctrl+C (or a polite kill) stops the creation after the current account, so
-// that nothing is cut in half; the run then ends as called off.
-std::atomic<bool> GInterrumpida{false};
-
-extern "C" void AlInterrumpir(int) { GInterrumpida = true; }
-
-class TSenales {
-public:
-    TSenales()
-    {
-        GInterrumpida = false;
-        struct sigaction sa {};
-        sa.sa_handler = AlInterrumpir;
-        sigemptyset(&sa.sa_mask);
-        ::sigaction(SIGINT, &sa, &FInt);
-        ::sigaction(SIGTERM, &sa, &FTerm);
-    }
-    ~TSenales()
-    {
-        ::sigaction(SIGINT, &FInt, nullptr);
-        ::sigaction(SIGTERM, &FTerm, nullptr);
-    }
-    TSenales(const TSenales&) = delete;
-    TSenales& operator=(const TSenales&) = delete;
-
-private:
-    struct sigaction FInt {};
-    struct sigaction FTerm {};
-};
 
 QString Absoluta(const QString& ARuta, const QString& AWorkingDir)
 {
@@ -98,14 +66,28 @@ QString TextoAyuda()
         "órdenes no es válida; 3 algunas cuentas no se crearon.\n");
 }
 
+namespace {
+
+const char* const ComoSinVentana =
+    "Para convertir las cuentas sin ventana, ejecute:\n"
+    "  zelmora --no-window [--old RUTA] [--new RUTA] [--dry-run] [--report ARCHIVO]\n"
+    "Más información: zelmora --help\n";
+
+}  // namespace
+
 QString TextoSinPantalla()
 {
     return QStringLiteral(
-        "zelmora: no hay una pantalla disponible (DISPLAY y WAYLAND_DISPLAY no están definidas), así que la "
-        "ventana no puede abrirse.\n"
-        "Para convertir las cuentas sin ventana, ejecute:\n"
-        "  zelmora --no-window [--old RUTA] [--new RUTA] [--dry-run] [--report ARCHIVO]\n"
-        "Más información: zelmora --help\n");
+               "zelmora: no hay una pantalla disponible (DISPLAY y WAYLAND_DISPLAY no están definidas), así que la "
+               "ventana no puede abrirse.\n")
+           + QString::fromUtf8(ComoSinVentana);
+}
+
+QString TextoPantallaInutilizable(const QString& AAjustes)
+{
+    return QStringLiteral("zelmora: no es posible abrir la pantalla (%1), así que la ventana no puede abrirse.\n")
+               .arg(AAjustes)
+           + QString::fromUtf8(ComoSinVentana);
 }
 
 bool HayPantalla()
@@ -221,7 +203,9 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
 
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     bool lineaAbierta = false;
-    conversion.OnProgreso = [&](TConversionUsuarios&, int AHechas, int ATotal, bool& ACancelar) {
+    // Ctrl+C or a polite kill (taken by the platform) stops the creation after
+    // the account in hand: nothing is cut in half.
+    conversion.OnProgreso = [&](TConversionUsuarios&, int AHechas, int ATotal, bool&) {
         if (terminal && ATotal > 0) {
             Escribir(stderr, QStringLiteral("\rCreando las cuentas en Firebird 3.0… %1 de %2").arg(AHechas).arg(ATotal));
             lineaAbierta = true;
@@ -230,15 +214,9 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
                 lineaAbierta = false;
             }
         }
-        ACancelar = GInterrumpida;
     };
-    conversion.OnEspera = [&](TConversionUsuarios&, bool& ACancelar) { ACancelar = GInterrumpida; };
 
-    TResultadoConversion resultado;
-    {
-        TSenales senales;
-        resultado = AOpciones.VistaPrevia ? conversion.VistaPrevia() : conversion.Convertir();
-    }
+    const TResultadoConversion resultado = AOpciones.VistaPrevia ? conversion.VistaPrevia() : conversion.Convertir();
     if (lineaAbierta)
         Escribir(stderr, QStringLiteral("\n"));
     if (resultado == TResultadoConversion::Cancelada && conversion.GetCuentas().empty())

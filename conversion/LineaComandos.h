@@ -38,6 +38,9 @@ QString TextoVersion();
 
 // What the program says when it has no display to open the window on.
 QString TextoSinPantalla();
+// What it says when the display that the settings (AAjustes, as
+// "DISPLAY=:1") name cannot be opened.
+QString TextoPantallaInutilizable(const QString& AAjustes);
 
 // Whether a window can be opened: a Qt platform was chosen explicitly, or
 // there is an X or Wayland display to talk to.
@@ -50,6 +53,8 @@ bool HayPantalla();
 std::optional<int> ResponderSinAplicacion(const TOpcionesZelmora& AOpciones);
 
 // Runs the conversion (or with VistaPrevia, the preview) as the options say,
-// with the console as the platform's message boxes. Needs a QCoreApplication.
+// with the console as the platform's message boxes. Needs a QCoreApplication;
+// Ctrl+C and a polite kill call the run off once main has handed them to the
+// platform (platform::WatchTerminationRequests).
 // Returns the exit status.
 int EjecutarSinVentana(const TOpcionesZelmora& AOpciones);

@@ -14,8 +14,9 @@
 
 namespace {
 
-// Loaded libraries by real path. Entries are weak: a library is unloaded when
-// its last holder lets it go.
+// Loaded libraries by real path. Entries are weak: the instance goes when its
+// last holder lets it go, but the library itself stays loaded for the life of
+// the process (see ~TFbClient).
 // Recursive: a failed load releases its half-made instance while the lock is held.
 std::recursive_mutex GLibrariesLock;
 std::map<QString, std::weak_ptr<TFbClient>>& Libraries()
@@ -108,8 +109,11 @@ TFbClient::~TFbClient()
     auto& libraries = Libraries();
     if (auto it = libraries.find(FRealPath); it != libraries.end() && it->second.expired())
         libraries.erase(it);
-    if (FHandle)
-        dlclose(FHandle);
+    // The library is never unloaded: the client installs signal handlers and
+    // starts threads of its own on its first attach, and leaves them behind
+    // when it is unloaded, so that a later signal or timer would jump into
+    // unmapped memory. The handle is kept by the loader; a later Load of the
+    // same file gets the same image.
 }
 
 void TFbClient::Check(const ISC_STATUS* AStatus) const

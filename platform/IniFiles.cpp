@@ -27,13 +27,27 @@ TIniFile::TIniFile(const QString& AFileName) : FFileName(AFileName)
     const QFileInfo info(AFileName);
     if (!info.exists())
         return;
+    // Only a regular file is read (a FIFO would block for ever, a device
+    // could be endless), and only up to a bound: the size is checked again on
+    // the bytes read, as the file may grow in between.
+    const auto refuse = [&](const QString& AReason) {
+        throw EFOpenError(rtl::FileOpenErrorText(AFileName, AReason));
+    };
+    if (info.isDir())
+        refuse(QStringLiteral("Is a directory"));
+    if (!info.isFile())
+        refuse(QStringLiteral("Not a regular file"));
+    const QString tooLarge = QStringLiteral("File is larger than %1 bytes").arg(MaxFileSize);
+    if (info.size() > MaxFileSize)
+        refuse(tooLarge);
     QFile file(AFileName);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly))
-        throw EFOpenError(rtl::FileOpenErrorText(AFileName, info.isDir() ? QStringLiteral("Is a directory")
-                                                                         : file.errorString()));
-    const QByteArray bytes = file.readAll();
+    if (!file.open(QIODevice::ReadOnly))
+        refuse(file.errorString());
+    const QByteArray bytes = file.read(MaxFileSize + 1);
     if (file.error() != QFileDevice::NoError)
-        throw EFOpenError(rtl::FileOpenErrorText(AFileName, file.errorString()));
+        refuse(file.errorString());
+    if (bytes.size() > MaxFileSize)
+        refuse(tooLarge);
     SetText(DecodeText(bytes));
 }
 

@@ -13,9 +13,12 @@
 class TIniFile {
 public:
     static constexpr int MaxValueLength = 2047;
+    // The largest file read, in bytes.
+    static constexpr qsizetype MaxFileSize = 1024 * 1024;
 
     // Reads the whole file. A file that does not exist reads as empty; one that
-    // exists but cannot be read raises EFOpenError.
+    // exists but cannot be read, is not a regular file (a link to one counts)
+    // or holds more than MaxFileSize bytes raises EFOpenError.
     explicit TIniFile(const QString& AFileName);
 
     QString GetFileName() const { return FFileName; }

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
@@ -239,6 +240,47 @@ QString TNativePlatform::UnsearchableFolder(const QString& APath, QString* AGrou
     return {};
 }
 
+TUntrustedFile TNativePlatform::UntrustedProgram(const QString& AFileName)
+{
+    const QString absolute = QDir::cleanPath(QDir(GetCurrentDir()).absoluteFilePath(AFileName));
+    // The path as given (links as such), then the one its links lead to.
+    QStringList paths{absolute};
+    const QString real = QFileInfo(absolute).canonicalFilePath();
+    if (!real.isEmpty() && real != absolute)
+        paths << real;
+    const uid_t self = ::geteuid();
+    for (const QString& path : paths) {
+        const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        QString current = QStringLiteral("/");
+        for (qsizetype i = -1; i < parts.size(); ++i) {
+            if (i >= 0)
+                current = (i == 0 ? QString() : current) + QLatin1Char('/') + parts[i];
+            struct stat st {};
+            if (::lstat(QFile::encodeName(current).constData(), &st) != 0)
+                break;  // not there: the start fails and says so
+            auto untrusted = [&](bool AWritable) {
+                TUntrustedFile u;
+                u.Path = current;
+                u.WritableByOthers = AWritable;
+                if (const passwd* pw = ::getpwuid(st.st_uid))
+                    u.Owner = QString::fromLocal8Bit(pw->pw_name);
+                else
+                    u.Owner = QString::number(st.st_uid);
+                return u;
+            };
+            if (st.st_uid != 0 && st.st_uid != self)
+                return untrusted(false);
+            if (!S_ISLNK(st.st_mode)) {
+                const bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
+                // The entries of a sticky folder count by their owners alone.
+                if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky)
+                    return untrusted(true);
+            }
+        }
+    }
+    return {};
+}
+
 std::vector<TProcessEntry> TNativePlatform::ProcessSnapshot()
 {
     std::vector<TProcessEntry> result;
@@ -328,7 +370,7 @@ bool TNativePlatform::WaitForInputIdle(TProcessHandle& AProcess, const QString& 
         // (on a port taken by another program, say) has not become ready.
         if (AcceptsConnections(port))
             return AProcess.Running();
-        if (!AProcess.Running() || std::chrono::steady_clock::now() >= deadline)
+        if (!AProcess.Running() || std::chrono::steady_clock::now() >= deadline || TerminationRequested())
             return false;
         QThread::msleep(InputIdlePollMs);
     }

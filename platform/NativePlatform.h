@@ -15,6 +15,7 @@ public:
     QChar PathDelimiter() const override;
     QString UnsearchableFolder(const QString& APath, QString* AGroup) override;
 
+    TUntrustedFile UntrustedProgram(const QString& AFileName) override;
     std::vector<TProcessEntry> ProcessSnapshot() override;
     std::unique_ptr<TProcessHandle> StartProcess(const QString& AFileName, const QStringList& AArguments,
                                                  const QString& AWorkingDir, bool AShowWindow,
@@ -30,7 +31,8 @@ public:
     void ShowMessageBox(TMessageKind AKind, const QString& AText) override;
     bool ExecuteOpenDialog(TOpenDialogSettings& ASettings) override;
 
-    // How long WaitForInputIdle waits at most, and how often it looks.
+    // How long WaitForInputIdle waits at most, and how often it looks (and
+    // whether the program was asked to end).
     static constexpr int InputIdleTimeoutMs = 30000;
     static constexpr int InputIdlePollMs = 50;
 };

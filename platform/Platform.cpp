@@ -16,6 +16,8 @@ TPlatform& Native()
 
 TPlatform& TPlatform::Current() { return GCurrent ? *GCurrent : Native(); }
 
+bool TPlatform::TerminationRequested() { return platform::TerminationRequested(); }
+
 TPlatform* TPlatform::SetCurrent(TPlatform* APlatform)
 {
     TPlatform* previous = GCurrent ? GCurrent : &Native();

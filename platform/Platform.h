@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,14 @@ public:
 struct TProcessEntry {
     qint64 ProcessId = 0;
     QStringList ExeFiles;
+};
+
+// A file or folder on the way to a program that another user could have
+// planted or changed; an empty Path when there is none.
+struct TUntrustedFile {
+    QString Path;
+    QString Owner;                  // the name of its owner
+    bool WritableByOthers = false;  // else: owned by another user than root or this one
 };
 
 enum class TMessageKind { Information, Error };
@@ -62,6 +71,14 @@ public:
     // AGroup; empty when every existing folder on the way can be searched.
     virtual QString UnsearchableFolder(const QString& APath, QString* AGroup) = 0;
 
+    // The first file or folder on the way to the program AFileName (relative
+    // to the current folder) that another user could have planted or
+    // changed: one that others than its owner may write (in a folder with the
+    // sticky bit they cannot replace its entries, which then count by their
+    // owners alone), or one owned by another user than root or the one this
+    // process runs as. Links are checked as such and then followed.
+    virtual TUntrustedFile UntrustedProgram(const QString& AFileName) = 0;
+
     // Every running process (not the ones that have ended but are not yet reaped).
     virtual std::vector<TProcessEntry> ProcessSnapshot() = 0;
     // Starts AFileName with AArguments in AWorkingDir, in AEnvironment when
@@ -72,7 +89,8 @@ public:
     // Waits until the process is ready for work: until something accepts TCP
     // connections on the loopback address at APort (3050 when empty) while the
     // process still runs. False when the process ended first, when a time
-    // limit passed, or when APort is not a port number.
+    // limit passed, when APort is not a port number, or when the program was
+    // asked to end (TerminationRequested).
     virtual bool WaitForInputIdle(TProcessHandle& AProcess, const QString& APort) = 0;
     // True when something already holds APort (3050 when empty) on the
     // loopback address, listening or merely bound, so that a server started
@@ -88,6 +106,11 @@ public:
     // Lets the window handle the events waiting in its queue.
     virtual void ProcessMessages() = 0;
 
+    // True once the program has been asked from outside to end (on Linux,
+    // SIGINT or SIGTERM, once platform::WatchTerminationRequests has run):
+    // the run in hand stops at its next step, wait or account.
+    virtual bool TerminationRequested();
+
     // A modal box with one OK button, captioned for its kind. Without a
     // window system the text goes to the console instead: an error to
     // standard error, information to standard output, one line per line break.
@@ -98,6 +121,17 @@ public:
 };
 
 namespace platform {
+// Takes the requests to end the program (on Linux SIGINT and SIGTERM) from
+// every thread and hands them to one thread of the platform's own, so that
+// no library can take them over or leave a handler of its own behind. Call
+// it first in main, before any other thread starts. False when it could not.
+bool WatchTerminationRequests();
+// Runs AHandler on that thread at each request (empty: none); it must only
+// hand the request on, as to an event loop.
+void SetTerminationHandler(std::function<void()> AHandler);
+// Whether a request has arrived.
+bool TerminationRequested();
+
 // A message text as the box shows it: CR, LF, CR LF and LF CR each become one
 // line break ("\n").
 QString MessageBoxText(const QString& AText);

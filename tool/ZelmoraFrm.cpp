@@ -5,6 +5,7 @@
 #include "rtl/Exceptions.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -22,8 +23,8 @@ class TConversionVentana final : public TConversionUsuarios {
 public:
     explicit TConversionVentana(TZelmoraForm& AForm) : FForm(AForm) {}
 
-    QString GetSecurityAnterior() const override { return FForm.edtSecurityAnterior->text(); }
-    QString GetSecurity30() const override { return FForm.edtSecurity30->text(); }
+    QString GetSecurityAnterior() const override { return Absoluta(FForm.edtSecurityAnterior->text()); }
+    QString GetSecurity30() const override { return Absoluta(FForm.edtSecurity30->text()); }
     void LeerUsuariosAnteriores() override { FForm.LeerUsuariosAnteriores(); }
 
 protected:
@@ -33,6 +34,15 @@ protected:
     }
 
 private:
+    // A path typed relative is taken from the working folder, as on the
+    // command line: the server would take it from its own.
+    static QString Absoluta(const QString& ARuta)
+    {
+        if (ARuta.isEmpty())
+            return ARuta;
+        return QDir::cleanPath(QDir(TPlatform::Current().GetCurrentDir()).absoluteFilePath(ARuta));
+    }
+
     TZelmoraForm& FForm;
 };
 
@@ -214,15 +224,28 @@ void TZelmoraForm::btnConvertirClick()
     btnConvertir->setEnabled(false);
     FCerrada = false;
     // Closing the window during the wait for a killed leftover server (the
-    // cancel button stays usable) calls the conversion off.
-    Protegido([this] {
+    // cancel button stays usable) calls the conversion off. A failure that
+    // escapes the steps is shown once the button is usable again.
+    QString fallo;
+    bool fallida = false;
+    try {
         const TResultadoConversion resultado = FConversion->Convertir();
         CerrarProgreso();
         if (resultado == TResultadoConversion::Correcta)
             close();
-    });
+    } catch (const std::exception& e) {
+        fallida = true;
+        fallo = rtl::MessageOf(e);
+    } catch (...) {
+        fallida = true;
+        fallo = QStringLiteral("Error desconocido.");
+    }
     CerrarProgreso();
     btnConvertir->setEnabled(true);
+    // Disabling the button moved the focus on to "Cancelar"; it comes back.
+    btnConvertir->setFocus();
+    if (fallida)
+        MostrarError(fallo);
 }
 
 bool TZelmoraForm::ValidarBasesDeDatos() { return FConversion->ValidarBasesDeDatos(); }

@@ -6,12 +6,14 @@
 // shows, every message box is written to standard output instead of shown, and
 // the exit status tells whether the run ended with the success box.
 
+#include "tool/Pantalla.h"
 #include "tool/ZelmoraFrm.h"
 #include "conversion/LineaComandos.h"
 #include "platform/gui/DesktopPlatform.h"
 #include "platform/gui/Fonts.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QCoreApplication>
 #include <QDir>
 #include <QPushButton>
@@ -51,6 +53,20 @@ int Ventana(int argc, char* argv[])
     int status = 0;
     {
         TZelmoraForm form;
+        // Ctrl+C or a polite kill closes the window: a run under way stops at
+        // its next step, wait or account (the conversion asks the platform),
+        // its boxes go to the console, and the private server is stopped.
+        platform::SetTerminationHandler([&form] {
+            QMetaObject::invokeMethod(
+                &form,
+                [&form] {
+                    form.close();
+                    QCoreApplication::exit(SalidaPasoFallido);
+                },
+                Qt::QueuedConnection);
+        });
+        if (platform::TerminationRequested())
+            return SalidaPasoFallido;
         form.show();
         if (autorun) {
             QTimer::singleShot(0, &form, [&form] {
@@ -59,8 +75,11 @@ int Ventana(int argc, char* argv[])
             });
         }
         status = QApplication::exec();
+        platform::SetTerminationHandler({});
     }
     TPlatform::SetCurrent(previous);
+    if (platform::TerminationRequested())
+        return SalidaPasoFallido;
     if (autorun)
         return autorunPlatform.Succeeded ? 0 : 1;
     return status;
@@ -70,6 +89,10 @@ int Ventana(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    // Before any thread starts (Qt's, the Firebird client's): SIGINT and
+    // SIGTERM go to the platform's own thread and never to a handler that a
+    // library installs.
+    platform::WatchTerminationRequests();
     QStringList argumentos;
     for (int i = 0; i < argc; ++i)
         argumentos << QString::fromLocal8Bit(argv[i]);
@@ -80,6 +103,12 @@ int main(int argc, char* argv[])
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("zelmora"));
         return EjecutarSinVentana(opciones);
+    }
+    // Qt aborts, in English, where the display cannot be opened: tried first.
+    if (!PantallaUtilizable(argc, argv)) {
+        const QByteArray texto = TextoPantallaInutilizable(AjustesDePantalla()).toUtf8();
+        std::fwrite(texto.constData(), 1, static_cast<size_t>(texto.size()), stderr);
+        return SalidaUso;
     }
     return Ventana(argc, argv);
 }

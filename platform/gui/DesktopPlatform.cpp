@@ -14,7 +14,9 @@ QWidget* DialogParent() { return HasWidgets() ? QApplication::activeWindow() : n
 
 void TDesktopPlatform::ShowMessageBox(TMessageKind AKind, const QString& AText)
 {
-    if (!HasWidgets()) {
+    // Once the program was asked to end, nobody waits at the window: the
+    // text goes to the console.
+    if (!HasWidgets() || TerminationRequested()) {
         TNativePlatform::ShowMessageBox(AKind, AText);
         return;
     }
