@@ -37,8 +37,8 @@ QString TextoVersion() { return QStringLiteral("zelmora ") + QStringLiteral(ZUN_
 QString TextoAyuda()
 {
     return QStringLiteral(
-        "Uso: zelmora [--no-window [--old RUTA] [--new RUTA] [--dry-run] [--report ARCHIVO]\n"
-        "                         [--passwords name|random]]\n"
+        "Uso: zelmora [--user-folder] [--no-window [--old RUTA] [--new RUTA] [--dry-run]\n"
+        "                         [--report ARCHIVO] [--passwords name|random]]\n"
         "\n"
         "Convierte las cuentas de un servidor Firebird 2.x o 1.5 en cuentas del servidor Firebird 3.0.\n"
         "Sin opciones abre la ventana de conversión.\n"
@@ -56,11 +56,15 @@ QString TextoAyuda()
         "                     siempre) o una aleatoria de 20 letras y cifras (random), escrita\n"
         "                     solo en Zelmora-passwords-FECHA-HORA.csv (modo 0600) en la carpeta\n"
         "                     de trabajo; gana a [Firebird30] passwords de Zelmora.ini\n"
+        "  --user-folder      trabaja en la carpeta del usuario ~/.local/share/zelmora (o\n"
+        "                     $XDG_DATA_HOME/zelmora), la del menú del escritorio; la primera vez\n"
+        "                     la crea con un Zelmora.ini comentado\n"
         "  -h, --help         muestra esta ayuda\n"
         "  -v, --version      muestra la versión\n"
         "\n"
-        "Zelmora.ini, en la carpeta de trabajo, da el puerto del servidor privado anterior, las\n"
-        "contraseñas de administrador y la forma de la primera contraseña ([Firebird30] passwords).\n"
+        "Zelmora.ini, en la carpeta de trabajo (la actual, o la del usuario con --user-folder), da\n"
+        "el puerto del servidor privado anterior, las contraseñas de administrador y la forma de la\n"
+        "primera contraseña ([Firebird30] passwords).\n"
         "\n"
         "Estado de salida: 0 la conversión terminó correctamente; 1 un paso falló; 2 la línea de\n"
         "órdenes no es válida; 3 algunas cuentas no se crearon.\n");
@@ -131,7 +135,8 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     const QCommandLineOption vistaPrevia(QStringLiteral("dry-run"), QString());
     const QCommandLineOption informe(QStringLiteral("report"), QString(), QStringLiteral("ARCHIVO"));
     const QCommandLineOption passwords(QStringLiteral("passwords"), QString(), QStringLiteral("name|random"));
-    parser.addOptions({ayuda, version, sinVentana, anterior, nueva, vistaPrevia, informe, passwords});
+    const QCommandLineOption carpetaUsuario(QStringLiteral("user-folder"), QString());
+    parser.addOptions({ayuda, version, sinVentana, anterior, nueva, vistaPrevia, informe, passwords, carpetaUsuario});
     if (!parser.parse(AArgumentos)) {
         o.Error = parser.errorText();
         return o;
@@ -144,6 +149,7 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     o.Version = parser.isSet(version);
     o.SinVentana = parser.isSet(sinVentana);
     o.VistaPrevia = parser.isSet(vistaPrevia);
+    o.CarpetaUsuario = parser.isSet(carpetaUsuario);
     for (const QCommandLineOption* opcion : {&anterior, &nueva, &informe, &passwords}) {
         const QStringList valores = parser.values(*opcion);
         if (valores.size() > 1) {

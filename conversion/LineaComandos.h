@@ -20,6 +20,7 @@ struct TOpcionesZelmora {
     bool Version = false;
     bool SinVentana = false;
     bool VistaPrevia = false;
+    bool CarpetaUsuario = false;  // --user-folder: the per-user working folder (conversion/CarpetaUsuario.h)
     QString Anterior;  // --old, made absolute; empty: the standard folders
     QString Nueva;     // --new, made absolute; empty: the standard folders
     QString Informe;   // --report

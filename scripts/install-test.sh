@@ -3,9 +3,17 @@
 # its layout and its Depends, runs `zelmora --version` and a
 # `zelmora --no-window --dry-run` against a sandbox through the installed
 # command link, and checks that the installed program loaded the client
-# library through the links in its own folder.
+# library through the links in its own folder. Then, as root, it installs the
+# package on the machine with `apt-get install ./DEB`, checks every file and
+# link it lists and runs the installed command, removes it again with
+# `apt-get purge` and checks that nothing of it is left.
 #
 #   scripts/install-test.sh DEB
+#   ZUN_INSTALL_TEST_APT=0 scripts/install-test.sh DEB    without the install on the machine
+#
+# The install on the machine is meant for a throwaway machine (CI runs as
+# root on one). It is left out when not root, and refused when a package
+# zelmora is installed already (the test would remove it).
 #
 # A conversion run first kills every process under the private legacy server's
 # image name, so this script takes the machine-wide conversion lock
@@ -43,7 +51,11 @@ scratch=$(mktemp -d /tmp/zun-install-test.XXXXXX)
 root="$scratch/root"
 sandbox="$scratch/sandbox"
 target="$sandbox/Firebird/Firebird_3_0"
+apt_installed=
 cleanup() {
+  # A package this test installed on the machine goes again when it fails.
+  [ -z "$apt_installed" ] || DEBIAN_FRONTEND=noninteractive apt-get -y -o DPkg::Lock::Timeout=600 \
+    purge "$apt_installed" >/dev/null 2>&1 || true
   scripts/fbserver.sh stop "$target" >/dev/null 2>&1 || true
   scripts/leftover-servers.sh "$scratch" --kill >/dev/null 2>&1 || true
   rm -rf "$scratch"
@@ -169,5 +181,60 @@ for name in fbclient25.dll fbclient30.dll; do
   grep -qF "file=$privdir/$name " "$scratch/err" || fail "the installed program did not load $privdir/$name"
 done
 pass "the installed program loaded fbclient25.dll and fbclient30.dll from $privdir"
+
+# The package installed on the machine and removed again.
+apt_test() {
+  local name listed f missing=() left=() owners
+  name=$(dpkg-deb -f "$deb" Package)
+  if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'ok installed'; then
+    fail "a package $name is installed on this machine already: remove it, or run with ZUN_INSTALL_TEST_APT=0"
+  fi
+  # apt-get waits for the package database when another install holds it.
+  local apt=(apt-get -y --no-install-recommends -o DPkg::Lock::Timeout=600)
+  apt_installed=$name
+  DEBIAN_FRONTEND=noninteractive "${apt[@]}" install "$deb" > "$scratch/apt-install" 2>&1 ||
+    { cat "$scratch/apt-install" >&2; fail "apt-get install $deb"; }
+  dpkg-query -W -f='${Status} ${Version}\n' "$name" | grep -qx "install ok installed $version" ||
+    fail "apt-get install left $name not installed as $version"
+  pass "apt-get install ./$(basename "$deb"): $name $version installed"
+
+  listed=$(dpkg -L "$name" | grep -vx '/\.')
+  for f in $listed; do
+    [ -e "$f" ] || [ -L "$f" ] || missing+=("$f")
+  done
+  [ ${#missing[@]} -eq 0 ] || fail "installed, but missing: ${missing[*]}"
+  for f in /usr/bin/zelmora "${privdir#"$root"}"/fbclient{,25,30}.dll; do
+    [ -L "$f" ] && [ -e "$f" ] || fail "$f is not a link that leads to a file"
+  done
+  out=$("${nodisplay[@]}" /usr/bin/zelmora --version 2>&1) || fail "installed zelmora --version: status $? ($out)"
+  [ "$out" = "zelmora $version" ] || fail "installed zelmora --version printed '$out'"
+  pass "every file and link of dpkg -L is there; /usr/bin/zelmora --version: $out"
+
+  DEBIAN_FRONTEND=noninteractive "${apt[@]}" purge "$name" > "$scratch/apt-purge" 2>&1 ||
+    { cat "$scratch/apt-purge" >&2; fail "apt-get purge $name"; }
+  apt_installed=
+  local state
+  state=$(dpkg-query -W -f='${db:Status-Status}' "$name" 2>/dev/null || true)
+  [ -z "$state" ] || [ "$state" = not-installed ] || fail "apt-get purge left $name $state"
+  # Nothing of the list is left but folders other packages still hold.
+  for f in $listed; do
+    if [ -L "$f" ] || { [ -e "$f" ] && [ ! -d "$f" ]; }; then
+      left+=("$f")
+    elif [ -d "$f" ]; then
+      owners=$(dpkg-query -S "$f" 2>/dev/null | sed 's/: .*//') || true
+      [ -n "$owners" ] || left+=("$f/")
+    fi
+  done
+  [ ${#left[@]} -eq 0 ] || fail "left after apt-get purge: ${left[*]}"
+  [ -z "$(ls /var/lib/dpkg/info/"$name".* 2>/dev/null)" ] || fail "left after apt-get purge: /var/lib/dpkg/info/$name.*"
+  pass "apt-get purge $name: none of its $(wc -w <<<"$listed") files, links and folders is left"
+}
+if [ "${ZUN_INSTALL_TEST_APT:-1}" = 0 ]; then
+  echo "  (the install on the machine is left out: ZUN_INSTALL_TEST_APT=0)"
+elif [ "$(id -u)" -ne 0 ]; then
+  echo "  (the install on the machine is left out: not root)"
+else
+  apt_test
+fi
 
 echo "install test: $checks checks passed"

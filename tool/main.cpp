@@ -1,5 +1,7 @@
 // The program: with no options, the conversion window and its message loop;
 // with --no-window, the same conversion on the console (see zelmora --help).
+// With --user-folder (the desktop entry's command) both work in the per-user
+// working folder, which the first start makes with a commented Zelmora.ini.
 //
 // ZUN_DEMO_AUTORUN=1 runs the window's conversion once without a person at it
 // (for checking the demo): the convert button is pressed as soon as the window
@@ -8,6 +10,7 @@
 
 #include "tool/Pantalla.h"
 #include "tool/ZelmoraFrm.h"
+#include "conversion/CarpetaUsuario.h"
 #include "conversion/LineaComandos.h"
 #include "platform/gui/DesktopPlatform.h"
 #include "platform/gui/Fonts.h"
@@ -35,7 +38,8 @@ public:
     }
 };
 
-int Ventana(int argc, char* argv[])
+// AAviso: a text the window shows in an information box when it opens.
+int Ventana(int argc, char* argv[], const QString& AAviso)
 {
     QApplication app(argc, argv);
     const QString title = QStringLiteral("Convertir los usuarios a Firebird 3.0");
@@ -68,6 +72,8 @@ int Ventana(int argc, char* argv[])
         if (platform::TerminationRequested())
             return SalidaPasoFallido;
         form.show();
+        if (!AAviso.isEmpty())
+            TPlatform::Current().ShowMessageBox(TMessageKind::Information, AAviso);
         if (autorun) {
             QTimer::singleShot(0, &form, [&form] {
                 form.btnConvertir->click();
@@ -99,9 +105,21 @@ int main(int argc, char* argv[])
     const TOpcionesZelmora opciones = AnalizarLineaComandos(argumentos, QDir::currentPath());
     if (const std::optional<int> estado = ResponderSinAplicacion(opciones))
         return *estado;
+    QString aviso;
+    if (opciones.CarpetaUsuario) {
+        const TCarpetaUsuario carpeta = PrepararCarpetaUsuario();
+        if (!carpeta.Error.isEmpty()) {
+            std::fprintf(stderr, "zelmora: %s\n", carpeta.Error.toUtf8().constData());
+            return SalidaPasoFallido;
+        }
+        if (carpeta.Creada)
+            aviso = TextoCarpetaCreada(carpeta.Ruta);
+    }
     if (opciones.SinVentana) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("zelmora"));
+        if (!aviso.isEmpty())
+            std::fprintf(stderr, "%s\n", aviso.replace(QLatin1Char('\r'), QLatin1Char('\n')).toUtf8().constData());
         return EjecutarSinVentana(opciones);
     }
     // Qt aborts, in English, where the display cannot be opened: tried first.
@@ -110,5 +128,5 @@ int main(int argc, char* argv[])
         std::fwrite(texto.constData(), 1, static_cast<size_t>(texto.size()), stderr);
         return SalidaUso;
     }
-    return Ventana(argc, argv);
+    return Ventana(argc, argv, aviso);
 }

@@ -45,6 +45,17 @@ TEST(CommandLine, PasswordsChoice)
     EXPECT_TRUE(Analizar({QStringLiteral("--no-window")}).Passwords.isEmpty());  // the configuration decides
 }
 
+TEST(CommandLine, UserFolderGoesWithTheWindowAndWithout)
+{
+    for (const QStringList& args : {QStringList{QStringLiteral("--user-folder")},
+                                    QStringList{QStringLiteral("--user-folder"), QStringLiteral("--no-window")}}) {
+        const TOpcionesZelmora o = Analizar(args);
+        EXPECT_TRUE(o.Error.isEmpty()) << o.Error.toStdString();
+        EXPECT_TRUE(o.CarpetaUsuario);
+    }
+    EXPECT_FALSE(Analizar({}).CarpetaUsuario);
+}
+
 TEST(CommandLine, HelpAndVersion)
 {
     EXPECT_TRUE(Analizar({QStringLiteral("--help")}).Ayuda);
@@ -52,7 +63,7 @@ TEST(CommandLine, HelpAndVersion)
     EXPECT_TRUE(Analizar({QStringLiteral("--version")}).Version);
     EXPECT_TRUE(Analizar({QStringLiteral("-v")}).Version);
     EXPECT_TRUE(TextoVersion().startsWith(QStringLiteral("zelmora ")));
-    for (const char* option : {"--no-window", "--old", "--new", "--dry-run", "--report", "--passwords"})
+    for (const char* option : {"--no-window", "--old", "--new", "--dry-run", "--report", "--passwords", "--user-folder"})
         EXPECT_TRUE(TextoAyuda().contains(QLatin1String(option))) << option;
 }
 
