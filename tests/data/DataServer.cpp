@@ -6,15 +6,24 @@
 
 namespace datatest {
 
-Env Connect(const QString& ASchema)
+QString TestDatabaseName(const QString& APrefix)
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString name = QStringLiteral("data_%1_%2.fdb")
-                             .arg(QString::fromLatin1(info->test_suite_name()), QString::fromLatin1(info->name()))
-                             .replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QStringLiteral("%1_%2_%3.fdb")
+        .arg(APrefix, QString::fromLatin1(info->test_suite_name()), QString::fromLatin1(info->name()))
+        .replace(QLatin1Char('/'), QLatin1Char('_'));
+}
+
+Env Connect(const QString& ASchema)
+{
+    return Open(zuntest::CreateDatabase(zuntest::SharedServer(), TestDatabaseName(QStringLiteral("data")), ASchema));
+}
+
+Env Open(const QString& APath)
+{
     const zuntest::ServerInfo& server = zuntest::SharedServer();
     Env env;
-    env.Path = zuntest::CreateDatabase(server, name, ASchema);
+    env.Path = APath;
     env.Db = std::make_unique<TzunDADatabase>();
     env.Tr = std::make_unique<TzunDATransaction>();
     env.Tr->SetDefaultDatabase(env.Db.get());
