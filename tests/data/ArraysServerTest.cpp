@@ -218,4 +218,13 @@ TEST(EmployeeArrays, EditKeepsAnArrayItDidNotChange)
             env.Tr->Commit();
         }
     }
+    // Elements of the caller's own are not written: the post says so.
+    auto q = env.Query(cases[0].Select);
+    q->GetUpdateSQL()->Add(cases[0].Update);
+    q->ExecQuery();
+    q->Edit();
+    q->FieldByName(QStringLiteral("QUART_HEAD_CNT"))->SetAsString(QStringLiteral("1,2,3,4"));
+    EXPECT_THROW(q->Post(), EDatabaseError);
+    q->Cancel();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("QUART_HEAD_CNT"))->GetAsString(), cases[0].Expected);
 }
