@@ -22,6 +22,7 @@ enum class TFieldType : int {
     ftWideMemo,
     ftWideString,
     ftFMTBcd,
+    ftArray,
 };
 
 // Something that holds state on the server inside a connection or a

@@ -144,5 +144,6 @@ TFbClient::TCallCounts TFbClient::GetCallCounts() const
     c.Free = isc_dsql_free_statement.Calls;
     c.Blob = isc_create_blob2.Calls + isc_open_blob2.Calls + isc_get_segment.Calls + isc_put_segment.Calls +
              isc_close_blob.Calls + isc_cancel_blob.Calls + isc_blob_info.Calls;
+    c.Array = isc_array_lookup_bounds.Calls + isc_array_get_slice.Calls + isc_array_put_slice.Calls;
     return c;
 }

@@ -61,8 +61,9 @@ public:
         quint64 Fetch = 0;
         quint64 Free = 0;         // free statement (close cursor, drop)
         quint64 Blob = 0;         // create, open, segments, close, cancel, info
+        quint64 Array = 0;        // bounds lookup, slice read and write
         // Every counted call but the fetches.
-        quint64 NonFetch() const { return Attach + Transaction + Prepare + Execute + Free + Blob; }
+        quint64 NonFetch() const { return Attach + Transaction + Prepare + Execute + Free + Blob + Array; }
     };
     // The counts of this library instance since it was loaded (all its
     // connections together). Plain counters: the driver is used from one thread.
@@ -92,7 +93,9 @@ public:
     X(isc_dsql_free_statement) X(isc_dsql_sql_info)                         \
     X(isc_dsql_set_cursor_name) X(isc_create_blob2) X(isc_open_blob2)       \
     X(isc_get_segment) X(isc_put_segment) X(isc_close_blob)                 \
-    X(isc_cancel_blob) X(isc_blob_info) X(isc_sqlcode) X(fb_interpret)      \
+    X(isc_cancel_blob) X(isc_blob_info) X(isc_array_lookup_bounds)         \
+    X(isc_array_get_slice) X(isc_array_put_slice) X(isc_sqlcode)            \
+    X(fb_interpret)                                                         \
     X(isc_vax_integer) X(isc_portable_integer) X(isc_decode_sql_date)       \
     X(isc_decode_sql_time) X(isc_decode_timestamp) X(isc_encode_sql_date)   \
     X(isc_encode_sql_time) X(isc_encode_timestamp) X(isc_get_client_version)

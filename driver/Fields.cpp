@@ -6,6 +6,7 @@
 #include "rtl/SysUtils.h"
 
 #include <QSet>
+#include <QVariantList>
 
 #include <cmath>
 #include <cstring>
@@ -17,7 +18,20 @@ QString VariantText(const QVariant& AValue)
 {
     switch (AValue.typeId()) {
     case QMetaType::Bool: return AValue.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::QByteArray: return QString::fromUtf8(AValue.toByteArray());
+    // Bytes of no character set: one 8-bit character each.
+    case QMetaType::QByteArray: return QString::fromLatin1(AValue.toByteArray());
+    // An array's elements.
+    case QMetaType::QVariantList: {
+        QString text;
+        const QVariantList elements = AValue.toList();
+        for (qsizetype i = 0; i < elements.size(); ++i) {
+            if (i)
+                text += QLatin1Char(',');
+            text += VariantText(elements[i]);
+        }
+        return text;
+    }
+    case QMetaType::Float: return QString::number(AValue.toFloat(), 'g', 7);
     case QMetaType::QDateTime: return ibcvalues::DateTimeText(AValue.toDateTime());
     case QMetaType::QDate: return ibcvalues::DateText(AValue.toDate());
     case QMetaType::QTime: return AValue.toTime().toString(QStringLiteral("HH:mm:ss"));
@@ -70,11 +84,24 @@ QString TField::GetOrigin() const
 
 QVariant TField::RawVariant(bool AOld) const
 {
+    const QVariant v = GetServerValue(AOld);
+    if (v.metaType() == QMetaType::fromType<TIBCArrayRef>())
+        return FDataSet->ReadArray(FIndex, v.value<TIBCArrayRef>().Id);
+    return v;
+}
+
+QVariant TField::GetServerValue(bool AOld) const
+{
     if (const QVariant* v = FDataSet->ValueOverride(FIndex, AOld))
         return *v;
     const char* row = FDataSet->CurrentRow();
     if (!row || ibcvalues::IsNull(FColumn, row))
         return QVariant();
+    if (FColumn.SqlType == SQL_ARRAY) {
+        TIBCArrayRef array;
+        std::memcpy(&array.Id, row + FColumn.DataOffset, sizeof array.Id);
+        return QVariant::fromValue(array);
+    }
     if (FColumn.SqlType == SQL_BLOB) {
         ISC_QUAD id;
         std::memcpy(&id, row + FColumn.DataOffset, sizeof id);
@@ -96,7 +123,7 @@ bool TField::GetIsNull() const
 
 QString TField::GetAsString() const
 {
-    if (!FDataSet->ValueOverride(FIndex, false) && FColumn.SqlType != SQL_BLOB) {
+    if (!FDataSet->ValueOverride(FIndex, false) && FColumn.SqlType != SQL_BLOB && FColumn.SqlType != SQL_ARRAY) {
         const char* row = FDataSet->CurrentRow();
         if (row && ibcvalues::AssignString(FColumn, row, FText))
             return FText;

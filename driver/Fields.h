@@ -61,6 +61,11 @@ public:
     QVariant GetValue() const { return GetAsVariant(); }
     // The value the record had before the edit in progress.
     QVariant GetOldValue() const;
+    // The value (AOld: before the edit in progress) as a statement hands it
+    // back to the server: an array that the edit did not replace as the
+    // array the server holds (a TIBCArrayRef), whose elements are not read;
+    // anything else as GetAsVariant or GetOldValue gives it.
+    QVariant GetServerValue(bool AOld) const;
 
     // --- writing (the dataset must be in edit or insert state) -------------
     void SetAsString(const QString& AValue);
@@ -76,7 +81,8 @@ public:
 
 private:
     friend class TFields;
-    // The value from a variant held in place of the fetched one.
+    // The value, from a variant held in place of the fetched one or from
+    // the record; an array's elements read.
     QVariant RawVariant(bool AOld) const;
 
     TCustomDADataSet* FDataSet;

@@ -4,6 +4,9 @@
 
 #include "driver/DB.h"
 
+#include <ibase.h>
+
+#include <QMetaType>
 #include <QString>
 
 struct TIBCColumn {
@@ -21,3 +24,12 @@ struct TIBCColumn {
     int DataOffset = 0;    // position of the data in the row buffer
     int NullOffset = 0;    // position of the null indicator (a short)
 };
+
+// An array as the server keeps it: the id a row holds, standing for the
+// elements until they are read. A value of a record that stands in place of
+// the fetched one (a re-read) keeps an array this way, so that an edit can
+// hand the array back unchanged.
+struct TIBCArrayRef {
+    ISC_QUAD Id{};
+};
+Q_DECLARE_METATYPE(TIBCArrayRef)

@@ -485,6 +485,8 @@ void TCustomDADataSet::CloseCursor() noexcept
     FFetchError = nullptr;
     FOverrides.clear();
     FEditValues.clear();
+    FArrayCache.clear();
+    FArrayCacheRecNo = 0;
     FInsertedSlot = -1;
     FCur = -1;
     FEof = true;
@@ -619,6 +621,23 @@ void TCustomDADataSet::SetFieldValue(int AFieldIndex, const QVariant& AValue)
 QByteArray TCustomDADataSet::ReadBlob(const ISC_QUAD& AId) const
 {
     return GetSQLObject()->ReadBlob(AId);
+}
+
+QVariantList TCustomDADataSet::ReadArray(int AFieldIndex, const ISC_QUAD& AId) const
+{
+    const TIBCColumn& column = FColumns.at(static_cast<size_t>(AFieldIndex));
+    if (!GetOptions()->GetCacheArrays())
+        return GetSQLObject()->ReadArray(column, AId);
+    if (FUniDirectional && FArrayCacheRecNo != GetRecNo()) {
+        FArrayCache.clear();
+        FArrayCacheRecNo = GetRecNo();
+    }
+    quint64 key;
+    static_assert(sizeof key == sizeof AId);
+    std::memcpy(&key, &AId, sizeof key);
+    if (const auto it = FArrayCache.find(key); it != FArrayCache.end())
+        return it->second;
+    return FArrayCache.emplace(key, GetSQLObject()->ReadArray(column, AId)).first->second;
 }
 
 QVariant TCustomDADataSet::FieldCurrentValue(int AFieldIndex) const

@@ -37,6 +37,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -310,6 +311,12 @@ public:
     }
     void SetFieldValue(int AFieldIndex, const QVariant& AValue);
     QByteArray ReadBlob(const ISC_QUAD& AId) const;
+    // The elements of the array of a field's column. With the option
+    // CacheArrays they are kept once read, until the dataset closes (a
+    // unidirectional dataset keeps those of its current record only), so
+    // that they can be read again without the server, also once the
+    // transaction has ended; without it every read asks the server.
+    QVariantList ReadArray(int AFieldIndex, const ISC_QUAD& AId) const;
 
 protected:
     // The statement-object factory and the options factory; each is used
@@ -411,6 +418,10 @@ private:
     // Values that replace fetched ones, per slot (posted or refreshed).
     std::unordered_map<int, std::vector<std::optional<QVariant>>> FOverrides;
     std::vector<std::optional<QVariant>> FEditValues;  // the edit in progress
+    // Arrays read under CacheArrays, by their id, and (unidirectional) the
+    // record they belong to.
+    mutable std::unordered_map<quint64, QVariantList> FArrayCache;
+    mutable int FArrayCacheRecNo = 0;
     int FInsertedSlot = -1;           // the slot of a record being inserted
 };
 

@@ -54,17 +54,19 @@ void TCustomDADataSet::FillRecordParams(TDAParams& AParams) const
         const QString name = p->GetName();
         if (name.isEmpty())
             continue;
+        // Values as the server is handed them back: an array the edit did
+        // not change goes back as the array the server holds.
         QVariant value;
         if (name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)) {
             if (TField* f = FindField(name.mid(4))) {
-                value = f->GetOldValue();
+                value = f->GetServerValue(true);
             } else if (TField* g = FindField(name)) {
-                value = g->GetAsVariant();
+                value = g->GetServerValue(false);
             } else {
                 continue;
             }
         } else if (TField* f = FindField(name)) {
-            value = f->GetAsVariant();
+            value = f->GetServerValue(false);
         } else {
             continue;
         }

@@ -160,6 +160,10 @@ void TIBCParam::Clear()
 QString TIBCParam::GetAsString() const
 {
     const QVariant v = GetValue();
+    // Bytes of no character set (a BLOB that is not text): one 8-bit
+    // character each.
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromLatin1(v.toByteArray());
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     if (v.typeId() == QMetaType::QDateTime) {

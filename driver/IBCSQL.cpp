@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -335,6 +336,7 @@ void TIBCSQL::FreeHandle() noexcept
     FHasOutputRow = false;
     FStatementType = TIBCStatementType::stUnknown;
     FColumns.clear();
+    FArrayDescs.clear();
 }
 
 bool TIBCSQL::GetReturnsRows() const
@@ -457,10 +459,12 @@ QVariant TIBCSQL::GetColumnValue(int AIndex) const
     const char* row = FRow.data();
     if (ibcvalues::IsNull(c, row))
         return QVariant();
-    if (c.SqlType != SQL_BLOB)
-        return ibcvalues::AsVariant(c, row);
     ISC_QUAD id;
     std::memcpy(&id, row + c.DataOffset, sizeof id);
+    if (c.SqlType == SQL_ARRAY)
+        return QVariant::fromValue(TIBCArrayRef{id});
+    if (c.SqlType != SQL_BLOB)
+        return ibcvalues::AsVariant(c, row);
     const QByteArray bytes = ReadBlob(id);
     if (c.SubType == 1)
         return ibcvalues::DecodeText(bytes.constData(), static_cast<int>(bytes.size()), c.CharSet);
@@ -548,6 +552,21 @@ void TIBCSQL::BindParams()
             WriteBlob(p, reinterpret_cast<ISC_QUAD*>(data.data()));
             break;
         }
+        case SQL_ARRAY: {
+            // An array is handed back as the id it was read with (the server
+            // keeps its elements); elements of a value of the caller's own
+            // are not written.
+            const QVariant value = p->GetValue();
+            if (value.metaType() != QMetaType::fromType<TIBCArrayRef>())
+                throw EDatabaseError(
+                    QStringLiteral("Parameter '%1': an array column takes only an array read from the server")
+                        .arg(p->GetName()));
+            const ISC_QUAD id = value.value<TIBCArrayRef>().Id;
+            data.resize(sizeof id);
+            std::memcpy(data.data(), &id, sizeof id);
+            v.sqllen = sizeof id;
+            break;
+        }
         case SQL_TEXT:
         case SQL_VARYING:
         case SQL_NULL:
@@ -586,19 +605,70 @@ void TIBCSQL::WriteBlob(TIBCParam* AParam, ISC_QUAD* AId)
     fb.Call(fb.isc_close_blob, blob.Get());
 }
 
-QByteArray TIBCSQL::ReadBlob(const ISC_QUAD& AId) const
+std::shared_ptr<TFbClient> TIBCSQL::ReadyToReadAfterFetch(const char* AWhat) const
 {
     if (!FConnection)
         throw EDatabaseError(QStringLiteral("Connection is not defined"));
     TIBCTransaction* tr = GetUsedTransaction();
     if (!tr || !tr->GetActive())
-        throw EDatabaseError(QStringLiteral("Cannot read a BLOB outside its transaction"));
+        throw EDatabaseError(QStringLiteral("Cannot read %1 outside its transaction").arg(QLatin1String(AWhat)));
     // Through the connection's library: the statement may have given up its
     // handle (and the library with it) since the row was fetched.
     std::shared_ptr<TFbClient> client = FConnection->GetClientLib();
     if (!client)
         throw EDatabaseError(QStringLiteral("Connection is not active"));
+    return client;
+}
+
+QVariantList TIBCSQL::ReadArray(const TIBCColumn& AColumn, const ISC_QUAD& AId) const
+{
+    const std::shared_ptr<TFbClient> client = ReadyToReadAfterFetch("an array");
     const TFbClient& fb = *client;
+    isc_tr_handle* tr = GetUsedTransaction()->GetHandle();
+    if (AColumn.RelationName.isEmpty() || AColumn.FieldName.isEmpty())
+        throw EDatabaseError(
+            QStringLiteral("Cannot read the array of column '%1': it is not a column of a table").arg(AColumn.Name));
+    const QString key = AColumn.RelationName + QLatin1Char('.') + AColumn.FieldName;
+    auto it = FArrayDescs.find(key);
+    if (it == FArrayDescs.end()) {
+        ISC_ARRAY_DESC desc;
+        std::memset(&desc, 0, sizeof desc);
+        const QByteArray relation = AColumn.RelationName.toUtf8();
+        const QByteArray field = AColumn.FieldName.toUtf8();
+        fb.Call(fb.isc_array_lookup_bounds, FConnection->GetHandle(), tr, relation.constData(), field.constData(),
+                &desc);
+        // Text elements are read as C strings (a slice holds no length words)
+        // in the connection's character set (UTF8), which takes up to four
+        // bytes for a character: the server measures a slice's element in
+        // those characters.
+        const unsigned char type = desc.array_desc_dtype;
+        const bool fixed = type == blr_text;
+        if (type == blr_text || type == blr_varying || type == blr_cstring) {
+            desc.array_desc_dtype = blr_cstring;
+            desc.array_desc_length = static_cast<unsigned short>(std::min(desc.array_desc_length * 4 + 1, 32767));
+        }
+        it = FArrayDescs.emplace(key, TArrayDesc{desc, fixed}).first;
+    }
+    const ISC_ARRAY_DESC& desc = it->second.Desc;
+    const qsizetype length = ibcvalues::ArraySliceLength(desc);
+    if (length <= 0 || length > std::numeric_limits<ISC_LONG>::max())
+        throw EDatabaseError(QStringLiteral("Cannot read the array of column '%1': its size is %2 bytes")
+                                 .arg(AColumn.Name)
+                                 .arg(length));
+    QByteArray slice(length, '\0');
+    ISC_QUAD id = AId;
+    auto got = static_cast<ISC_LONG>(length);
+    fb.Call(fb.isc_array_get_slice, FConnection->GetHandle(), tr, &id, &desc, slice.data(), &got);
+    if (got >= 0 && got < length)
+        slice.truncate(got);
+    return ibcvalues::DecodeArray(desc, slice, it->second.FixedText);
+}
+
+QByteArray TIBCSQL::ReadBlob(const ISC_QUAD& AId) const
+{
+    std::shared_ptr<TFbClient> client = ReadyToReadAfterFetch("a BLOB");
+    const TFbClient& fb = *client;
+    TIBCTransaction* tr = GetUsedTransaction();
     ISC_QUAD id = AId;
     isc_blob_handle h = 0;
     fb.Call(fb.isc_open_blob2, FConnection->GetHandle(), tr->GetHandle(), &h, &id, 0, nullptr);

@@ -23,9 +23,11 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
+class TFbClient;
 class TIBCConnection;
 class TIBCTransaction;
 
@@ -118,6 +120,11 @@ public:
 
     // Reads a whole BLOB of the statement's transaction.
     QByteArray ReadBlob(const ISC_QUAD& AId) const;
+    // Reads a whole array of the column (of a table or view: its descriptor
+    // is looked up by the column's origin, once while the statement stays
+    // prepared) in the statement's transaction: its elements in row-major
+    // order.
+    QVariantList ReadArray(const TIBCColumn& AColumn, const ISC_QUAD& AId) const;
 
     // The text sent to the server.
     QString GetFinalSQL() const { return FFinalSQL; }
@@ -151,6 +158,9 @@ private:
     void FreeHandle() noexcept;
     void RegisterTransaction(TIBCTransaction* ATransaction);
     void WriteBlob(TIBCParam* AParam, ISC_QUAD* AId);
+    // The open connection's library and the active transaction in use, for
+    // a read of a BLOB or an array after the fetch.
+    std::shared_ptr<TFbClient> ReadyToReadAfterFetch(const char* AWhat) const;
     void StoreOutputParams();
 
     std::unique_ptr<TStrings> FSQL;
@@ -169,6 +179,13 @@ private:
     std::vector<char> FOutDA;  // XSQLDA of the result columns
     std::vector<char> FInDA;   // XSQLDA of the parameters
     std::vector<TIBCColumn> FColumns;
+    // Array descriptors by "table.column" of their origin, as slices are
+    // read; FixedText for elements of CHAR, whose trailing blanks are cut.
+    struct TArrayDesc {
+        ISC_ARRAY_DESC Desc;
+        bool FixedText;
+    };
+    mutable std::map<QString, TArrayDesc> FArrayDescs;
     std::vector<char> FRow;
     // Input values, reused from one execution to the next.
     struct TInDescribed {

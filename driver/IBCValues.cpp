@@ -7,6 +7,7 @@
 #include <ibase.h>
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -587,8 +588,80 @@ TFieldType FieldTypeOf(const TIBCColumn& AColumn)
     case SQL_TIMESTAMP: return TFieldType::ftDateTime;
     case SQL_BOOLEAN: return TFieldType::ftBoolean;
     case SQL_BLOB: return AColumn.SubType == 1 ? TFieldType::ftMemo : TFieldType::ftBlob;
+    case SQL_ARRAY: return TFieldType::ftArray;
     default: return TFieldType::ftUnknown;
     }
+}
+
+namespace {
+
+// Bytes of one element in a slice: a VARYING element carries its length
+// word before its bytes.
+qsizetype ArrayElementLength(const ISC_ARRAY_DESC& ADesc)
+{
+    return ADesc.array_desc_length + (ADesc.array_desc_dtype == blr_varying ? 2 : 0);
+}
+
+QVariant ArrayElement(const ISC_ARRAY_DESC& ADesc, const char* AData, bool AFixedText)
+{
+    const int scale = ADesc.array_desc_scale;
+    auto scaled = [scale](qint64 AValue) -> QVariant {
+        if (scale < 0)
+            return ScaledToString(AValue, scale);
+        return AValue;
+    };
+    auto text = [AFixedText](const char* AText, qsizetype ALength) {
+        while (AFixedText && ALength > 0 && AText[ALength - 1] == ' ')
+            --ALength;
+        return DecodeText(QByteArray(AText, ALength));
+    };
+    switch (ADesc.array_desc_dtype) {
+    case blr_short: {
+        const QVariant v = scaled(Load<short>(AData));
+        return scale < 0 ? v : QVariant(v.toInt());
+    }
+    case blr_long: {
+        const QVariant v = scaled(Load<qint32>(AData));
+        return scale < 0 ? v : QVariant(v.toInt());
+    }
+    case blr_int64: return scaled(Load<qint64>(AData));
+    case blr_float: return Load<float>(AData);
+    case blr_double:
+    case blr_d_float: return Load<double>(AData);
+    case blr_bool: return *AData != 0;
+    case blr_sql_date: return DecodeDate(Load<qint32>(AData));
+    case blr_sql_time: return DecodeTime(Load<quint32>(AData));
+    case blr_timestamp:
+        return MakeDateTime(DecodeDate(Load<qint32>(AData)), DecodeTime(Load<quint32>(AData + 4)));
+    case blr_text: return text(AData, ADesc.array_desc_length);
+    case blr_cstring: return text(AData, static_cast<qsizetype>(qstrnlen(AData, ADesc.array_desc_length)));
+    case blr_varying:
+        return text(AData + 2, std::min<qsizetype>(Load<unsigned short>(AData), ADesc.array_desc_length));
+    default:
+        throw EConvertError(QStringLiteral("Arrays of element type %1 cannot be read").arg(ADesc.array_desc_dtype));
+    }
+}
+
+}  // namespace
+
+qsizetype ArraySliceLength(const ISC_ARRAY_DESC& ADesc)
+{
+    qsizetype count = 1;
+    for (int i = 0; i < ADesc.array_desc_dimensions && i < 16; ++i)
+        count *= ADesc.array_desc_bounds[i].array_bound_upper - ADesc.array_desc_bounds[i].array_bound_lower + 1;
+    return count * ArrayElementLength(ADesc);
+}
+
+QVariantList DecodeArray(const ISC_ARRAY_DESC& ADesc, const QByteArray& ASlice, bool AFixedText)
+{
+    const qsizetype size = ArrayElementLength(ADesc);
+    QVariantList elements;
+    if (size <= 0)
+        return elements;
+    elements.reserve(ASlice.size() / size);
+    for (qsizetype pos = 0; pos + size <= ASlice.size(); pos += size)
+        elements.append(ArrayElement(ADesc, ASlice.constData() + pos, AFixedText));
+    return elements;
 }
 
 bool IsNull(const TIBCColumn& AColumn, const char* ARow)

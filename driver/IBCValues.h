@@ -5,10 +5,13 @@
 
 #include "driver/DB.h"
 
+#include <ibase.h>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
 
 struct TIBCColumn;
 class TIBCParam;
@@ -38,6 +41,14 @@ bool AssignString(const TIBCColumn& AColumn, const char* ARow, QString& AOut);
 QVariant AsVariant(const TIBCColumn& AColumn, const char* ARow);
 double AsFloat(const TIBCColumn& AColumn, const char* ARow);
 QDateTime AsDateTime(const TIBCColumn& AColumn, const char* ARow);
+
+// Arrays: the bytes of a slice of a whole array as the descriptor gives it
+// (elements in row-major order), and its elements as values of their
+// natural type, as AsVariant gives a column's (texts decoded as DecodeText
+// does for bytes of no known character set; AFixedText cuts their trailing
+// blanks). EConvertError for an element type it does not know.
+qsizetype ArraySliceLength(const ISC_ARRAY_DESC& ADesc);
+QVariantList DecodeArray(const ISC_ARRAY_DESC& ADesc, const QByteArray& ASlice, bool AFixedText);
 
 // Decoding of text bytes by character set id.
 QString DecodeText(const char* AData, int ALength, int ACharSet);

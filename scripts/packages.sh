@@ -9,6 +9,8 @@ ZUN_PACKAGES=(
   qt6-base-dev libgl-dev
   libgtest-dev libbenchmark-dev
   firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
+  # Firebird's sample database employee, a fixture of the layer's tests.
+  firebird3.0-examples
   xvfb xauth procps iproute2
   fonts-wine
 )

@@ -24,5 +24,9 @@ struct Env {
 // Creates the database (named after the running test) with ASchema and
 // connects to it.
 Env Connect(const QString& ASchema);
+// Connects to a database file of the shared test server.
+Env Open(const QString& APath);
+// A database file name in the shared server's folder for the running test.
+QString TestDatabaseName(const QString& APrefix);
 
 }  // namespace datatest

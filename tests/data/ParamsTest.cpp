@@ -149,6 +149,8 @@ TEST(Params, BlobThroughStreams)
     EXPECT_EQ(p.GetDataType(), TFieldType::ftBlob);
     EXPECT_TRUE(source.atEnd());
     EXPECT_EQ(p.GetAsBytes(), bytes);
+    // As text one 8-bit character per byte, none lost.
+    EXPECT_EQ(p.GetAsString(), QString::fromLatin1(bytes));
 
     QByteArray targetData(100, 'x');
     QBuffer target(&targetData);

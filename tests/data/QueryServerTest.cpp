@@ -123,6 +123,24 @@ TEST(QueryRead, TextConversions)
     EXPECT_TRUE(q->GetEof());
 }
 
+// A BLOB that is not text reads as text of 8-bit characters, one per byte,
+// also where its bytes happen to be well-formed UTF-8; a text BLOB by its
+// character set.
+TEST(QueryRead, BinaryBlobReadsOneCharacterPerByte)
+{
+    auto env = Connect(QString());
+    auto q = env.Query(QStringLiteral("SELECT cast(x'C0FFEE41' as blob sub_type binary) AS B, "
+                                      "cast(x'C3B1' as blob sub_type binary) AS U, "
+                                      "cast(_utf8 'a\u00F1' as blob sub_type text character set utf8) AS T "
+                                      "FROM RDB$DATABASE"));
+    q->ExecQuery();
+    TField* b = q->FieldByName(QStringLiteral("B"));
+    EXPECT_EQ(b->GetAsString(), QString(QChar(0xC0)) + QChar(0xFF) + QChar(0xEE) + QLatin1Char('A'));
+    EXPECT_EQ(b->GetAsBytes(), QByteArray::fromHex("C0FFEE41"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("U"))->GetAsString(), QString(QChar(0xC3)) + QChar(0xB1));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("T"))->GetAsString(), QStringLiteral("a\u00F1"));
+}
+
 // NUMERIC keeps every digit (no detour through double), whatever its size.
 TEST(QueryRead, ExactNumbersAndDates)
 {
