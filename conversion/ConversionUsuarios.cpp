@@ -2,6 +2,7 @@
 
 #include "conversion/ArchivoPasswords.h"
 #include "conversion/InformeConversion.h"
+#include "conversion/LecturaArchivo.h"
 #include "conversion/SesionPaso.h"
 #include "dataaccess/DAIBCDatabase.h"
 #include "dataaccess/DAIBCQuery.h"
@@ -296,6 +297,17 @@ QString TConversionUsuarios::SentenciaOtorgarCreacion(const QString& ANombre)
     return QStringLiteral("GRANT CREATE DATABASE TO USER ") + Identificador(ANombre);
 }
 
+std::optional<TModoLectura> TConversionUsuarios::ModoLecturaDe(const QString& APalabra)
+{
+    if (APalabra == QLatin1String("auto"))
+        return TModoLectura::Automatica;
+    if (APalabra == QLatin1String("server"))
+        return TModoLectura::Servidor;
+    if (APalabra == QLatin1String("file"))
+        return TModoLectura::Archivo;
+    return std::nullopt;
+}
+
 std::optional<TModoPasswords> TConversionUsuarios::ModoPasswordsDe(const QString& APalabra)
 {
     if (APalabra == QLatin1String("name"))
@@ -379,6 +391,14 @@ bool TConversionUsuarios::LeerConfiguracion()
                                 .arg(modo));
         }
         FModoPasswords = FModoPasswordsFijado ? *FModoPasswordsFijado : *leido;
+        const QString lectura = ini.ReadString(QStringLiteral("Firebird25"), QStringLiteral("reader"), QString());
+        const std::optional<TModoLectura> lecturaLeida =
+            lectura.isEmpty() ? std::optional<TModoLectura>(TModoLectura::Automatica) : ModoLecturaDe(lectura);
+        if (!lecturaLeida && !FModoLecturaFijado) {
+            throw Exception(
+                QStringLiteral("El valor de reader en [Firebird25] es «%1»; debe ser auto, server o file.").arg(lectura));
+        }
+        FModoLectura = FModoLecturaFijado ? *FModoLecturaFijado : *lecturaLeida;
         return true;
     } catch (const std::exception& e) {
         MostrarError(QStringLiteral("No es posible leer el archivo de configuración de la herramienta de "
@@ -443,8 +463,18 @@ void TConversionUsuarios::DetenerServidor25()
     }
 }
 
+bool TConversionUsuarios::HayServidor25() const
+{
+    const QChar sep = TPlatform::Current().PathDelimiter();
+    return TPlatform::Current().FileExists(CarpetaServidor25() + sep + QStringLiteral("bin") + sep
+                                           + NombreImagenServidor25());
+}
+
 bool TConversionUsuarios::LeerSeguridadAnterior()
 {
+    FLecturaHecha.clear();
+    if (FModoLectura == TModoLectura::Archivo || (FModoLectura == TModoLectura::Automatica && !HayServidor25()))
+        return LeerArchivoAnterior();
     TPlatform& p = TPlatform::Current();
     try {
         // Another program on the port would answer in the private server's
@@ -479,6 +509,7 @@ bool TConversionUsuarios::LeerSeguridadAnterior()
         if (FProcIdFBServer25)
             p.TerminateProcess(*FProcIdFBServer25, 0);
         FProcIdFBServer25.reset();
+        FLecturaHecha = QStringLiteral("servidor privado");
         return true;
     } catch (const EIBCError& e) {
         if (AccesoDenegado(e) || e.GetErrorCode() == -551) {
@@ -502,6 +533,26 @@ bool TConversionUsuarios::LeerSeguridadAnterior()
 }
 
 void TConversionUsuarios::LeerUsuariosAnteriores() { LeerUsuariosDelServidorAnterior(); }
+
+bool TConversionUsuarios::LeerArchivoAnterior()
+{
+    try {
+        LeerUsuariosDelArchivoAnterior();
+        return true;
+    } catch (const std::exception& e) {
+        MostrarError(TextoConexionAnterior + rtl::MessageOf(e));
+    }
+    return false;
+}
+
+void TConversionUsuarios::LeerUsuariosDelArchivoAnterior()
+{
+    const TCuentasDelArchivo cuentas = LeerCuentasDelArchivo(GetSecurityAnterior());
+    FListaUsuarios->Clear();
+    for (const QString& nombre : cuentas.Nombres)
+        FListaUsuarios->Add(nombre);
+    FLecturaHecha = QStringLiteral("archivo (ODS %1.%2)").arg(cuentas.OdsMajor).arg(cuentas.OdsMinor);
+}
 
 void TConversionUsuarios::LeerUsuariosDelServidorAnterior()
 {

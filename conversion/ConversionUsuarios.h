@@ -41,6 +41,11 @@ struct TCuentaConvertida {
 // always done), or a random one written once to a private file.
 enum class TModoPasswords { Nombre, Aleatoria };
 
+// How the old accounts are read: through the private legacy server, straight
+// from the old security database's file, or (Automatica) through the server
+// when its distribution is in the working folder and from the file otherwise.
+enum class TModoLectura { Automatica, Servidor, Archivo };
+
 // How a run ended.
 enum class TResultadoConversion {
     Correcta,          // every step returned true (the success box was shown)
@@ -86,6 +91,8 @@ public:
     // Reads the account names of the old security database into the account
     // list through the running private legacy server; raises on failure.
     virtual void LeerUsuariosAnteriores();
+    // Reads them from the old security database's file; raises on failure.
+    virtual void LeerUsuariosDelArchivoAnterior();
     bool CrearUsuarios30();
     // Looks every account of the list up on the Firebird 3.0 server.
     bool BuscarUsuarios30();
@@ -118,6 +125,18 @@ public:
     QString GetArchivoPasswords() const { return FArchivoPasswords; }
     // The word of the configuration for a mode, and the mode of a word.
     static std::optional<TModoPasswords> ModoPasswordsDe(const QString& APalabra);
+    // How the old accounts are read: [Firebird25] reader of the configuration
+    // ("auto", "server" or "file", "auto" when absent), unless a caller has
+    // fixed it (the command line's --reader wins over the file).
+    TModoLectura GetModoLectura() const { return FModoLectura; }
+    void FijarModoLectura(TModoLectura AModo) { FModoLecturaFijado = AModo; }
+    static std::optional<TModoLectura> ModoLecturaDe(const QString& APalabra);
+    // The way the last read of the old accounts went, as listings and reports
+    // name it ("servidor privado", "archivo (ODS 11.2)"); empty before a read.
+    QString GetLecturaHecha() const { return FLecturaHecha; }
+    // Whether the private legacy server's distribution is in the working
+    // folder (what Automatica decides by).
+    bool HayServidor25() const;
 
     // Events. OnProgreso: before the first account (AHechas 0) and after each
     // one; setting ACancelar stops the creation after that account. OnEspera:
@@ -175,6 +194,9 @@ private:
     bool PasosPrevios();
     // The private legacy server's distribution folder (the parent of its bin/).
     QString CarpetaServidor25() const;
+    // The read of the old accounts from the file, with the connection box on
+    // failure.
+    bool LeerArchivoAnterior();
     // The accounts the creation did not reach: not created, for AMotivo.
     void NoCreadasLasPendientes(const QString& AMotivo);
 
@@ -190,6 +212,9 @@ private:
     QString FPassword25;
     TModoPasswords FModoPasswords = TModoPasswords::Nombre;
     std::optional<TModoPasswords> FModoPasswordsFijado;
+    TModoLectura FModoLectura = TModoLectura::Automatica;
+    std::optional<TModoLectura> FModoLecturaFijado;
+    QString FLecturaHecha;
     QString FArchivoPasswords;
     // How the last CrearUsuarios30 ended.
     TResultadoConversion FResultadoCreacion = TResultadoConversion::PasoFallido;

@@ -14,11 +14,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <optional>
 #include <set>
 
 #include <arpa/inet.h>
@@ -54,8 +56,9 @@ void PrintTo(const TRow& ARow, std::ostream* AOut)
 }
 
 // Reads the report back the way a spreadsheet would (quoted fields, doubled
-// quotes, CR LF lines), skipping the byte-order mark and the header.
-std::vector<TRow> ReadReport(const QString& APath)
+// quotes, CR LF lines), skipping the byte-order mark and the header; every
+// line must name AReading as the way the old accounts were read.
+std::vector<TRow> ReadReport(const QString& APath, const QString& AReading = QStringLiteral("servidor privado"))
 {
     QFile f(APath);
     if (!f.open(QIODevice::ReadOnly))
@@ -98,9 +101,11 @@ std::vector<TRow> ReadReport(const QString& APath)
     EXPECT_FALSE(records.empty());
     if (records.empty())
         return rows;
-    EXPECT_EQ(records.front(), (QStringList{QStringLiteral("usuario"), QStringLiteral("estado"), QStringLiteral("motivo")}));
+    EXPECT_EQ(records.front(), (QStringList{QStringLiteral("usuario"), QStringLiteral("estado"), QStringLiteral("motivo"),
+                                            QStringLiteral("lectura")}));
     for (size_t i = 1; i < records.size(); ++i) {
-        EXPECT_EQ(records[i].size(), 3);
+        EXPECT_EQ(records[i].size(), 4);
+        EXPECT_EQ(records[i].value(3), AReading);
         rows.push_back({records[i].value(0), records[i].value(1), records[i].value(2)});
     }
     return rows;
@@ -298,7 +303,8 @@ TEST_F(CommandLine, DryRunListsTheOldAccountsWithTheirStateAndCreatesNothing)
                             QStringLiteral("--new"), Target(), QStringLiteral("--report"), report});
     ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
     QStringList out = Lines(r.Out);
-    ASSERT_EQ(out.size(), 4) << r.Out.toStdString();
+    ASSERT_EQ(out.size(), 5) << r.Out.toStdString();
+    EXPECT_EQ(out.takeFirst(), QStringLiteral("lectura: servidor privado"));
     EXPECT_EQ(out.takeLast(), QStringLiteral("Vista previa: 2 cuentas por crear, 1 ya existen; no se creó ninguna."));
     out.sort();
     EXPECT_EQ(out, (QStringList{QStringLiteral("por crear\t\" borde_dr\""), QStringLiteral("por crear\tnuevo_dr"),
@@ -310,6 +316,160 @@ TEST_F(CommandLine, DryRunListsTheOldAccountsWithTheirStateAndCreatesNothing)
                                        {QStringLiteral("nuevo_dr"), QStringLiteral("por crear"), {}},
                                        {QStringLiteral("ya_dr"), QStringLiteral("ya existe"), {}}}));
     EXPECT_TRUE(CanLogIn(QStringLiteral("ya_dr"), QStringLiteral("suya")));
+}
+
+// The names of a report in its order.
+QStringList ReportNames(const std::vector<TRow>& ARows)
+{
+    QStringList names;
+    for (const TRow& r : ARows)
+        names << r.Name;
+    return names;
+}
+
+TEST_F(CommandLine, TheFileReaderGivesTheServersNamesAndEveryAccountLogsIn)
+{
+    // Read both ways, the same names in the same order; then a conversion
+    // that reads the file starts no server and creates every account.
+    struct Case {
+        const char* Layout;
+        QStringList Names;
+    };
+    const std::vector<Case> cases{
+        {"2x", {QStringLiteral("ana_fr"), QStringLiteral("O'Brien_fr"), QStringLiteral("di\"jo_fr"),
+                QStringLiteral("ñandú Pérez_fr"), QStringLiteral("sysdba"), QStringLiteral("Sysdba_fr"),
+                QStringLiteral(" blanco_fr"), QStringLiteral("dos  blancos_fr"), QStringLiteral("Zoë €uro_fr")}},
+        {"15", {QStringLiteral("pepe_fr15"), QStringLiteral("ñu_fr15"), QStringLiteral("sysDBA"),
+                QStringLiteral("' comilla_fr15")}},
+    };
+    const QString marker = FSite->WorkFile(QStringLiteral("started_fr"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Layout);
+        const QString old = OldDatabase(QStringLiteral("fr_%1.fdb").arg(QLatin1String(c.Layout)),
+                                        QLatin1String(c.Layout), c.Names);
+        const QString report = FSite->WorkFile(QStringLiteral("fr.csv"));
+        const QStringList dry{QStringLiteral("--no-window"), QStringLiteral("--dry-run"), QStringLiteral("--old"),
+                              old, QStringLiteral("--new"), Target(), QStringLiteral("--report"), report};
+        TRun r = Zelmora(dry + QStringList{QStringLiteral("--reader"), QStringLiteral("server")});
+        ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+        EXPECT_EQ(Lines(r.Out).value(0), QStringLiteral("lectura: servidor privado"));
+        const QStringList byServer = ReportNames(ReadReport(report));
+        QStringList sorted = byServer;
+        QStringList expected = c.Names;
+        sorted.sort();
+        expected.sort();
+        EXPECT_EQ(sorted, expected);
+
+        // The program in the stand-in's place leaves a mark should it start.
+        zuntest::TLegacyProgramSwap swap(*FSite, QStringLiteral("#!/bin/sh\ntouch '%1'\nexit 3\n").arg(marker));
+        ASSERT_TRUE(swap.Error().isEmpty()) << swap.Error().toStdString();
+        r = Zelmora(dry + QStringList{QStringLiteral("--reader"), QStringLiteral("file")});
+        ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+        EXPECT_EQ(Lines(r.Out).value(0), QStringLiteral("lectura: archivo (ODS 12.0)"));
+        EXPECT_EQ(ReportNames(ReadReport(report, QStringLiteral("archivo (ODS 12.0)"))), byServer);
+
+        // "sysdba" may be there from an earlier run of the suite.
+        const QSet<QString> before = TargetUsers();
+        qsizetype existed = 0;
+        for (const QString& n : c.Names)
+            existed += before.contains(n) ? 1 : 0;
+        r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--reader"), QStringLiteral("file"),
+                     QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
+        ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+        EXPECT_EQ(Lines(r.Out), (QStringList{Success, QStringLiteral("Cuentas: %1 creadas, %2 ya existían, 0 no creadas.")
+                                                          .arg(c.Names.size() - existed)
+                                                          .arg(existed)}));
+        EXPECT_FALSE(QFileInfo::exists(marker)) << "the private legacy server was started";
+        ASSERT_TRUE(swap.Restore());
+        const QSet<QString> users = TargetUsers();
+        for (const QString& n : c.Names) {
+            EXPECT_TRUE(users.contains(n)) << n.toStdString();
+            EXPECT_TRUE(CanLogIn(n, n)) << n.toStdString();
+        }
+    }
+}
+
+TEST_F(CommandLine, AutoReadsThroughTheServerWhenItsDistributionIsThereAndTheFileOtherwise)
+{
+    const QString old = OldDatabase(QStringLiteral("auto.fdb"), QStringLiteral("2x"), {QStringLiteral("auto_1")});
+    const QStringList dry{QStringLiteral("--no-window"), QStringLiteral("--dry-run"), QStringLiteral("--old"), old,
+                          QStringLiteral("--new"), Target()};
+    struct Case {
+        QString Ini;       // [Firebird25] reader, or none
+        QStringList Args;  // --reader, which wins
+        bool Distribution;
+        const char* Reading;
+    };
+    const std::vector<Case> cases{
+        {{}, {}, true, "servidor privado"},
+        {{}, {}, false, "archivo (ODS 12.0)"},
+        {QStringLiteral("reader=file\n"), {}, true, "archivo (ODS 12.0)"},
+        {QStringLiteral("reader=file\n"), {QStringLiteral("--reader"), QStringLiteral("auto")}, true, "servidor privado"},
+        {QStringLiteral("reader=auto\n"), {}, false, "archivo (ODS 12.0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Ini.toStdString() + c.Args.join(QLatin1Char(' ')).toStdString());
+        ASSERT_TRUE(FSite->WriteIni(FSite->TargetInfo().Password, {}, c.Ini));
+        std::optional<zuntest::TLegacyProgramSwap> aside;
+        if (!c.Distribution) {
+            aside.emplace(*FSite);
+            ASSERT_TRUE(aside->Error().isEmpty()) << aside->Error().toStdString();
+        }
+        const TRun r = Zelmora(dry + c.Args);
+        EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+        EXPECT_EQ(Lines(r.Out), (QStringList{QStringLiteral("lectura: ") + QString::fromUtf8(c.Reading),
+                                             QStringLiteral("por crear\tauto_1"),
+                                             QStringLiteral("Vista previa: 1 cuentas por crear, 0 ya existen; no se "
+                                                            "creó ninguna.")}));
+        if (aside) {
+            ASSERT_TRUE(aside->Restore());
+        }
+    }
+    WriteIni(QString());
+}
+
+TEST_F(CommandLine, TheFileReaderReadsARealOldSecurityDatabaseAndReportsWhatItCannotRead)
+{
+    // The InterBase 6 security database (ODS 10.0, table USERS): SYSDBA only.
+    const QString isc = FSite->WorkFile(QStringLiteral("isc.gdb"));
+    QFile::remove(isc);
+    ASSERT_TRUE(QFile::copy(zuntest::SourceDir() + QStringLiteral("/tests/ods/data/isc-ods10.0.gdb"), isc));
+    TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--dry-run"), QStringLiteral("--reader"),
+                      QStringLiteral("file"), QStringLiteral("--old"), isc, QStringLiteral("--new"), Target()});
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_EQ(Lines(r.Out), (QStringList{QStringLiteral("lectura: archivo (ODS 10.0)"),
+                                         QStringLiteral("Vista previa: 0 cuentas por crear, 0 ya existen; no se creó "
+                                                        "ninguna.")}));
+
+    // What the reader cannot read gets the connection box with its reason.
+    const QString none = OldDatabase(QStringLiteral("fr_none.fdb"), QStringLiteral("none"), {});
+    const QString text = FSite->WorkFile(QStringLiteral("texto.fdb"));
+    QFile t(text);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write(QByteArray(8192, 'x'));
+    t.close();
+    const QString truncated = FSite->WorkFile(QStringLiteral("cortada.gdb"));
+    QFile::remove(truncated);
+    ASSERT_TRUE(QFile::copy(isc, truncated));
+    ASSERT_TRUE(QFile::resize(truncated, 3 * 4096));
+    struct Case {
+        QString Old;
+        QString Says;
+    };
+    for (const Case& c : {Case{none, QStringLiteral("No se pudo determinar el nombre de la tabla de usuarios.")},
+                          Case{text, text}, Case{truncated, truncated}}) {
+        SCOPED_TRACE(c.Old.toStdString());
+        r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--reader"), QStringLiteral("file"),
+                     QStringLiteral("--old"), c.Old, QStringLiteral("--new"), Target()});
+        EXPECT_EQ(r.Status, 1);
+        const QStringList err = Lines(r.Err);
+        ASSERT_GE(err.size(), 2) << r.Err.toStdString();
+        EXPECT_EQ(err[0], QStringLiteral("No es posible conectarse a la base de datos de seguridad de la versión "
+                                         "anterior de Firebird."));
+        EXPECT_TRUE(err[1].startsWith(QStringLiteral("Error: "))) << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.contains(c.Says)) << r.Err.toStdString();
+        EXPECT_TRUE(r.Out.isEmpty()) << r.Out.toStdString();
+    }
 }
 
 TEST_F(CommandLine, ExitStatusesFromRealCauses)

@@ -45,9 +45,10 @@ public:
     int LegacyPort() const { return FLegacyPort; }
     QString LegacyPassword() const { return FLegacyPassword; }
 
-    // Writes Zelmora.ini: the stand-in's port and password, APassword30 as the
-    // target's, then AExtra. False when it cannot be written.
-    bool WriteIni(const QString& APassword30, const QString& AExtra = {}) const;
+    // Writes Zelmora.ini: the stand-in's port and password, then AExtra25 in
+    // [Firebird25], APassword30 as the target's, then AExtra in [Firebird30].
+    // False when it cannot be written.
+    bool WriteIni(const QString& APassword30, const QString& AExtra = {}, const QString& AExtra25 = {}) const;
     // Makes an old security database of ALayout ("2x", "15" or "none") with
     // the accounts in the working folder and returns its path; AError gets
     // the reason when that fails.
