@@ -26,6 +26,7 @@ enum class TEstadoCuenta {
     NoCreada,   // the server refused it, or the run stopped before it
     PorCrear,   // preview: no account of that name on the server yet
     Existente,  // preview: the server has an account of that name
+    SinPassword,  // preview with kept passwords: the old account has no stored password
 };
 
 // The word that names a state in listings and reports.
@@ -38,8 +39,10 @@ struct TCuentaConvertida {
 };
 
 // The first password of a new account: its own name (as the conversion has
-// always done), or a random one written once to a private file.
-enum class TModoPasswords { Nombre, Aleatoria };
+// always done), a random one written once to a private file, or the old
+// account's own (Conservada: its stored form copied to the Legacy_UserManager's
+// table, for logins through Legacy_Auth).
+enum class TModoPasswords { Nombre, Aleatoria, Conservada };
 
 // How the old accounts are read: through the private legacy server, straight
 // from the old security database's file, or (Automatica) through the server
@@ -104,6 +107,9 @@ public:
 
     // State shared by the steps.
     TStringList& GetListaUsuarios() { return *FListaUsuarios; }
+    // With kept passwords, the stored password of each account of the list,
+    // in its order (empty for none); never shown anywhere.
+    const QList<QByteArray>& GetPasswordsAnteriores() const { return FPasswordsAnteriores; }
     const TStringList& GetListaUsuarios() const { return *FListaUsuarios; }
     // One entry per account of the list, in its order, after a creation or a
     // preview.
@@ -160,6 +166,15 @@ public:
     static QString SentenciaCrearUsuario(const QString& ANombre);
     static QString SentenciaCrearUsuario(const QString& ANombre, const QString& APassword);
     static QString SentenciaOtorgarCreacion(const QString& ANombre);
+    // The statement that copies an old account with its stored password into
+    // the Legacy_UserManager's table; both come as the parameters NOMBRE and
+    // PASSWD, never in the text.
+    static QString SentenciaConservarCuenta();
+    // Why an account without a stored password is not created.
+    static QString MotivoSinPassword();
+    // The lines of the success text about kept passwords; empty in the other
+    // modes.
+    QString NotaPasswordsConservadas() const;
     // An account name as a message shows it: in double quotes when it is
     // empty or begins or ends with a blank, as it is otherwise.
     static QString NombreVisible(const QString& ANombre);
@@ -201,6 +216,7 @@ private:
     void NoCreadasLasPendientes(const QString& AMotivo);
 
     std::unique_ptr<TStringList> FListaUsuarios;
+    QList<QByteArray> FPasswordsAnteriores;
     std::unique_ptr<TProcessHandle> FProcIdFBServer25;
     std::vector<TCuentaConvertida> FCuentas;
     QString FSecurityAnterior;

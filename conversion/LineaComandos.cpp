@@ -70,7 +70,7 @@ QString TextoAyuda()
 {
     return QStringLiteral(
         "Uso: zelmora [--no-window [--old RUTA] [--new RUTA] [--dry-run] [--report ARCHIVO]\n"
-        "                         [--passwords name|random] [--reader auto|server|file]]\n"
+        "                         [--passwords name|random|keep] [--reader auto|server|file]]\n"
         "\n"
         "Convierte las cuentas de un servidor Firebird 2.x o 1.5 en cuentas del servidor Firebird 3.0.\n"
         "Sin opciones abre la ventana de conversión.\n"
@@ -83,11 +83,13 @@ QString TextoAyuda()
         "  --dry-run          revisa y lee las cuentas anteriores, dice cuáles ya existen en\n"
         "                     Firebird 3.0 y no crea ninguna\n"
         "  --report ARCHIVO   escribe un informe CSV con una línea por cuenta\n"
-        "  --passwords name|random\n"
+        "  --passwords name|random|keep\n"
         "                     primera contraseña de cada cuenta nueva: su nombre (name, la de\n"
         "                     siempre) o una aleatoria de 20 letras y cifras (random), escrita\n"
         "                     solo en Zelmora-passwords-FECHA-HORA.csv (modo 0600) en la carpeta\n"
-        "                     de trabajo; gana a [Firebird30] passwords de Zelmora.ini\n"
+        "                     de trabajo; o la de la cuenta anterior (keep), que entra por\n"
+        "                     Legacy_Auth (solo cuentan 8 caracteres); gana a [Firebird30]\n"
+        "                     passwords de Zelmora.ini\n"
         "  --reader auto|server|file\n"
         "                     cómo se leen las cuentas anteriores: con el servidor privado\n"
         "                     anterior (server), directamente del archivo de la base anterior,\n"
@@ -155,7 +157,7 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     const QCommandLineOption nueva(QStringLiteral("new"), QString(), QStringLiteral("RUTA"));
     const QCommandLineOption vistaPrevia(QStringLiteral("dry-run"), QString());
     const QCommandLineOption informe(QStringLiteral("report"), QString(), QStringLiteral("ARCHIVO"));
-    const QCommandLineOption passwords(QStringLiteral("passwords"), QString(), QStringLiteral("name|random"));
+    const QCommandLineOption passwords(QStringLiteral("passwords"), QString(), QStringLiteral("name|random|keep"));
     const QCommandLineOption lectura(QStringLiteral("reader"), QString(), QStringLiteral("auto|server|file"));
     parser.addOptions({ayuda, version, sinVentana, anterior, nueva, vistaPrevia, informe, passwords, lectura});
     if (!parser.parse(AArgumentos)) {
@@ -190,7 +192,7 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     if (parser.isSet(passwords)) {
         o.Passwords = parser.value(passwords);
         if (!TConversionUsuarios::ModoPasswordsDe(o.Passwords)) {
-            o.Error = QStringLiteral("La opción --passwords admite name o random, no «%1».").arg(o.Passwords);
+            o.Error = QStringLiteral("La opción --passwords admite name, random o keep, no «%1».").arg(o.Passwords);
             return o;
         }
     }

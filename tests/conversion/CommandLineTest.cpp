@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 #include <set>
 
 #include <arpa/inet.h>
+#include <crypt.h>
 #include <csignal>
 #include <grp.h>
 #include <netinet/in.h>
@@ -115,7 +117,8 @@ class CommandLine : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        FSite = std::make_unique<zuntest::TLegacySite>();
+        // The target takes old clients' logins too (Legacy_Auth).
+        FSite = std::make_unique<zuntest::TLegacySite>(true);
         const QString error = FSite->Start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         WriteIni(QString());
@@ -470,6 +473,107 @@ TEST_F(CommandLine, TheFileReaderReadsARealOldSecurityDatabaseAndReportsWhatItCa
         EXPECT_TRUE(r.Err.contains(c.Says)) << r.Err.toStdString();
         EXPECT_TRUE(r.Out.isEmpty()) << r.Out.toStdString();
     }
+}
+
+// The stored forms of a password as Firebird wrote them, from the published
+// algorithm. The client sends the DES crypt of the password with the salt
+// "9z", less the salt (11 characters); 1.5 stored the same crypt of that
+// again, 2.x a 12-character salt and the base-64 SHA-1 of salt, user name and
+// what the client sends.
+QByteArray ClientCrypt(const QByteArray& APassword)
+{
+    struct crypt_data data {};
+    const char* c = ::crypt_r(APassword.constData(), "9z", &data);
+    return c ? QByteArray(c).mid(2) : QByteArray();
+}
+
+QByteArray Crypt15(const QByteArray& APassword) { return ClientCrypt(ClientCrypt(APassword)); }
+
+QByteArray Hash2x(const QByteArray& AUser, const QByteArray& APassword, const QByteArray& ASalt)
+{
+    return ASalt + QCryptographicHash::hash(ASalt + AUser + ClientCrypt(APassword), QCryptographicHash::Sha1).toBase64();
+}
+
+TEST_F(CommandLine, KeptPasswordsLogInThroughLegacyAuth)
+{
+    EXPECT_EQ(ClientCrypt("masterkey").size(), 11);
+    struct Account {
+        QString Name;
+        QByteArray Stored;
+        QString Password;  // what logs in; empty: none is stored
+    };
+    const std::vector<Account> accounts{
+        {QStringLiteral("KEEP_DOSX"), Hash2x("KEEP_DOSX", "clave2x", "AbCdEfGhIjKl"), QStringLiteral("clave2x")},
+        {QStringLiteral("KEEP_QUINCE"), Crypt15("uno-cinco"), QStringLiteral("uno-cinco")},
+        {QStringLiteral("KEEP_NADA"), QByteArray(), QString()},
+    };
+    QStringList names;
+    for (const Account& a : accounts)
+        names << a.Name;
+    const QString old = OldDatabase(QStringLiteral("keep.fdb"), QStringLiteral("2x"), names);
+    QString sql = QStringLiteral("connect %1 user 'SYSDBA';\n").arg(SqlText(old));
+    for (const Account& a : accounts) {
+        if (!a.Stored.isEmpty())
+            sql += QStringLiteral("update RDB$USERS set RDB$PASSWD = %1 where RDB$USER_NAME = %2;\n")
+                       .arg(SqlText(QString::fromLatin1(a.Stored)), SqlText(a.Name));
+    }
+    sql += QStringLiteral("commit;\n");
+    QProcess isql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD"), FSite->LegacyRoot());
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), FSite->LegacyRoot() + QStringLiteral("/lock"));
+    isql.setProcessEnvironment(env);
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail")});
+    isql.write(sql.toUtf8());
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(60000));
+    ASSERT_EQ(isql.exitCode(), 0) << isql.readAll().toStdString();
+
+    for (const char* reader : {"file", "server"}) {
+        SCOPED_TRACE(reader);
+        const TRun dry = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--dry-run"), QStringLiteral("--passwords"),
+                                  QStringLiteral("keep"), QStringLiteral("--reader"), QLatin1String(reader),
+                                  QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
+        ASSERT_EQ(dry.Status, 0) << dry.Err.toStdString();
+        QStringList listed = Lines(dry.Out).mid(1, 3);
+        listed.sort();
+        const bool first = QLatin1String(reader) == QLatin1String("file");
+        const QString state = first ? QStringLiteral("por crear") : QStringLiteral("ya existe");
+        QStringList expected{state + QStringLiteral("\tKEEP_DOSX"), QStringLiteral("sin contraseña\tKEEP_NADA"),
+                             state + QStringLiteral("\tKEEP_QUINCE")};
+        expected.sort();
+        EXPECT_EQ(listed, expected);
+
+        const QString report = FSite->WorkFile(QStringLiteral("keep.csv"));
+        const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--passwords"), QStringLiteral("keep"),
+                                QStringLiteral("--reader"), QLatin1String(reader), QStringLiteral("--old"), old,
+                                QStringLiteral("--new"), Target(), QStringLiteral("--report"), report});
+        EXPECT_EQ(r.Status, 3) << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.contains(QStringLiteral("KEEP_NADA: sin contraseña en la base anterior"))) << r.Err.toStdString();
+        EXPECT_EQ(Lines(r.Out).value(0), QStringLiteral("Cuentas: %1 creadas, %2 ya existían, 1 no creadas.")
+                                             .arg(first ? 2 : 0)
+                                             .arg(first ? 0 : 2));
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        for (const Account& a : accounts) {
+            if (a.Stored.isEmpty())
+                continue;
+            EXPECT_FALSE(r.Out.toUtf8().contains(a.Stored) || r.Err.toUtf8().contains(a.Stored)
+                         || dry.Out.toUtf8().contains(a.Stored) || bytes.contains(a.Stored));
+        }
+    }
+    for (const Account& a : accounts) {
+        SCOPED_TRACE(a.Name.toStdString());
+        if (a.Password.isEmpty()) {
+            EXPECT_FALSE(TargetUsers().contains(a.Name));
+            continue;
+        }
+        EXPECT_TRUE(CanLogIn(a.Name, a.Password));
+        EXPECT_FALSE(CanLogIn(a.Name, a.Name));
+    }
+    EXPECT_TRUE(TargetUsers(true).contains(QStringLiteral("KEEP_DOSX")));
 }
 
 TEST_F(CommandLine, ExitStatusesFromRealCauses)

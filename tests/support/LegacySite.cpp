@@ -9,7 +9,7 @@
 
 namespace zuntest {
 
-TLegacySite::TLegacySite() = default;
+TLegacySite::TLegacySite(bool ALegacyAuth) : FLegacyAuth(ALegacyAuth) {}
 
 TLegacySite::~TLegacySite()
 {
@@ -27,7 +27,7 @@ QString TLegacySite::Start()
     FWork = std::make_unique<QTemporaryDir>();
     if (!FWork->isValid())
         return QStringLiteral("no working folder: ") + FWork->errorString();
-    FTarget = std::make_unique<PrivateServer>();
+    FTarget = std::make_unique<PrivateServer>(FLegacyAuth);
     FLegacyPort = FreePort();
     FLegacyPassword = QStringLiteral("leg%1").arg(QRandomGenerator::global()->generate());
     QString out;

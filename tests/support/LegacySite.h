@@ -19,7 +19,8 @@ namespace zuntest {
 
 class TLegacySite {
 public:
-    TLegacySite();
+    // ALegacyAuth: the target also takes logins through Legacy_Auth.
+    explicit TLegacySite(bool ALegacyAuth = false);
     // Kills what still runs from the stand-in's folder and stops the target.
     ~TLegacySite();
     TLegacySite(const TLegacySite&) = delete;
@@ -77,6 +78,7 @@ private:
     QString FLegacyRoot;
     QString FLegacyPassword;
     int FLegacyPort = 0;
+    bool FLegacyAuth = false;
     QString FLoginDatabase;
 };
 
