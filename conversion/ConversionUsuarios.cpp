@@ -2,6 +2,7 @@
 
 #include "conversion/ArchivoPasswords.h"
 #include "conversion/InformeConversion.h"
+#include "conversion/LecturaArchivo.h"
 #include "conversion/SesionPaso.h"
 #include "dataaccess/DAIBCDatabase.h"
 #include "dataaccess/DAIBCQuery.h"
@@ -96,6 +97,24 @@ QString Identificador(const QString& ANombre)
 // The server refused the account because one of that name exists already.
 bool CuentaExistente(const EIBCError& AError) { return AError.HasErrorNumber(isc_unique_key_violation); }
 
+// The names of the Legacy_UserManager's accounts, through the open session,
+// in a transaction of their own.
+QSet<QString> CuentasLegacy(TSesionPaso& ASesion)
+{
+    TzunDAQuery& q = ASesion.GetQuery();
+    ASesion.GetTransaction().StartTransaction();
+    q.GetSQL()->Clear();
+    ASesion.Ejecutar(QStringLiteral("SELECT PLG$USER_NAME FROM PLG$USERS"));
+    QSet<QString> nombres;
+    while (!q.GetEof()) {
+        nombres.insert(q.FieldByName(QStringLiteral("PLG$USER_NAME"))->GetAsString());
+        q.Next();
+    }
+    q.Close();
+    ASesion.GetTransaction().Commit();
+    return nombres;
+}
+
 // The session of a step on the new security database, not yet open.
 void PrepararSesion30(std::optional<TSesionPaso>& ASesion, const QString& ARuta, const QString& APassword)
 {
@@ -120,6 +139,8 @@ QString TextoEstadoCuenta(TEstadoCuenta AEstado)
         return QStringLiteral("por crear");
     case TEstadoCuenta::Existente:
         return QStringLiteral("ya existe");
+    case TEstadoCuenta::SinPassword:
+        return QStringLiteral("sin contraseña");
     }
     return {};
 }
@@ -249,7 +270,7 @@ TResultadoConversion TConversionUsuarios::Convertir()
     if (!CrearUsuarios30())
         return FResultadoCreacion;
     MostrarInformacion(QStringLiteral("La conversión de usuarios Firebird terminó correctamente.")
-                       + TArchivoPasswords::Nota(FArchivoPasswords));
+                       + TArchivoPasswords::Nota(FArchivoPasswords) + NotaPasswordsConservadas());
     return TResultadoConversion::Correcta;
 }
 
@@ -308,9 +329,37 @@ QString TConversionUsuarios::SentenciaCrearUsuario(const QString& ANombre, const
            + QLatin1Char('\'');
 }
 
+QString TConversionUsuarios::SentenciaConservarCuenta()
+{
+    return QStringLiteral("INSERT INTO PLG$USERS (PLG$USER_NAME, PLG$PASSWD) VALUES (:NOMBRE, :PASSWD)");
+}
+
+QString TConversionUsuarios::NotaPasswordsConservadas() const
+{
+    if (FModoPasswords != TModoPasswords::Conservada)
+        return {};
+    return QStringLiteral(
+        "\rLas cuentas nuevas entran con sus contraseñas anteriores a través de Legacy_Auth: el firebird.conf del "
+        "servidor Firebird 3.0 debe tener Legacy_Auth en AuthServer (AuthServer = Srp, Legacy_Auth) y WireCrypt no "
+        "debe ser Required. De esas contraseñas solo cuentan los primeros 8 caracteres.");
+}
+
+QString TConversionUsuarios::MotivoSinPassword() { return QStringLiteral("sin contraseña en la base anterior"); }
+
 QString TConversionUsuarios::SentenciaOtorgarCreacion(const QString& ANombre)
 {
     return QStringLiteral("GRANT CREATE DATABASE TO USER ") + Identificador(ANombre);
+}
+
+std::optional<TModoLectura> TConversionUsuarios::ModoLecturaDe(const QString& APalabra)
+{
+    if (APalabra == QLatin1String("auto"))
+        return TModoLectura::Automatica;
+    if (APalabra == QLatin1String("server"))
+        return TModoLectura::Servidor;
+    if (APalabra == QLatin1String("file"))
+        return TModoLectura::Archivo;
+    return std::nullopt;
 }
 
 std::optional<TModoPasswords> TConversionUsuarios::ModoPasswordsDe(const QString& APalabra)
@@ -319,6 +368,8 @@ std::optional<TModoPasswords> TConversionUsuarios::ModoPasswordsDe(const QString
         return TModoPasswords::Nombre;
     if (APalabra == QLatin1String("random"))
         return TModoPasswords::Aleatoria;
+    if (APalabra == QLatin1String("keep"))
+        return TModoPasswords::Conservada;
     return std::nullopt;
 }
 
@@ -392,10 +443,18 @@ bool TConversionUsuarios::LeerConfiguracion()
         const std::optional<TModoPasswords> leido =
             modo.isEmpty() ? std::optional<TModoPasswords>(TModoPasswords::Nombre) : ModoPasswordsDe(modo);
         if (!leido && !FModoPasswordsFijado) {
-            throw Exception(QStringLiteral("El valor de passwords en [Firebird30] es «%1»; debe ser name o random.")
+            throw Exception(QStringLiteral("El valor de passwords en [Firebird30] es «%1»; debe ser name, random o keep.")
                                 .arg(modo));
         }
         FModoPasswords = FModoPasswordsFijado ? *FModoPasswordsFijado : *leido;
+        const QString lectura = ini.ReadString(QStringLiteral("Firebird25"), QStringLiteral("reader"), QString());
+        const std::optional<TModoLectura> lecturaLeida =
+            lectura.isEmpty() ? std::optional<TModoLectura>(TModoLectura::Automatica) : ModoLecturaDe(lectura);
+        if (!lecturaLeida && !FModoLecturaFijado) {
+            throw Exception(
+                QStringLiteral("El valor de reader en [Firebird25] es «%1»; debe ser auto, server o file.").arg(lectura));
+        }
+        FModoLectura = FModoLecturaFijado ? *FModoLecturaFijado : *lecturaLeida;
         return true;
     } catch (const std::exception& e) {
         MostrarError(QStringLiteral("No es posible leer el archivo de configuración de la herramienta de "
@@ -460,8 +519,18 @@ void TConversionUsuarios::DetenerServidor25()
     }
 }
 
+bool TConversionUsuarios::HayServidor25() const
+{
+    const QChar sep = TPlatform::Current().PathDelimiter();
+    return TPlatform::Current().FileExists(CarpetaServidor25() + sep + QStringLiteral("bin") + sep
+                                           + NombreImagenServidor25());
+}
+
 bool TConversionUsuarios::LeerSeguridadAnterior()
 {
+    FLecturaHecha.clear();
+    if (FModoLectura == TModoLectura::Archivo || (FModoLectura == TModoLectura::Automatica && !HayServidor25()))
+        return LeerArchivoAnterior();
     TPlatform& p = TPlatform::Current();
     try {
         // Root would run whatever another user put in the server's place.
@@ -512,6 +581,7 @@ bool TConversionUsuarios::LeerSeguridadAnterior()
         if (FProcIdFBServer25)
             p.TerminateProcess(*FProcIdFBServer25, 0);
         FProcIdFBServer25.reset();
+        FLecturaHecha = QStringLiteral("servidor privado");
         return true;
     } catch (const EIBCError& e) {
         if (AccesoDenegado(e) || e.GetErrorCode() == -551) {
@@ -535,6 +605,27 @@ bool TConversionUsuarios::LeerSeguridadAnterior()
 }
 
 void TConversionUsuarios::LeerUsuariosAnteriores() { LeerUsuariosDelServidorAnterior(); }
+
+bool TConversionUsuarios::LeerArchivoAnterior()
+{
+    try {
+        LeerUsuariosDelArchivoAnterior();
+        return true;
+    } catch (const std::exception& e) {
+        MostrarError(TextoConexionAnterior + rtl::MessageOf(e));
+    }
+    return false;
+}
+
+void TConversionUsuarios::LeerUsuariosDelArchivoAnterior()
+{
+    const TCuentasDelArchivo cuentas = LeerCuentasDelArchivo(GetSecurityAnterior());
+    FListaUsuarios->Clear();
+    for (const QString& nombre : cuentas.Nombres)
+        FListaUsuarios->Add(nombre);
+    FPasswordsAnteriores = FModoPasswords == TModoPasswords::Conservada ? cuentas.Passwords : QList<QByteArray>();
+    FLecturaHecha = QStringLiteral("archivo (ODS %1.%2)").arg(cuentas.OdsMajor).arg(cuentas.OdsMinor);
+}
 
 void TConversionUsuarios::LeerUsuariosDelServidorAnterior()
 {
@@ -567,11 +658,19 @@ void TConversionUsuarios::LeerUsuariosDelServidorAnterior()
     }
     q.Close();
     q.GetSQL()->Clear();
-    sesion.Ejecutar(QStringLiteral("SELECT ") + columna + QStringLiteral(" FROM ") + tabla + QStringLiteral(" WHERE ")
-                    + columna + QStringLiteral(" <> 'SYSDBA'"));
+    // With kept passwords the stored password comes along (PASSWD in 1.5).
+    const bool conPasswords = FModoPasswords == TModoPasswords::Conservada;
+    const QString columnaPassword = tabla == QLatin1String("RDB$USERS") ? QStringLiteral("RDB$PASSWD")
+                                                                        : QStringLiteral("PASSWD");
+    sesion.Ejecutar(QStringLiteral("SELECT ") + columna + (conPasswords ? QStringLiteral(", ") + columnaPassword : QString())
+                    + QStringLiteral(" FROM ") + tabla + QStringLiteral(" WHERE ") + columna
+                    + QStringLiteral(" <> 'SYSDBA'"));
     FListaUsuarios->Clear();
+    FPasswordsAnteriores.clear();
     while (!q.GetEof()) {
         FListaUsuarios->Add(q.FieldByName(columna)->GetAsString());
+        if (conPasswords)
+            FPasswordsAnteriores << q.FieldByName(columnaPassword)->GetAsString().toLatin1();
         q.Next();
     }
     q.Close();
@@ -597,6 +696,7 @@ bool TConversionUsuarios::CrearUsuarios30()
     FArchivoPasswords.clear();
     TArchivoPasswords passwords;
     const bool aleatorias = FModoPasswords == TModoPasswords::Aleatoria;
+    const bool conservadas = FModoPasswords == TModoPasswords::Conservada;
     if (aleatorias) {
         QString error;
         const bool creado = passwords.Crear(error);
@@ -613,16 +713,34 @@ bool TConversionUsuarios::CrearUsuarios30()
         TzunDATransaction& tr = sesion->GetTransaction();
         TzunDAQuery& q = sesion->GetQuery();
         db.Open();
+        // Kept passwords go to the Legacy_UserManager's table, where an
+        // account that is there already is left as it is.
+        const QSet<QString> legacy = conservadas ? CuentasLegacy(*sesion) : QSet<QString>();
         bool cancelar = false;
         DoProgreso(0, total, cancelar);
         for (int i = 0; i < total && !cancelar; ++i) {
             actual = i;
             TCuentaConvertida& cuenta = FCuentas[static_cast<size_t>(i)];
             const QString password = aleatorias ? TArchivoPasswords::PasswordAleatoria() : cuenta.Nombre;
+            const QByteArray guardada = conservadas ? FPasswordsAnteriores.value(i) : QByteArray();
+            if (conservadas && (guardada.isEmpty() || legacy.contains(cuenta.Nombre))) {
+                cuenta.Estado = guardada.isEmpty() ? TEstadoCuenta::NoCreada : TEstadoCuenta::YaExistia;
+                cuenta.Motivo = guardada.isEmpty() ? MotivoSinPassword() : QString();
+                actual = -1;
+                DoProgreso(i + 1, total, cancelar);
+                continue;
+            }
             try {
                 tr.StartTransaction();
                 q.GetSQL()->Clear();
-                sesion->Ejecutar(SentenciaCrearUsuario(cuenta.Nombre, password));
+                if (conservadas) {
+                    q.GetSQL()->Add(SentenciaConservarCuenta());
+                    q.ParamByName(QStringLiteral("NOMBRE"))->SetAsString(cuenta.Nombre);
+                    q.ParamByName(QStringLiteral("PASSWD"))->SetAsString(QString::fromLatin1(guardada));
+                    q.ExecQuery();
+                } else {
+                    sesion->Ejecutar(SentenciaCrearUsuario(cuenta.Nombre, password));
+                }
                 q.GetSQL()->Clear();
                 sesion->Ejecutar(SentenciaOtorgarCreacion(cuenta.Nombre));
                 tr.Commit();
@@ -694,12 +812,17 @@ bool TConversionUsuarios::BuscarUsuarios30()
         }
         q.Close();
         sesion->GetTransaction().Commit();
+        const bool conservadas = FModoPasswords == TModoPasswords::Conservada;
+        if (conservadas)
+            existentes = CuentasLegacy(*sesion);
         sesion->GetDatabase().Close();
         FCuentas.clear();
         for (int i = 0; i < FListaUsuarios->GetCount(); ++i) {
             const QString nombre = FListaUsuarios->GetString(i);
-            FCuentas.push_back(
-                {nombre, existentes.contains(nombre) ? TEstadoCuenta::Existente : TEstadoCuenta::PorCrear, {}});
+            TEstadoCuenta estado = existentes.contains(nombre) ? TEstadoCuenta::Existente : TEstadoCuenta::PorCrear;
+            if (conservadas && estado == TEstadoCuenta::PorCrear && FPasswordsAnteriores.value(i).isEmpty())
+                estado = TEstadoCuenta::SinPassword;
+            FCuentas.push_back({nombre, estado, {}});
         }
         resultado = true;
     } catch (const std::exception& e) {

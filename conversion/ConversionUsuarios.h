@@ -26,6 +26,7 @@ enum class TEstadoCuenta {
     NoCreada,   // the server refused it, or the run stopped before it
     PorCrear,   // preview: no account of that name on the server yet
     Existente,  // preview: the server has an account of that name
+    SinPassword,  // preview with kept passwords: the old account has no stored password
 };
 
 // The word that names a state in listings and reports.
@@ -38,8 +39,15 @@ struct TCuentaConvertida {
 };
 
 // The first password of a new account: its own name (as the conversion has
-// always done), or a random one written once to a private file.
-enum class TModoPasswords { Nombre, Aleatoria };
+// always done), a random one written once to a private file, or the old
+// account's own (Conservada: its stored form copied to the Legacy_UserManager's
+// table, for logins through Legacy_Auth).
+enum class TModoPasswords { Nombre, Aleatoria, Conservada };
+
+// How the old accounts are read: through the private legacy server, straight
+// from the old security database's file, or (Automatica) through the server
+// when its distribution is in the working folder and from the file otherwise.
+enum class TModoLectura { Automatica, Servidor, Archivo };
 
 // How a run ended.
 enum class TResultadoConversion {
@@ -86,6 +94,8 @@ public:
     // Reads the account names of the old security database into the account
     // list through the running private legacy server; raises on failure.
     virtual void LeerUsuariosAnteriores();
+    // Reads them from the old security database's file; raises on failure.
+    virtual void LeerUsuariosDelArchivoAnterior();
     bool CrearUsuarios30();
     // Looks every account of the list up on the Firebird 3.0 server.
     bool BuscarUsuarios30();
@@ -97,6 +107,9 @@ public:
 
     // State shared by the steps.
     TStringList& GetListaUsuarios() { return *FListaUsuarios; }
+    // With kept passwords, the stored password of each account of the list,
+    // in its order (empty for none); never shown anywhere.
+    const QList<QByteArray>& GetPasswordsAnteriores() const { return FPasswordsAnteriores; }
     const TStringList& GetListaUsuarios() const { return *FListaUsuarios; }
     // One entry per account of the list, in its order, after a creation or a
     // preview.
@@ -118,6 +131,18 @@ public:
     QString GetArchivoPasswords() const { return FArchivoPasswords; }
     // The word of the configuration for a mode, and the mode of a word.
     static std::optional<TModoPasswords> ModoPasswordsDe(const QString& APalabra);
+    // How the old accounts are read: [Firebird25] reader of the configuration
+    // ("auto", "server" or "file", "auto" when absent), unless a caller has
+    // fixed it (the command line's --reader wins over the file).
+    TModoLectura GetModoLectura() const { return FModoLectura; }
+    void FijarModoLectura(TModoLectura AModo) { FModoLecturaFijado = AModo; }
+    static std::optional<TModoLectura> ModoLecturaDe(const QString& APalabra);
+    // The way the last read of the old accounts went, as listings and reports
+    // name it ("servidor privado", "archivo (ODS 11.2)"); empty before a read.
+    QString GetLecturaHecha() const { return FLecturaHecha; }
+    // Whether the private legacy server's distribution is in the working
+    // folder (what Automatica decides by).
+    bool HayServidor25() const;
 
     // Events. OnProgreso: before the first account (AHechas 0) and after each
     // one; setting ACancelar stops the creation after that account. OnEspera:
@@ -141,6 +166,15 @@ public:
     static QString SentenciaCrearUsuario(const QString& ANombre);
     static QString SentenciaCrearUsuario(const QString& ANombre, const QString& APassword);
     static QString SentenciaOtorgarCreacion(const QString& ANombre);
+    // The statement that copies an old account with its stored password into
+    // the Legacy_UserManager's table; both come as the parameters NOMBRE and
+    // PASSWD, never in the text.
+    static QString SentenciaConservarCuenta();
+    // Why an account without a stored password is not created.
+    static QString MotivoSinPassword();
+    // The lines of the success text about kept passwords; empty in the other
+    // modes.
+    QString NotaPasswordsConservadas() const;
     // An account name as a message shows it: in double quotes when it is
     // empty or begins or ends with a blank, as it is otherwise.
     static QString NombreVisible(const QString& ANombre);
@@ -178,10 +212,14 @@ private:
     TResultadoConversion ResultadoPasosPrevios() const;
     // The private legacy server's distribution folder (the parent of its bin/).
     QString CarpetaServidor25() const;
+    // The read of the old accounts from the file, with the connection box on
+    // failure.
+    bool LeerArchivoAnterior();
     // The accounts the creation did not reach: not created, for AMotivo.
     void NoCreadasLasPendientes(const QString& AMotivo);
 
     std::unique_ptr<TStringList> FListaUsuarios;
+    QList<QByteArray> FPasswordsAnteriores;
     std::unique_ptr<TProcessHandle> FProcIdFBServer25;
     std::vector<TCuentaConvertida> FCuentas;
     QString FSecurityAnterior;
@@ -193,6 +231,9 @@ private:
     QString FPassword25;
     TModoPasswords FModoPasswords = TModoPasswords::Nombre;
     std::optional<TModoPasswords> FModoPasswordsFijado;
+    TModoLectura FModoLectura = TModoLectura::Automatica;
+    std::optional<TModoLectura> FModoLecturaFijado;
+    QString FLecturaHecha;
     QString FArchivoPasswords;
     // How the last CrearUsuarios30 ended.
     TResultadoConversion FResultadoCreacion = TResultadoConversion::PasoFallido;

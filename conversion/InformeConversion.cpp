@@ -19,12 +19,14 @@ QString CampoCsv(const QString& AValor)
     return QLatin1Char('"') + v + QLatin1Char('"');
 }
 
-bool EscribirInformeCsv(QIODevice& ADestino, const std::vector<TCuentaConvertida>& ACuentas)
+bool EscribirInformeCsv(QIODevice& ADestino, const std::vector<TCuentaConvertida>& ACuentas,
+                        const QString& ALectura)
 {
-    QString texto = QStringLiteral("usuario,estado,motivo\r\n");
+    QString texto = QStringLiteral("usuario,estado,motivo,lectura\r\n");
+    const QString lectura = CampoCsv(ALectura);
     for (const TCuentaConvertida& c : ACuentas) {
         texto += CampoCsv(c.Nombre) + QLatin1Char(',') + CampoCsv(TextoEstadoCuenta(c.Estado)) + QLatin1Char(',')
-                 + CampoCsv(c.Motivo) + QStringLiteral("\r\n");
+                 + CampoCsv(c.Motivo) + QLatin1Char(',') + lectura + QStringLiteral("\r\n");
     }
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + texto.toUtf8();
     return ADestino.write(bytes) == bytes.size();

@@ -1,6 +1,7 @@
 #pragma once
 // The report of a run: one CSV line per account of the old database, with its
-// state and, for an account that was not created, the reason.
+// state, for an account that was not created the reason, and the way the old
+// accounts were read.
 
 #include "conversion/ConversionUsuarios.h"
 
@@ -12,8 +13,11 @@
 // it as UTF-8), a header line, fields separated by commas and quoted where
 // they need it, lines ended by CR LF. A field that a spreadsheet would take
 // for a formula (it begins with =, +, -, @, a tab or a carriage return) is
-// written behind an apostrophe. False when the device refuses the bytes.
-bool EscribirInformeCsv(QIODevice& ADestino, const std::vector<TCuentaConvertida>& ACuentas);
+// written behind an apostrophe. ALectura (the conversion's GetLecturaHecha)
+// fills the last column of every line. False when the device refuses the
+// bytes.
+bool EscribirInformeCsv(QIODevice& ADestino, const std::vector<TCuentaConvertida>& ACuentas,
+                        const QString& ALectura);
 
 // One field as the report writes it.
 QString CampoCsv(const QString& AValor);

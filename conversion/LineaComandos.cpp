@@ -38,7 +38,8 @@ QString TextoAyuda()
 {
     return QStringLiteral(
         "Uso: zelmora [--user-folder] [--no-window [--old RUTA] [--new RUTA] [--dry-run]\n"
-        "                         [--report ARCHIVO] [--passwords name|random]]\n"
+        "                         [--report ARCHIVO] [--passwords name|random|keep]\n"
+        "                         [--reader auto|server|file]]\n"
         "\n"
         "Convierte las cuentas de un servidor Firebird 2.x o 1.5 en cuentas del servidor Firebird 3.0.\n"
         "Sin opciones abre la ventana de conversión.\n"
@@ -51,11 +52,20 @@ QString TextoAyuda()
         "  --dry-run          revisa y lee las cuentas anteriores, dice cuáles ya existen en\n"
         "                     Firebird 3.0 y no crea ninguna\n"
         "  --report ARCHIVO   escribe un informe CSV con una línea por cuenta\n"
-        "  --passwords name|random\n"
+        "  --passwords name|random|keep\n"
         "                     primera contraseña de cada cuenta nueva: su nombre (name, la de\n"
         "                     siempre) o una aleatoria de 20 letras y cifras (random), escrita\n"
         "                     solo en Zelmora-passwords-FECHA-HORA.csv (modo 0600) en la carpeta\n"
-        "                     de trabajo; gana a [Firebird30] passwords de Zelmora.ini\n"
+        "                     de trabajo; o la de la cuenta anterior (keep), que entra por\n"
+        "                     Legacy_Auth (solo cuentan 8 caracteres); gana a [Firebird30]\n"
+        "                     passwords de Zelmora.ini\n"
+        "  --reader auto|server|file\n"
+        "                     cómo se leen las cuentas anteriores: con el servidor privado\n"
+        "                     anterior (server), directamente del archivo de la base anterior,\n"
+        "                     sin servidor (file), o con el servidor cuando su distribución está\n"
+        "                     en la carpeta de trabajo y del archivo si no (auto, la de siempre);\n"
+        "                     para leer el archivo, el servicio anterior debe estar detenido;\n"
+        "                     gana a [Firebird25] reader de Zelmora.ini\n"
         "  --user-folder      trabaja en la carpeta del usuario ~/.local/share/zelmora (o\n"
         "                     $XDG_DATA_HOME/zelmora), la del menú del escritorio; la primera vez\n"
         "                     la crea con un Zelmora.ini comentado\n"
@@ -134,9 +144,11 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     const QCommandLineOption nueva(QStringLiteral("new"), QString(), QStringLiteral("RUTA"));
     const QCommandLineOption vistaPrevia(QStringLiteral("dry-run"), QString());
     const QCommandLineOption informe(QStringLiteral("report"), QString(), QStringLiteral("ARCHIVO"));
-    const QCommandLineOption passwords(QStringLiteral("passwords"), QString(), QStringLiteral("name|random"));
+    const QCommandLineOption passwords(QStringLiteral("passwords"), QString(), QStringLiteral("name|random|keep"));
+    const QCommandLineOption lectura(QStringLiteral("reader"), QString(), QStringLiteral("auto|server|file"));
     const QCommandLineOption carpetaUsuario(QStringLiteral("user-folder"), QString());
-    parser.addOptions({ayuda, version, sinVentana, anterior, nueva, vistaPrevia, informe, passwords, carpetaUsuario});
+    parser.addOptions({ayuda, version, sinVentana, anterior, nueva, vistaPrevia, informe, passwords, lectura,
+                       carpetaUsuario});
     if (!parser.parse(AArgumentos)) {
         o.Error = parser.errorText();
         return o;
@@ -150,7 +162,7 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     o.SinVentana = parser.isSet(sinVentana);
     o.VistaPrevia = parser.isSet(vistaPrevia);
     o.CarpetaUsuario = parser.isSet(carpetaUsuario);
-    for (const QCommandLineOption* opcion : {&anterior, &nueva, &informe, &passwords}) {
+    for (const QCommandLineOption* opcion : {&anterior, &nueva, &informe, &passwords, &lectura}) {
         const QStringList valores = parser.values(*opcion);
         if (valores.size() > 1) {
             o.Error = QStringLiteral("La opción --%1 se dio más de una vez.").arg(opcion->names().constFirst());
@@ -170,15 +182,22 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     if (parser.isSet(passwords)) {
         o.Passwords = parser.value(passwords);
         if (!TConversionUsuarios::ModoPasswordsDe(o.Passwords)) {
-            o.Error = QStringLiteral("La opción --passwords admite name o random, no «%1».").arg(o.Passwords);
+            o.Error = QStringLiteral("La opción --passwords admite name, random o keep, no «%1».").arg(o.Passwords);
+            return o;
+        }
+    }
+    if (parser.isSet(lectura)) {
+        o.Lectura = parser.value(lectura);
+        if (!TConversionUsuarios::ModoLecturaDe(o.Lectura)) {
+            o.Error = QStringLiteral("La opción --reader admite auto, server o file, no «%1».").arg(o.Lectura);
             return o;
         }
     }
     const bool deConversion = parser.isSet(anterior) || parser.isSet(nueva) || o.VistaPrevia || parser.isSet(informe)
-                              || parser.isSet(passwords);
+                              || parser.isSet(passwords) || parser.isSet(lectura);
     if (deConversion && !o.SinVentana && !o.Ayuda && !o.Version) {
-        o.Error = QStringLiteral(
-            "Las opciones --old, --new, --dry-run, --report y --passwords solo valen junto con --no-window.");
+        o.Error = QStringLiteral("Las opciones --old, --new, --dry-run, --report, --passwords y --reader solo valen "
+                                 "junto con --no-window.");
     }
     return o;
 }
@@ -206,6 +225,8 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
         conversion.SetSecurity30(AOpciones.Nueva);
     if (const std::optional<TModoPasswords> modo = TConversionUsuarios::ModoPasswordsDe(AOpciones.Passwords))
         conversion.FijarModoPasswords(*modo);
+    if (const std::optional<TModoLectura> modo = TConversionUsuarios::ModoLecturaDe(AOpciones.Lectura))
+        conversion.FijarModoLectura(*modo);
 
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     bool lineaAbierta = false;
@@ -231,6 +252,7 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
     const std::vector<TCuentaConvertida>& cuentas = conversion.GetCuentas();
     if (AOpciones.VistaPrevia) {
         if (resultado == TResultadoConversion::Correcta) {
+            Escribir(stdout, QStringLiteral("lectura: ") + conversion.GetLecturaHecha() + QLatin1Char('\n'));
             for (const TCuentaConvertida& c : cuentas) {
                 Escribir(stdout, TextoEstadoCuenta(c.Estado) + QLatin1Char('\t')
                                      + TConversionUsuarios::NombreVisible(c.Nombre) + QLatin1Char('\n'));
@@ -247,7 +269,7 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
     }
 
     if (informe) {
-        if (!EscribirInformeCsv(*informe, cuentas) || !informe->commit()) {
+        if (!EscribirInformeCsv(*informe, cuentas, conversion.GetLecturaHecha()) || !informe->commit()) {
             Escribir(stderr, QStringLiteral("zelmora: no es posible escribir el informe %1: %2\n")
                                  .arg(AOpciones.Informe, informe->errorString()));
             return SalidaPasoFallido;

@@ -25,6 +25,7 @@ struct TOpcionesZelmora {
     QString Nueva;     // --new, made absolute; empty: the standard folders
     QString Informe;   // --report
     QString Passwords; // --passwords: "name", "random", or empty for the configuration's
+    QString Lectura;   // --reader: "auto", "server", "file", or empty for the configuration's
     // Why the command line cannot be used; empty when it can.
     QString Error;
 };

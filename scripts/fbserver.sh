@@ -20,6 +20,11 @@
 #                                   LAYOUT is 2x (RDB$USERS and the view USERS), 15 (table
 #                                   USERS) or none (no account table at all)
 #
+# With ZUN_FB_LEGACY_AUTH=1 in the environment, start and layout give the server
+# the legacy authentication beside Srp (AuthServer = Srp, Legacy_Auth and
+# UserManager = Srp, Legacy_UserManager), as a site whose old clients log in
+# with their Firebird 2.x passwords has it.
+#
 # After start, ROOT holds: port, password (mode 600), pid, server.log.
 set -euo pipefail
 
@@ -62,6 +67,10 @@ RemoteBindAddress = 127.0.0.1
 SecurityDatabase = $root/security3.fdb
 IpcName = zun_$(basename "$root" | tr -c 'A-Za-z0-9_\n' '_')_$port
 CONF
+  if [ "${ZUN_FB_LEGACY_AUTH:-0}" = 1 ]; then
+    printf 'AuthServer = Srp, Legacy_Auth\nUserManager = Srp, Legacy_UserManager\nWireCrypt = Enabled\n' \
+      >> "$root/firebird.conf"
+  fi
   : > "$root/databases.conf"   # the stock one refuses remote access to the security database
   cp "$FB_ETC/plugins.conf" "$root/plugins.conf"
   local item

@@ -56,6 +56,16 @@ TEST(CommandLine, UserFolderGoesWithTheWindowAndWithout)
     EXPECT_FALSE(Analizar({}).CarpetaUsuario);
 }
 
+TEST(CommandLine, ReaderChoice)
+{
+    for (const char* word : {"auto", "server", "file"}) {
+        const TOpcionesZelmora o = Analizar({QStringLiteral("--no-window"), QStringLiteral("--reader"), QLatin1String(word)});
+        EXPECT_TRUE(o.Error.isEmpty()) << o.Error.toStdString();
+        EXPECT_EQ(o.Lectura, QLatin1String(word));
+    }
+    EXPECT_TRUE(Analizar({QStringLiteral("--no-window")}).Lectura.isEmpty());  // the configuration decides
+}
+
 TEST(CommandLine, HelpAndVersion)
 {
     EXPECT_TRUE(Analizar({QStringLiteral("--help")}).Ayuda);
@@ -63,7 +73,8 @@ TEST(CommandLine, HelpAndVersion)
     EXPECT_TRUE(Analizar({QStringLiteral("--version")}).Version);
     EXPECT_TRUE(Analizar({QStringLiteral("-v")}).Version);
     EXPECT_TRUE(TextoVersion().startsWith(QStringLiteral("zelmora ")));
-    for (const char* option : {"--no-window", "--old", "--new", "--dry-run", "--report", "--passwords", "--user-folder"})
+    for (const char* option : {"--no-window", "--old", "--new", "--dry-run", "--report", "--passwords", "--reader",
+                               "--user-folder"})
         EXPECT_TRUE(TextoAyuda().contains(QLatin1String(option))) << option;
 }
 
@@ -87,6 +98,8 @@ TEST(CommandLine, UnusableCommandLinesSayWhy)
         {{QStringLiteral("--passwords"), QStringLiteral("random")}, "--no-window"},
         {{QStringLiteral("--no-window"), QStringLiteral("--passwords"), QStringLiteral("Random")}, "«Random»"},
         {{QStringLiteral("--no-window"), QStringLiteral("--passwords=")}, "--passwords necesita un valor"},
+        {{QStringLiteral("--reader"), QStringLiteral("file")}, "--no-window"},
+        {{QStringLiteral("--no-window"), QStringLiteral("--reader"), QStringLiteral("disk")}, "«disk»"},
     };
     for (const Case& c : cases) {
         const TOpcionesZelmora o = Analizar(c.Args);

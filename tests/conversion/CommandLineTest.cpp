@@ -12,16 +12,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <optional>
 #include <set>
 
 #include <arpa/inet.h>
+#include <crypt.h>
 #include <csignal>
 #include <grp.h>
 #include <netinet/in.h>
@@ -54,8 +58,9 @@ void PrintTo(const TRow& ARow, std::ostream* AOut)
 }
 
 // Reads the report back the way a spreadsheet would (quoted fields, doubled
-// quotes, CR LF lines), skipping the byte-order mark and the header.
-std::vector<TRow> ReadReport(const QString& APath)
+// quotes, CR LF lines), skipping the byte-order mark and the header; every
+// line must name AReading as the way the old accounts were read.
+std::vector<TRow> ReadReport(const QString& APath, const QString& AReading = QStringLiteral("servidor privado"))
 {
     QFile f(APath);
     if (!f.open(QIODevice::ReadOnly))
@@ -98,9 +103,11 @@ std::vector<TRow> ReadReport(const QString& APath)
     EXPECT_FALSE(records.empty());
     if (records.empty())
         return rows;
-    EXPECT_EQ(records.front(), (QStringList{QStringLiteral("usuario"), QStringLiteral("estado"), QStringLiteral("motivo")}));
+    EXPECT_EQ(records.front(), (QStringList{QStringLiteral("usuario"), QStringLiteral("estado"), QStringLiteral("motivo"),
+                                            QStringLiteral("lectura")}));
     for (size_t i = 1; i < records.size(); ++i) {
-        EXPECT_EQ(records[i].size(), 3);
+        EXPECT_EQ(records[i].size(), 4);
+        EXPECT_EQ(records[i].value(3), AReading);
         rows.push_back({records[i].value(0), records[i].value(1), records[i].value(2)});
     }
     return rows;
@@ -110,7 +117,8 @@ class CommandLine : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        FSite = std::make_unique<zuntest::TLegacySite>();
+        // The target takes old clients' logins too (Legacy_Auth).
+        FSite = std::make_unique<zuntest::TLegacySite>(true);
         const QString error = FSite->Start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         WriteIni(QString());
@@ -298,7 +306,8 @@ TEST_F(CommandLine, DryRunListsTheOldAccountsWithTheirStateAndCreatesNothing)
                             QStringLiteral("--new"), Target(), QStringLiteral("--report"), report});
     ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
     QStringList out = Lines(r.Out);
-    ASSERT_EQ(out.size(), 4) << r.Out.toStdString();
+    ASSERT_EQ(out.size(), 5) << r.Out.toStdString();
+    EXPECT_EQ(out.takeFirst(), QStringLiteral("lectura: servidor privado"));
     EXPECT_EQ(out.takeLast(), QStringLiteral("Vista previa: 2 cuentas por crear, 1 ya existen; no se creó ninguna."));
     out.sort();
     EXPECT_EQ(out, (QStringList{QStringLiteral("por crear\t\" borde_dr\""), QStringLiteral("por crear\tnuevo_dr"),
@@ -310,6 +319,261 @@ TEST_F(CommandLine, DryRunListsTheOldAccountsWithTheirStateAndCreatesNothing)
                                        {QStringLiteral("nuevo_dr"), QStringLiteral("por crear"), {}},
                                        {QStringLiteral("ya_dr"), QStringLiteral("ya existe"), {}}}));
     EXPECT_TRUE(CanLogIn(QStringLiteral("ya_dr"), QStringLiteral("suya")));
+}
+
+// The names of a report in its order.
+QStringList ReportNames(const std::vector<TRow>& ARows)
+{
+    QStringList names;
+    for (const TRow& r : ARows)
+        names << r.Name;
+    return names;
+}
+
+TEST_F(CommandLine, TheFileReaderGivesTheServersNamesAndEveryAccountLogsIn)
+{
+    // Read both ways, the same names in the same order; then a conversion
+    // that reads the file starts no server and creates every account.
+    struct Case {
+        const char* Layout;
+        QStringList Names;
+    };
+    const std::vector<Case> cases{
+        {"2x", {QStringLiteral("ana_fr"), QStringLiteral("O'Brien_fr"), QStringLiteral("di\"jo_fr"),
+                QStringLiteral("ñandú Pérez_fr"), QStringLiteral("sysdba"), QStringLiteral("Sysdba_fr"),
+                QStringLiteral(" blanco_fr"), QStringLiteral("dos  blancos_fr"), QStringLiteral("Zoë €uro_fr")}},
+        {"15", {QStringLiteral("pepe_fr15"), QStringLiteral("ñu_fr15"), QStringLiteral("sysDBA"),
+                QStringLiteral("' comilla_fr15")}},
+    };
+    const QString marker = FSite->WorkFile(QStringLiteral("started_fr"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Layout);
+        const QString old = OldDatabase(QStringLiteral("fr_%1.fdb").arg(QLatin1String(c.Layout)),
+                                        QLatin1String(c.Layout), c.Names);
+        const QString report = FSite->WorkFile(QStringLiteral("fr.csv"));
+        const QStringList dry{QStringLiteral("--no-window"), QStringLiteral("--dry-run"), QStringLiteral("--old"),
+                              old, QStringLiteral("--new"), Target(), QStringLiteral("--report"), report};
+        TRun r = Zelmora(dry + QStringList{QStringLiteral("--reader"), QStringLiteral("server")});
+        ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+        EXPECT_EQ(Lines(r.Out).value(0), QStringLiteral("lectura: servidor privado"));
+        const QStringList byServer = ReportNames(ReadReport(report));
+        QStringList sorted = byServer;
+        QStringList expected = c.Names;
+        sorted.sort();
+        expected.sort();
+        EXPECT_EQ(sorted, expected);
+
+        // The program in the stand-in's place leaves a mark should it start.
+        zuntest::TLegacyProgramSwap swap(*FSite, QStringLiteral("#!/bin/sh\ntouch '%1'\nexit 3\n").arg(marker));
+        ASSERT_TRUE(swap.Error().isEmpty()) << swap.Error().toStdString();
+        r = Zelmora(dry + QStringList{QStringLiteral("--reader"), QStringLiteral("file")});
+        ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+        EXPECT_EQ(Lines(r.Out).value(0), QStringLiteral("lectura: archivo (ODS 12.0)"));
+        EXPECT_EQ(ReportNames(ReadReport(report, QStringLiteral("archivo (ODS 12.0)"))), byServer);
+
+        // "sysdba" may be there from an earlier run of the suite.
+        const QSet<QString> before = TargetUsers();
+        qsizetype existed = 0;
+        for (const QString& n : c.Names)
+            existed += before.contains(n) ? 1 : 0;
+        r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--reader"), QStringLiteral("file"),
+                     QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
+        ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+        EXPECT_EQ(Lines(r.Out), (QStringList{Success, QStringLiteral("Cuentas: %1 creadas, %2 ya existían, 0 no creadas.")
+                                                          .arg(c.Names.size() - existed)
+                                                          .arg(existed)}));
+        EXPECT_FALSE(QFileInfo::exists(marker)) << "the private legacy server was started";
+        ASSERT_TRUE(swap.Restore());
+        const QSet<QString> users = TargetUsers();
+        for (const QString& n : c.Names) {
+            EXPECT_TRUE(users.contains(n)) << n.toStdString();
+            EXPECT_TRUE(CanLogIn(n, n)) << n.toStdString();
+        }
+    }
+}
+
+TEST_F(CommandLine, AutoReadsThroughTheServerWhenItsDistributionIsThereAndTheFileOtherwise)
+{
+    const QString old = OldDatabase(QStringLiteral("auto.fdb"), QStringLiteral("2x"), {QStringLiteral("auto_1")});
+    const QStringList dry{QStringLiteral("--no-window"), QStringLiteral("--dry-run"), QStringLiteral("--old"), old,
+                          QStringLiteral("--new"), Target()};
+    struct Case {
+        QString Ini;       // [Firebird25] reader, or none
+        QStringList Args;  // --reader, which wins
+        bool Distribution;
+        const char* Reading;
+    };
+    const std::vector<Case> cases{
+        {{}, {}, true, "servidor privado"},
+        {{}, {}, false, "archivo (ODS 12.0)"},
+        {QStringLiteral("reader=file\n"), {}, true, "archivo (ODS 12.0)"},
+        {QStringLiteral("reader=file\n"), {QStringLiteral("--reader"), QStringLiteral("auto")}, true, "servidor privado"},
+        {QStringLiteral("reader=auto\n"), {}, false, "archivo (ODS 12.0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Ini.toStdString() + c.Args.join(QLatin1Char(' ')).toStdString());
+        ASSERT_TRUE(FSite->WriteIni(FSite->TargetInfo().Password, {}, c.Ini));
+        std::optional<zuntest::TLegacyProgramSwap> aside;
+        if (!c.Distribution) {
+            aside.emplace(*FSite);
+            ASSERT_TRUE(aside->Error().isEmpty()) << aside->Error().toStdString();
+        }
+        const TRun r = Zelmora(dry + c.Args);
+        EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+        EXPECT_EQ(Lines(r.Out), (QStringList{QStringLiteral("lectura: ") + QString::fromUtf8(c.Reading),
+                                             QStringLiteral("por crear\tauto_1"),
+                                             QStringLiteral("Vista previa: 1 cuentas por crear, 0 ya existen; no se "
+                                                            "creó ninguna.")}));
+        if (aside) {
+            ASSERT_TRUE(aside->Restore());
+        }
+    }
+    WriteIni(QString());
+}
+
+TEST_F(CommandLine, TheFileReaderReadsARealOldSecurityDatabaseAndReportsWhatItCannotRead)
+{
+    // The InterBase 6 security database (ODS 10.0, table USERS): SYSDBA only.
+    const QString isc = FSite->WorkFile(QStringLiteral("isc.gdb"));
+    QFile::remove(isc);
+    ASSERT_TRUE(QFile::copy(zuntest::SourceDir() + QStringLiteral("/tests/ods/data/isc-ods10.0.gdb"), isc));
+    TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--dry-run"), QStringLiteral("--reader"),
+                      QStringLiteral("file"), QStringLiteral("--old"), isc, QStringLiteral("--new"), Target()});
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_EQ(Lines(r.Out), (QStringList{QStringLiteral("lectura: archivo (ODS 10.0)"),
+                                         QStringLiteral("Vista previa: 0 cuentas por crear, 0 ya existen; no se creó "
+                                                        "ninguna.")}));
+
+    // What the reader cannot read gets the connection box with its reason.
+    const QString none = OldDatabase(QStringLiteral("fr_none.fdb"), QStringLiteral("none"), {});
+    const QString text = FSite->WorkFile(QStringLiteral("texto.fdb"));
+    QFile t(text);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write(QByteArray(8192, 'x'));
+    t.close();
+    const QString truncated = FSite->WorkFile(QStringLiteral("cortada.gdb"));
+    QFile::remove(truncated);
+    ASSERT_TRUE(QFile::copy(isc, truncated));
+    ASSERT_TRUE(QFile::resize(truncated, 3 * 4096));
+    struct Case {
+        QString Old;
+        QString Says;
+    };
+    for (const Case& c : {Case{none, QStringLiteral("No se pudo determinar el nombre de la tabla de usuarios.")},
+                          Case{text, text}, Case{truncated, truncated}}) {
+        SCOPED_TRACE(c.Old.toStdString());
+        r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--reader"), QStringLiteral("file"),
+                     QStringLiteral("--old"), c.Old, QStringLiteral("--new"), Target()});
+        EXPECT_EQ(r.Status, 1);
+        const QStringList err = Lines(r.Err);
+        ASSERT_GE(err.size(), 2) << r.Err.toStdString();
+        EXPECT_EQ(err[0], QStringLiteral("No es posible conectarse a la base de datos de seguridad de la versión "
+                                         "anterior de Firebird."));
+        EXPECT_TRUE(err[1].startsWith(QStringLiteral("Error: "))) << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.contains(c.Says)) << r.Err.toStdString();
+        EXPECT_TRUE(r.Out.isEmpty()) << r.Out.toStdString();
+    }
+}
+
+// The stored forms of a password as Firebird wrote them, from the published
+// algorithm. The client sends the DES crypt of the password with the salt
+// "9z", less the salt (11 characters); 1.5 stored the same crypt of that
+// again, 2.x a 12-character salt and the base-64 SHA-1 of salt, user name and
+// what the client sends.
+QByteArray ClientCrypt(const QByteArray& APassword)
+{
+    struct crypt_data data {};
+    const char* c = ::crypt_r(APassword.constData(), "9z", &data);
+    return c ? QByteArray(c).mid(2) : QByteArray();
+}
+
+QByteArray Crypt15(const QByteArray& APassword) { return ClientCrypt(ClientCrypt(APassword)); }
+
+QByteArray Hash2x(const QByteArray& AUser, const QByteArray& APassword, const QByteArray& ASalt)
+{
+    return ASalt + QCryptographicHash::hash(ASalt + AUser + ClientCrypt(APassword), QCryptographicHash::Sha1).toBase64();
+}
+
+TEST_F(CommandLine, KeptPasswordsLogInThroughLegacyAuth)
+{
+    EXPECT_EQ(ClientCrypt("masterkey").size(), 11);
+    struct Account {
+        QString Name;
+        QByteArray Stored;
+        QString Password;  // what logs in; empty: none is stored
+    };
+    const std::vector<Account> accounts{
+        {QStringLiteral("KEEP_DOSX"), Hash2x("KEEP_DOSX", "clave2x", "AbCdEfGhIjKl"), QStringLiteral("clave2x")},
+        {QStringLiteral("KEEP_QUINCE"), Crypt15("uno-cinco"), QStringLiteral("uno-cinco")},
+        {QStringLiteral("KEEP_NADA"), QByteArray(), QString()},
+    };
+    QStringList names;
+    for (const Account& a : accounts)
+        names << a.Name;
+    const QString old = OldDatabase(QStringLiteral("keep.fdb"), QStringLiteral("2x"), names);
+    QString sql = QStringLiteral("connect %1 user 'SYSDBA';\n").arg(SqlText(old));
+    for (const Account& a : accounts) {
+        if (!a.Stored.isEmpty())
+            sql += QStringLiteral("update RDB$USERS set RDB$PASSWD = %1 where RDB$USER_NAME = %2;\n")
+                       .arg(SqlText(QString::fromLatin1(a.Stored)), SqlText(a.Name));
+    }
+    sql += QStringLiteral("commit;\n");
+    QProcess isql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD"), FSite->LegacyRoot());
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), FSite->LegacyRoot() + QStringLiteral("/lock"));
+    isql.setProcessEnvironment(env);
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail")});
+    isql.write(sql.toUtf8());
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(60000));
+    ASSERT_EQ(isql.exitCode(), 0) << isql.readAll().toStdString();
+
+    for (const char* reader : {"file", "server"}) {
+        SCOPED_TRACE(reader);
+        const TRun dry = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--dry-run"), QStringLiteral("--passwords"),
+                                  QStringLiteral("keep"), QStringLiteral("--reader"), QLatin1String(reader),
+                                  QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
+        ASSERT_EQ(dry.Status, 0) << dry.Err.toStdString();
+        QStringList listed = Lines(dry.Out).mid(1, 3);
+        listed.sort();
+        const bool first = QLatin1String(reader) == QLatin1String("file");
+        const QString state = first ? QStringLiteral("por crear") : QStringLiteral("ya existe");
+        QStringList expected{state + QStringLiteral("\tKEEP_DOSX"), QStringLiteral("sin contraseña\tKEEP_NADA"),
+                             state + QStringLiteral("\tKEEP_QUINCE")};
+        expected.sort();
+        EXPECT_EQ(listed, expected);
+
+        const QString report = FSite->WorkFile(QStringLiteral("keep.csv"));
+        const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--passwords"), QStringLiteral("keep"),
+                                QStringLiteral("--reader"), QLatin1String(reader), QStringLiteral("--old"), old,
+                                QStringLiteral("--new"), Target(), QStringLiteral("--report"), report});
+        EXPECT_EQ(r.Status, 3) << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.contains(QStringLiteral("KEEP_NADA: sin contraseña en la base anterior"))) << r.Err.toStdString();
+        EXPECT_EQ(Lines(r.Out).value(0), QStringLiteral("Cuentas: %1 creadas, %2 ya existían, 1 no creadas.")
+                                             .arg(first ? 2 : 0)
+                                             .arg(first ? 0 : 2));
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        for (const Account& a : accounts) {
+            if (a.Stored.isEmpty())
+                continue;
+            EXPECT_FALSE(r.Out.toUtf8().contains(a.Stored) || r.Err.toUtf8().contains(a.Stored)
+                         || dry.Out.toUtf8().contains(a.Stored) || bytes.contains(a.Stored));
+        }
+    }
+    for (const Account& a : accounts) {
+        SCOPED_TRACE(a.Name.toStdString());
+        if (a.Password.isEmpty()) {
+            EXPECT_FALSE(TargetUsers().contains(a.Name));
+            continue;
+        }
+        EXPECT_TRUE(CanLogIn(a.Name, a.Password));
+        EXPECT_FALSE(CanLogIn(a.Name, a.Name));
+    }
+    EXPECT_TRUE(TargetUsers(true).contains(QStringLiteral("KEEP_DOSX")));
 }
 
 TEST_F(CommandLine, ExitStatusesFromRealCauses)

@@ -637,7 +637,9 @@ void ConversionTest::legacyServerThatCannotStart()
 {
     // A private server that cannot be started (its program is missing) is not
     // reported by itself: nothing is registered, and the read's connection
-    // error says what went wrong.
+    // error says what went wrong. (Left to choose, the run would read the
+    // file instead.)
+    QVERIFY(FSite.WriteIni(FSite.TargetInfo().Password, {}, QStringLiteral("reader=server\n")));
     zuntest::TLegacyProgramSwap swap(FSite);
     QVERIFY2(swap.Error().isEmpty(), qPrintable(swap.Error()));
     const QString old = OldDatabase(QStringLiteral("s_nostart.fdb"), QStringLiteral("2x"), {QStringLiteral("nostart_2x")});

@@ -118,14 +118,15 @@ TEST(ConversionReport, OneLinePerAccountUnderAHeaderInUtf8)
                                          {QStringLiteral("largo"), TEstadoCuenta::NoCreada,
                                           QStringLiteral("Name longer than database column size")},
                                          {QStringLiteral("Pérez"), TEstadoCuenta::PorCrear, {}},
-                                         {QStringLiteral("x"), TEstadoCuenta::Existente, {}}}));
+                                         {QStringLiteral("x"), TEstadoCuenta::Existente, {}}},
+                                   QStringLiteral("archivo (ODS 11.2)")));
     EXPECT_EQ(out.data(), QByteArray("\xEF\xBB\xBF"
-                                     "usuario,estado,motivo\r\n"
-                                     "ana,creada,\r\n"
-                                     "O'Brien,ya existía,\r\n"
-                                     "largo,no creada,Name longer than database column size\r\n"
-                                     "Pérez,por crear,\r\n"
-                                     "x,ya existe,\r\n"));
+                                     "usuario,estado,motivo,lectura\r\n"
+                                     "ana,creada,,archivo (ODS 11.2)\r\n"
+                                     "O'Brien,ya existía,,archivo (ODS 11.2)\r\n"
+                                     "largo,no creada,Name longer than database column size,archivo (ODS 11.2)\r\n"
+                                     "Pérez,por crear,,archivo (ODS 11.2)\r\n"
+                                     "x,ya existe,,archivo (ODS 11.2)\r\n"));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace zuntest {
 
-TLegacySite::TLegacySite() = default;
+TLegacySite::TLegacySite(bool ALegacyAuth) : FLegacyAuth(ALegacyAuth) {}
 
 TLegacySite::~TLegacySite()
 {
@@ -27,7 +27,7 @@ QString TLegacySite::Start()
     FWork = std::make_unique<QTemporaryDir>();
     if (!FWork->isValid())
         return QStringLiteral("no working folder: ") + FWork->errorString();
-    FTarget = std::make_unique<PrivateServer>();
+    FTarget = std::make_unique<PrivateServer>(FLegacyAuth);
     FLegacyPort = FreePort();
     FLegacyPassword = QStringLiteral("leg%1").arg(QRandomGenerator::global()->generate());
     QString out;
@@ -42,15 +42,16 @@ QString TLegacySite::Start()
 
 QString TLegacySite::LegacyProgram() const { return FLegacyRoot + QStringLiteral("/bin/fbserver-zun-migr2019.exe"); }
 
-bool TLegacySite::WriteIni(const QString& APassword30, const QString& AExtra) const
+bool TLegacySite::WriteIni(const QString& APassword30, const QString& AExtra, const QString& AExtra25) const
 {
     QFile f(FWork->filePath(QStringLiteral("Zelmora.ini")));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const QByteArray text = QStringLiteral("[Firebird25]\npuerto=%1\nsysdba_password=%2\n[Firebird30]\nsysdba_password=%3\n%4")
-                                .arg(FLegacyPort)
-                                .arg(FLegacyPassword, APassword30, AExtra)
-                                .toUtf8();
+    const QByteArray text =
+        QStringLiteral("[Firebird25]\npuerto=%1\nsysdba_password=%2\n%3[Firebird30]\nsysdba_password=%4\n%5")
+            .arg(FLegacyPort)
+            .arg(FLegacyPassword, AExtra25, APassword30, AExtra)
+            .toUtf8();
     // Readable by a run with fewer rights too.
     return f.write(text) == text.size()
            && f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);

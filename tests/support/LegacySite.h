@@ -19,7 +19,8 @@ namespace zuntest {
 
 class TLegacySite {
 public:
-    TLegacySite();
+    // ALegacyAuth: the target also takes logins through Legacy_Auth.
+    explicit TLegacySite(bool ALegacyAuth = false);
     // Kills what still runs from the stand-in's folder and stops the target.
     ~TLegacySite();
     TLegacySite(const TLegacySite&) = delete;
@@ -45,9 +46,10 @@ public:
     int LegacyPort() const { return FLegacyPort; }
     QString LegacyPassword() const { return FLegacyPassword; }
 
-    // Writes Zelmora.ini: the stand-in's port and password, APassword30 as the
-    // target's, then AExtra. False when it cannot be written.
-    bool WriteIni(const QString& APassword30, const QString& AExtra = {}) const;
+    // Writes Zelmora.ini: the stand-in's port and password, then AExtra25 in
+    // [Firebird25], APassword30 as the target's, then AExtra in [Firebird30].
+    // False when it cannot be written.
+    bool WriteIni(const QString& APassword30, const QString& AExtra = {}, const QString& AExtra25 = {}) const;
     // Makes an old security database of ALayout ("2x", "15" or "none") with
     // the accounts in the working folder and returns its path; AError gets
     // the reason when that fails.
@@ -76,6 +78,7 @@ private:
     QString FLegacyRoot;
     QString FLegacyPassword;
     int FLegacyPort = 0;
+    bool FLegacyAuth = false;
     QString FLoginDatabase;
 };
 

@@ -151,10 +151,12 @@ QString CreateDatabase(const ServerInfo& AServer, const QString& AName, const QS
     return path;
 }
 
-int RunFbServerScript(const QStringList& AArgs, QString* AOutput)
+int RunFbServerScript(const QStringList& AArgs, QString* AOutput, const QStringList& AEnvironment)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    if (!AEnvironment.isEmpty())
+        p.setEnvironment(QProcess::systemEnvironment() + AEnvironment);
     p.start(ScriptsDir() + QStringLiteral("/fbserver.sh"), AArgs);
     p.waitForFinished(180000);
     if (AOutput)
@@ -162,7 +164,7 @@ int RunFbServerScript(const QStringList& AArgs, QString* AOutput)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-PrivateServer::PrivateServer()
+PrivateServer::PrivateServer(bool ALegacyAuth)
     : FDir(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zun-fbserver-XXXXXX")))
 {
     if (!FDir->isValid())
@@ -170,7 +172,8 @@ PrivateServer::PrivateServer()
     QString out;
     // This process owns the server: should it die without stopping it, the
     // script's watchdog does.
-    if (RunFbServerScript({QStringLiteral("start"), FDir->path(), QString::number(::getpid())}, &out) != 0)
+    const QStringList environment{QStringLiteral("ZUN_FB_LEGACY_AUTH=%1").arg(ALegacyAuth ? 1 : 0)};
+    if (RunFbServerScript({QStringLiteral("start"), FDir->path(), QString::number(::getpid())}, &out, environment) != 0)
         throw std::runtime_error("cannot start a private server: " + out.toStdString());
     FInfo = ReadServerInfo(FDir->path());
     FPid = ReadTrimmed(FInfo.File(QStringLiteral("pid"))).toLongLong();

@@ -43,13 +43,16 @@ int RunIsql(const QString& AScript, QString* AOutput = nullptr, const QStringLis
 // path. ASql, when given, runs in it right after creation.
 QString CreateDatabase(const ServerInfo& AServer, const QString& AName, const QString& ASql = {});
 
-// Runs fbserver.sh with arguments; returns its exit code.
-int RunFbServerScript(const QStringList& AArgs, QString* AOutput = nullptr);
+// Runs fbserver.sh with arguments (and AEnvironment added to this process's
+// environment); returns its exit code.
+int RunFbServerScript(const QStringList& AArgs, QString* AOutput = nullptr, const QStringList& AEnvironment = {});
 
 // A server of its own in a temporary folder, stopped by the destructor or Stop().
+// With ALegacyAuth it also takes logins through Legacy_Auth and has the
+// Legacy_UserManager.
 class PrivateServer {
 public:
-    PrivateServer();
+    explicit PrivateServer(bool ALegacyAuth = false);
     ~PrivateServer();
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;
