@@ -115,10 +115,18 @@ inline void ReportText(const char* AKey, const std::string& AValue)
     std::printf("%s=%s\n", AKey, AValue.c_str());
 }
 
-// The table every read side reads, in the order of its columns.
-inline const char* ReadStatement()
+// The statement every read side runs on a table of the benchmark's database:
+// read (BENCH_READ, the default), wide (BENCH_WIDE, 50 columns) or long
+// (BENCH_LONG, 8 long texts); all of its columns in their order.
+inline std::string ReadStatement(const std::string& ATable = "read")
 {
-    return "SELECT ID, NAME, CREATED, AMOUNT, NOTE FROM BENCH_READ";
+    if (ATable == "read")
+        return "SELECT ID, NAME, CREATED, AMOUNT, NOTE FROM BENCH_READ";
+    if (ATable == "wide")
+        return "SELECT * FROM BENCH_WIDE";
+    if (ATable == "long")
+        return "SELECT * FROM BENCH_LONG";
+    throw std::runtime_error("--table is read, wide or long");
 }
 
 }  // namespace zunbench

@@ -4,11 +4,13 @@
 // trailing fraction zeros, "yyyy-MM-dd HH:mm:ss[.zzz]", NULL as an empty
 // text), kept as UTF-8 in buffers reused from row to row.
 //
-//   bench_read_c_loop --root SERVER_FOLDER --db FILE [--dump ROWS]
+//   bench_read_c_loop --root SERVER_FOLDER --db FILE [--table read|wide|long] [--dump ROWS]
 //
-// Reports seconds (prepare to last row), rows, and raw_mib: the size of the
-// values as the server sends them (actual lengths of VARYING data, nothing
-// for NULL) plus 8 bytes a column, the yardstick of the cached record store.
+// Reports seconds (prepare to last row), rows, and raw_mib: the bytes of the
+// values themselves (a fixed-size value its size, a VARYING text its actual
+// bytes, a NULL only its 2-byte indicator), the yardstick of the cached
+// record store. It does no lookup by name and keeps the texts in UTF-8: the
+// floor of the read figures.
 
 #include "BenchCommon.h"
 
@@ -114,13 +116,13 @@ void TimestampText(const ISC_TIMESTAMP& AValue, std::string& AOut)
     AOut.assign(buf, p);
 }
 
-// One column of the fetched row as text; returns its size on the wire
-// (0 for NULL).
+// One column of the fetched row as text; returns the bytes of its value
+// (those of its indicator for NULL).
 size_t ColumnText(const XSQLVAR& AVar, std::string& AOut)
 {
     if ((AVar.sqltype & 1) && *AVar.sqlind < 0) {
         AOut.clear();
-        return 0;
+        return sizeof(short);
     }
     const char* data = AVar.sqldata;
     switch (AVar.sqltype & ~1) {
@@ -174,6 +176,7 @@ try {
     const zunbench::TServer server(args.Required("root"));
     const std::string dsn = server.Dsn(args.Required("db"));
     const long dump = args.Number("dump", 0);
+    const std::string statement = zunbench::ReadStatement(args.Get("table", "read"));
 
     std::vector<char> dpb{isc_dpb_version1};
     auto add = [&](char ATag, const std::string& AValue) {
@@ -196,14 +199,21 @@ try {
     isc_stmt_handle stmt = 0;
     isc_dsql_allocate_statement(st, &db, &stmt);
     Check(st);
-    std::vector<char> sqldaBuf(XSQLDA_LENGTH(8));
+    std::vector<char> sqldaBuf(XSQLDA_LENGTH(1));
     auto* sqlda = reinterpret_cast<XSQLDA*>(sqldaBuf.data());
     sqlda->version = SQLDA_VERSION1;
-    sqlda->sqln = 8;
-    isc_dsql_prepare(st, &tr, &stmt, 0, zunbench::ReadStatement(), SQL_DIALECT_V6, sqlda);
+    sqlda->sqln = 1;
+    isc_dsql_prepare(st, &tr, &stmt, 0, statement.c_str(), SQL_DIALECT_V6, sqlda);
     Check(st);
-    if (sqlda->sqld > sqlda->sqln)
-        throw std::runtime_error("more columns than described");
+    if (sqlda->sqld > sqlda->sqln) {
+        const short n = sqlda->sqld;
+        sqldaBuf.assign(XSQLDA_LENGTH(n), 0);
+        sqlda = reinterpret_cast<XSQLDA*>(sqldaBuf.data());
+        sqlda->version = SQLDA_VERSION1;
+        sqlda->sqln = n;
+        isc_dsql_describe(st, &stmt, SQL_DIALECT_V6, sqlda);
+        Check(st);
+    }
     const int columns = sqlda->sqld;
     std::vector<std::vector<char>> data(static_cast<size_t>(columns));
     std::vector<short> nulls(static_cast<size_t>(columns));
@@ -223,7 +233,7 @@ try {
     ISC_STATUS fetch;
     while ((fetch = isc_dsql_fetch(st, &stmt, SQL_DIALECT_V6, sqlda)) == 0) {
         for (int i = 0; i < columns; ++i) {
-            raw += ColumnText(sqlda->sqlvar[i], text[static_cast<size_t>(i)]) + 8;
+            raw += ColumnText(sqlda->sqlvar[i], text[static_cast<size_t>(i)]);
             checksum += text[static_cast<size_t>(i)].size();
         }
         if (rows < dump) {

@@ -45,7 +45,7 @@ try {
             QSqlQuery q(db);
             q.setForwardOnly(true);
             q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-            if (!q.exec(QString::fromLatin1(zunbench::ReadStatement())))
+            if (!q.exec(QString::fromLatin1(zunbench::ReadStatement().c_str())))
                 throw std::runtime_error(q.lastError().text().toStdString());
             const int columns = 5;
             while (q.next()) {

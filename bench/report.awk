@@ -8,8 +8,12 @@
 #          below 0 are warm-ups and are not counted.
 #
 # For every figure the paired ratios ours/peer are taken round by round; the
-# table gives the medians of both sides, the median of the paired ratios and
-# their range. A figure without a single pair says "n/a".
+# table gives the medians of both sides, the median of the paired ratios (two
+# decimals), their range, and the range of that median: the narrowest pair of
+# order statistics of the ratios that holds the true median with at least 95 %
+# (distribution-free, from the binomial law; six rounds are the fewest that
+# give one; with fewer it is the whole range, its cover said). A figure
+# without a single pair says "n/a".
 
 function sort_numbers(a, n,    i, j, t) {
     for (i = 2; i <= n; i++) {
@@ -30,6 +34,26 @@ function decimals(unit) {
     if (unit == "s") return 3
     if (unit == "MiB") return 1
     return 2
+}
+
+# Chance that Binomial(n, 1/2) is at most k.
+function binomial_cdf(n, k,    i, c, p) {
+    c = 1; p = 0
+    for (i = 0; i <= k; i++) {
+        p += c
+        c = c * (n - i) / (i + 1)
+    }
+    return p / (2 ^ n)
+}
+
+# The range of the median of the n sorted values in a: sets median_lo,
+# median_hi and median_cover (the chance that it holds the true median).
+function median_range(a, n,    k, best) {
+    best = 1
+    for (k = 1; 2 * k <= n; k++)
+        if (1 - 2 * binomial_cdf(n, k - 1) >= 0.95) best = k
+    median_lo = a[best]; median_hi = a[n + 1 - best]
+    median_cover = 1 - 2 * binomial_cdf(n, best - 1)
 }
 
 function show(v, unit) { return v == "" ? "n/a" : sprintf("%." decimals(unit) "f", v) }
@@ -74,7 +98,8 @@ function collect(g, side, key, out,    i, r, n) {
 }
 
 END {
-    printf "%-36s %-16s %12s %12s %8s %17s  %s\n", "figure", "unit", "ours", "peer", "ratio", "ratio min-max", "peer"
+    printf "%-36s %-16s %10s %10s %6s %11s %17s  %s\n", "figure", "unit", "ours", "peer", "ratio", "min-max",
+           "median's range", "peer"
     print "[" > json
     for (f = 1; f <= nfig; f++) {
         g = grp[f]
@@ -91,19 +116,21 @@ END {
             if (have_o && have_p && value[kp] != 0) rv[++nr] = value[ko] / value[kp]
         }
         mo = median(ov, no); mp = median(pv, np); mr = median(rv, nr)
-        lo = ""; hi = ""
-        for (i = 1; i <= nr; i++) {
-            if (lo == "" || rv[i] < lo) lo = rv[i]
-            if (hi == "" || rv[i] > hi) hi = rv[i]
-        }
-        range = nr ? sprintf("%.3f-%.3f", lo, hi) : "n/a"
-        printf "%-36s %-16s %12s %12s %8s %17s  %s\n", fig[f], unit[f], show(mo, unit[f]), show(mp, unit[f]),
-               nr ? sprintf("%.3f", mr) : "n/a", range, pname[f]
+        sort_numbers(rv, nr)
+        lo = nr ? rv[1] : ""; hi = nr ? rv[nr] : ""
+        median_lo = ""; median_hi = ""; median_cover = ""
+        if (nr) median_range(rv, nr)
+        range = nr ? sprintf("%.2f-%.2f", lo, hi) : "n/a"
+        mrange = nr ? sprintf("%.2f-%.2f (%d %%)", median_lo, median_hi, int(100 * median_cover)) : "n/a"
+        printf "%-36s %-16s %10s %10s %6s %11s %17s  %s\n", fig[f], unit[f], show(mo, unit[f]), show(mp, unit[f]),
+               nr ? sprintf("%.2f", mr) : "n/a", range, mrange, pname[f]
         places = decimals(unit[f]) + 2
         printf "  {\"figure\": %s, \"unit\": %s, \"ours\": %s, \"peer\": %s, \"peer_name\": %s, \"ratio\": %s, " \
-               "\"ratio_min\": %s, \"ratio_max\": %s, \"rounds\": %d}%s\n",
+               "\"ratio_min\": %s, \"ratio_max\": %s, \"median_min\": %s, \"median_max\": %s, " \
+               "\"median_cover\": %s, \"rounds\": %d}%s\n",
                json_text(fig[f]), json_text(unit[f]), json_number(mo, places), json_number(mp, places),
-               json_text(pname[f]), json_number(mr, 4), json_number(lo, 4), json_number(hi, 4), nr,
+               json_text(pname[f]), json_number(mr, 4), json_number(lo, 4), json_number(hi, 4),
+               json_number(median_lo, 4), json_number(median_hi, 4), json_number(median_cover, 3), nr,
                (f < nfig ? "," : "") > json
     }
     print "]" > json

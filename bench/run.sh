@@ -4,18 +4,20 @@
 #
 #   bench/run.sh [--quick] [--rounds N] [--profile]
 #
-#   --quick      100,000 rows, 200 accounts and 200 opens instead of
-#                1,000,000, 1,000 and 1,000 (under two minutes once built)
-#   --rounds N   counted rounds of every figure (at least 5, the default);
-#                one warm-up round before them is not counted
+#   --quick      100,000 rows, 50,000 wide and long rows, 200 accounts and
+#                200 opens instead of 1,000,000, 200,000, 1,000 and 1,000
+#   --rounds N   counted rounds of every figure (at least 5; 9, the default,
+#                are enough to give the range of each ratio's median); one
+#                warm-up round before them is not counted
 #   --profile    afterwards, run each of our sides once under callgrind and
 #                show where its instructions went, by library
 #
 # Builds in release mode in build-release/ (ZUN_BENCH_BUILD_DIR to change),
 # runs the sides of each figure in turn, round by round (the order turns over
 # every round: A B, B A, A B ...), prints one table (the medians of both
-# sides, the median of the ratios ours/peer taken round by round, and the
-# range of those ratios) and writes it to bench/results.json. A figure whose
+# sides, the median of the ratios ours/peer taken round by round, the range
+# of those ratios and the range of their median, see bench/report.awk) and
+# writes it to bench/results.json. A figure whose
 # side cannot run in this build says "n/a" (null in the file).
 #
 # Figures:
@@ -27,7 +29,16 @@
 #       Qt's QIBASE driver (forward-only QSqlQuery). Time from the statement to
 #       the commit; .peak_rss: each side's peak resident size (getrusage of
 #       the child that ran it); read_cached.store: what the open dataset keeps
-#       of the rows against the raw data (values as sent, 8 bytes a column).
+#       of the rows against the bytes of the values themselves (a VARYING
+#       text its actual bytes, a NULL only its 2-byte indicator).
+#   read_wide.order, read_wide.reverse, read_wide.lower   the table BENCH_WIDE
+#       (50 columns, INTEGER, NUMERIC(15,2), TIMESTAMP and VARCHAR(20) UTF8 in
+#       turn) read forward-only, every field by FieldByName(...)->GetAsString()
+#       asked for in column order, in reverse order, or in column order with
+#       the names in lower case; peer: the C loop.
+#   read_long_varchar   the table BENCH_LONG (8 columns VARCHAR(2000) UTF8
+#       holding short texts) read forward-only the same way; time, and
+#       .client_cpu: the reading process's own processor time; peer: the C loop.
 #   accounts   the accounts created by the tool's own account-creation step
 #       (create the account, grant it the right to create databases, commit,
 #       one account after the other) against isql-fb running the same
@@ -39,17 +50,19 @@
 #       trips per open after the first, counted in the client by a preloaded
 #       wrapper of the socket calls (bench/RoundTrips.cpp).
 #   window_start   process start to the first paint of the window (offscreen):
-#       the program zelmora against a bare QDialog of the same size.
+#       the program zelmora against a dialog that draws the same widgets with
+#       the same texts in the default font (bench/WindowPeer.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
 
 die() { echo "bench/run.sh: $*" >&2; exit 1; }
 
-rows=1000000 accounts=1000 opens=1000 rounds=5 warmup=1 profile=0
+rows=1000000 accounts=1000 opens=1000 rounds=9 warmup=1 profile=0
+wide_rows=200000
 while [ $# -gt 0 ]; do
   case "$1" in
-    --quick) rows=100000 accounts=200 opens=200 ;;
+    --quick) rows=100000 accounts=200 opens=200 wide_rows=50000 ;;
     --rounds) [ $# -ge 2 ] || die "--rounds needs a number"; rounds=$2; shift ;;
     --profile) profile=1 ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
@@ -69,7 +82,7 @@ zun_install_packages
 build=${ZUN_BENCH_BUILD_DIR:-build-release}
 cmake --preset release -B "$build" >/dev/null
 targets=(bench_spawn zun_bench_round_trips bench_read_c_loop bench_read_ours bench_read_qibase
-         bench_defaults_open bench_window_ours bench_window_bare)
+         bench_defaults_open bench_window_ours bench_window_peer)
 known=$(cmake --build "$build" --target help)
 grep -qw bench_accounts_ours <<<"$known" && targets+=(bench_accounts_ours)
 for t in "${targets[@]}"; do
@@ -164,6 +177,54 @@ commit;
 SQL
 } | isql_tcp >/dev/null || die "cannot create $db"
 
+# --- read_wide, read_long_varchar: their tables ----------------------------------
+wide_table() {  # the definition of BENCH_WIDE, or with "values" the values of row :i
+  local k sep=""
+  for ((k = 1; k <= 50; k++)); do
+    if [ "${1:-}" = values ]; then
+      case $((k % 4)) in
+        1) printf '%s iif(mod(:i + %d, 10) = 0, null, mod(:i * 7919 + %d, 1000000) - 500000)' "$sep" $k $k ;;
+        2) printf '%s (mod(:i * 31 + %d, 20000000) - 10000000) * 0.01' "$sep" $((k * 977)) ;;
+        3) printf '%s dateadd(mod(:i, 3) * %d millisecond to dateadd(:i * 13 + %d second to timestamp '"'"'2020-01-01 00:00:00'"'"'))' "$sep" $k $k ;;
+        0) printf '%s substring('"'"'año ñandú %d '"'"' || :i from 1 for 5 + mod(:i + %d, 16))' "$sep" $k $k ;;
+      esac
+    else
+      case $((k % 4)) in
+        1) printf '%s C%02d integer' "$sep" $k ;;
+        2) printf '%s C%02d numeric(15,2)' "$sep" $k ;;
+        3) printf '%s C%02d timestamp' "$sep" $k ;;
+        0) printf '%s C%02d varchar(20)' "$sep" $k ;;
+      esac
+    fi
+    sep=,
+  done
+}
+
+echo "creating $wide_rows rows in BENCH_WIDE and BENCH_LONG"
+{
+  cat <<SQL
+set names utf8;
+connect 'localhost/$(port_of "$fb"):$db' user 'SYSDBA' password '$(password_of "$fb")';
+create table BENCH_WIDE ($(wide_table));
+create table BENCH_LONG (L1 varchar(2000), L2 varchar(2000), L3 varchar(2000), L4 varchar(2000),
+  L5 varchar(2000), L6 varchar(2000), L7 varchar(2000), L8 varchar(2000));
+commit;
+set term ^;
+execute block as
+  declare i integer = 0;
+begin
+  while (i < $wide_rows) do begin
+    insert into BENCH_WIDE values ($(wide_table values));
+    insert into BENCH_LONG values ('Ñu ' || :i, 'texto ' || mod(:i, 97), iif(mod(:i, 5) = 0, null, 'c' || :i),
+      'dirección ' || mod(:i * 7, 1000), '', 'x', 'línea ' || :i || ' de ocho', 'fin');
+    i = i + 1;
+  end
+end^
+set term ;^
+commit;
+SQL
+} | isql_tcp >/dev/null || die "cannot create the wide and long tables in $db"
+
 # --- measuring -----------------------------------------------------------------
 runs=$work/runs.tsv
 : > "$runs"
@@ -188,12 +249,15 @@ measure() {
   out=$("$bin/bench_spawn" --log "$log" -- "$@") || {
     tail -20 "$log" >&2; die "$group: side $side failed (round $round)"; }
   if [ "$root" != - ]; then c1=$(server_ticks "$root"); fi
-  if grep -q '^rows=' <<<"$out" && ! grep -qx "rows=$rows" <<<"$out"; then
-    die "$group: side $side read $(sed -n 's/^rows=//p' <<<"$out") rows, not $rows"
+  local expected=${expect_rows:-$rows}
+  if grep -q '^rows=' <<<"$out" && ! grep -qx "rows=$expected" <<<"$out"; then
+    die "$group: side $side read $(sed -n 's/^rows=//p' <<<"$out") rows, not $expected"
   fi
   {
     awk -F= -v g="$group" -v r="$round" -v s="$side" \
-      'NF == 2 && $1 ~ /^[a-z_]+$/ { printf "%s\t%s\t%s\t%s\t%s\n", g, r, s, $1, $2 }' <<<"$out"
+      'NF == 2 && $1 ~ /^[a-z_]+$/ { printf "%s\t%s\t%s\t%s\t%s\n", g, r, s, $1, $2 }
+       $1 == "user_s" || $1 == "sys_s" { cpu += $2; n++ }
+       END { if (n == 2) printf "%s\t%s\t%s\tclient_cpu_s\t%.3f\n", g, r, s, cpu }' <<<"$out"
     if [ "$root" != - ]; then
       printf '%s\t%s\t%s\tserver_cpu_s\t%s\n' "$group" "$round" "$side" \
         "$(awk -v a="$c0" -v b="$c1" -v t="$tck" 'BEGIN { printf "%.3f", (b - a) / t }')"
@@ -243,6 +307,45 @@ check_texts() {
 check_texts
 echo "read: $rows rows, $rounds rounds"
 alternate read cached forward c_loop qibase
+
+# --- read_wide, read_long_varchar ------------------------------------------------
+run_wide() {
+  case $1 in
+    c_loop) expect_rows=$wide_rows measure wide "$2" c_loop "$fb" "$bin/bench_read_c_loop" --root "$fb" --db "$db" --table wide ;;
+    *) expect_rows=$wide_rows measure wide "$2" "$1" "$fb" "$bin/bench_read_ours" --root "$fb" --db "$db" \
+         --table wide --mode forward --names "$1" ;;
+  esac
+}
+run_long() {
+  case $1 in
+    c_loop) expect_rows=$wide_rows measure long "$2" c_loop "$fb" "$bin/bench_read_c_loop" --root "$fb" --db "$db" --table long ;;
+    forward) expect_rows=$wide_rows measure long "$2" forward "$fb" "$bin/bench_read_ours" --root "$fb" --db "$db" \
+         --table long --mode forward ;;
+  esac
+}
+
+# Every access pattern gives the C loop's texts.
+check_wide_texts() {
+  local n=2000 names mode
+  for table in wide long; do
+    "$bin/bench_read_c_loop" --root "$fb" --db "$db" --table $table --dump $n > "$work/texts.$table.c_loop"
+    [ "$(wc -l < "$work/texts.$table.c_loop")" -eq $n ] || die "the C loop gave no texts of $table to compare"
+    for mode in cached forward; do
+      for names in order reverse lower; do
+        "$bin/bench_read_ours" --root "$fb" --db "$db" --table $table --mode $mode --names $names --dump $n \
+          > "$work/texts.$table.$mode.$names"
+        cmp -s "$work/texts.$table.c_loop" "$work/texts.$table.$mode.$names" ||
+          die "the access layer ($table, $mode, $names) reads other texts than the C loop: diff $work/texts.$table.c_loop $work/texts.$table.$mode.$names"
+      done
+    done
+  done
+}
+
+check_wide_texts
+echo "read_wide: $wide_rows rows, $rounds rounds"
+alternate wide order reverse lower c_loop
+echo "read_long_varchar: $wide_rows rows, $rounds rounds"
+alternate long forward c_loop
 
 # --- accounts ------------------------------------------------------------------
 acct=$work/fb-accounts
@@ -319,13 +422,13 @@ alternate defaults cache_on cache_off none
 
 # --- window_start --------------------------------------------------------------
 run_window() {
-  local program=bench_window_bare
+  local program=bench_window_peer
   [ "$1" = ours ] && program=bench_window_ours
   QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/xdg measure window "$2" "$1" - "$bin/$program"
 }
 
 echo "window_start: $((rounds * 4)) rounds"
-rounds=$((rounds * 4)) alternate window ours bare
+rounds=$((rounds * 4)) alternate window ours peer
 
 # --- the table -----------------------------------------------------------------
 figures=$work/figures.tsv
@@ -339,13 +442,18 @@ qibase="QIBASE (QSqlQuery, forward-only)"
     printf '%s.peak_rss\tMiB\tread\t%s\tpeak_rss_mib\tc_loop\tpeak_rss_mib\t%s\n' "$name" "$side" "$c_loop"
     printf '%s.peak_rss\tMiB\tread\t%s\tpeak_rss_mib\tqibase\tpeak_rss_mib\t%s\n' "$name" "$side" "$qibase"
   done
-  printf 'read_cached.store\tMiB\tread\tcached\tstore_mib\tc_loop\traw_mib\traw data (values + 8 B a column)\n'
+  printf 'read_cached.store\tMiB\tread\tcached\tstore_mib\tc_loop\traw_mib\tthe values'"'"' bytes (NULL: its indicator)\n'
+  for names in order reverse lower; do
+    printf 'read_wide.%s\ts\twide\t%s\tseconds\tc_loop\tseconds\t%s\n' $names $names "$c_loop"
+  done
+  printf 'read_long_varchar\ts\tlong\tforward\tseconds\tc_loop\tseconds\t%s\n' "$c_loop"
+  printf 'read_long_varchar.client_cpu\ts\tlong\tforward\tclient_cpu_s\tc_loop\tclient_cpu_s\t%s\n' "$c_loop"
   printf 'accounts\ts\taccounts\tours\twall_s\tisql\twall_s\tisql-fb script\n'
   for m in cache_off cache_on; do
     printf 'defaults_open.%s\tms/open\tdefaults\t%s\tms_per_open\tnone\tms_per_open\tno defaults\n' "$m" "$m"
     printf 'defaults_open.%s.round_trips\tround trips/open\tdefaults\t%s\tround_trips_per_reopen\tnone\tround_trips_per_reopen\tno defaults\n' "$m" "$m"
   done
-  printf 'window_start\tms\twindow\tours\tfirst_paint_ms\tbare\tfirst_paint_ms\tbare QDialog 526x192\n'
+  printf 'window_start\tms\twindow\tours\tfirst_paint_ms\tpeer\tfirst_paint_ms\tthe same widgets, default font\n'
 } > "$figures"
 
 mem=$(awk '/^MemTotal:/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)
@@ -353,7 +461,7 @@ cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -1)
 fbver=$(dpkg-query -W -f='${Version}' firebird3.0-server-core 2>/dev/null | sed 's/\.ds.*//')
 echo
 echo "machine: $(nproc) cores, $cpu, $mem RAM, Debian $(cat /etc/debian_version), Firebird $fbver;" \
-     "$rows rows, $accounts accounts, $opens opens, $rounds rounds"
+     "$rows rows, $wide_rows wide and long rows, $accounts accounts, $opens opens, $rounds rounds"
 echo "ratio: ours/peer, the median of the rounds' ratios (lower is better for ours)"
 awk -F '\t' -v json="$src/bench/results.json" -f bench/report.awk "$figures" "$runs"
 echo
@@ -385,6 +493,12 @@ if [ $profile = 1 ]; then
   profile_side read_cached "$bin/bench_read_ours" --root "$fb" --db "$db" --mode cached
   profile_side read_forward_only "$bin/bench_read_ours" --root "$fb" --db "$db" --mode forward
   profile_side read_c_loop "$bin/bench_read_c_loop" --root "$fb" --db "$db"
+  for names in order reverse lower; do
+    profile_side read_wide.$names "$bin/bench_read_ours" --root "$fb" --db "$db" --table wide --mode forward --names $names
+  done
+  profile_side read_wide_c_loop "$bin/bench_read_c_loop" --root "$fb" --db "$db" --table wide
+  profile_side read_long_varchar "$bin/bench_read_ours" --root "$fb" --db "$db" --table long --mode forward
+  profile_side read_long_c_loop "$bin/bench_read_c_loop" --root "$fb" --db "$db" --table long
   profile_side defaults_cache_off "$bin/bench_defaults_open" --root "$fb" --db "$db" --mode cache-off --opens 200
   QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/xdg profile_side window_start "$bin/bench_window_ours"
 fi

@@ -338,51 +338,146 @@ inline bool SameName(const QString& AName, const QString& AOther)
     return bytes == 0 || LoadAt<quint16>(a) == LoadAt<quint16>(b);
 }
 
+// Reads a name code point by code point, each folded as QString's comparison
+// without regard to letter case folds it (simple case folding), ASCII
+// without a table.
+class TFoldedReader {
+public:
+    explicit TFoldedReader(const QString& AName)
+        : FAt(reinterpret_cast<const char16_t*>(AName.constData())), FEnd(FAt + AName.size())
+    {
+    }
+    bool AtEnd() const { return FAt == FEnd; }
+    char32_t Next()
+    {
+        const char16_t c = *FAt++;
+        if (c < 0x80)
+            return c >= u'A' && c <= u'Z' ? char32_t(c + 0x20) : char32_t(c);
+        if (QChar::isHighSurrogate(c) && FAt != FEnd && QChar::isLowSurrogate(*FAt))
+            return QChar::toCaseFolded(QChar::surrogateToUcs4(c, *FAt++));
+        return QChar::toCaseFolded(char32_t(c));
+    }
+
+private:
+    const char16_t* FAt;
+    const char16_t* FEnd;
+};
+
+quint32 FoldedHash(const QString& AName)
+{
+    // FNV-1a over the folded code points.
+    quint32 h = 2166136261u;
+    for (TFoldedReader r(AName); !r.AtEnd();) {
+        h ^= r.Next();
+        h *= 16777619u;
+    }
+    return h;
+}
+
+bool SameFolded(const QString& AName, const QString& AOther)
+{
+    TFoldedReader a(AName);
+    TFoldedReader b(AOther);
+    while (!a.AtEnd() && !b.AtEnd())
+        if (a.Next() != b.Next())
+            return false;
+    return a.AtEnd() && b.AtEnd();
+}
+
 }  // namespace
 
-void TFields::CheckNamesDistinct() const
+void TFields::BuildLookup() const
 {
-    QSet<QString> names;
-    names.reserve(static_cast<qsizetype>(FItems.size()));
-    for (const auto& f : FItems)
-        names.insert(f->GetFieldName());
-    FNamesDistinct = static_cast<size_t>(names.size()) == FItems.size() ? 1 : 0;
+    const size_t count = FItems.size();
+    size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    FNameTable.assign(size, TNameSlot());
+    FSameFolded.assign(count, -1);
+    FFirstOfSpelling.assign(count, 1);
+    FLookupBuilt = true;
+    for (size_t i = 0; i < count; ++i)
+        InsertLookup(static_cast<int>(i));
+}
+
+void TFields::GrowLookup() const
+{
+    std::vector<TNameSlot> old = std::move(FNameTable);
+    FNameTable.assign(old.size() * 2, TNameSlot());
+    const size_t mask = FNameTable.size() - 1;
+    for (const TNameSlot& s : old) {
+        if (s.Field < 0)
+            continue;
+        size_t at = s.Hash & mask;
+        while (FNameTable[at].Field >= 0)
+            at = (at + 1) & mask;
+        FNameTable[at] = s;
+    }
+}
+
+void TFields::InsertLookup(int AIndex) const
+{
+    const QString& name = FItems[static_cast<size_t>(AIndex)]->GetFieldName();
+    const quint32 hash = FoldedHash(name);
+    const size_t mask = FNameTable.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        TNameSlot& s = FNameTable[at];
+        if (s.Field < 0) {
+            s.Hash = hash;
+            s.Field = AIndex;
+            break;
+        }
+        if (s.Hash != hash || !SameFolded(FItems[static_cast<size_t>(s.Field)]->GetFieldName(), name))
+            continue;
+        // A later field of a folded name already there: the end of its chain.
+        int last = s.Field;
+        for (;;) {
+            if (FFirstOfSpelling[static_cast<size_t>(AIndex)] &&
+                FItems[static_cast<size_t>(last)]->GetFieldName() == name)
+                FFirstOfSpelling[static_cast<size_t>(AIndex)] = 0;
+            if (FSameFolded[static_cast<size_t>(last)] < 0)
+                break;
+            last = FSameFolded[static_cast<size_t>(last)];
+        }
+        FSameFolded[static_cast<size_t>(last)] = AIndex;
+        return;
+    }
+    if (2 * (static_cast<size_t>(AIndex) + 1) > FNameTable.size())
+        GrowLookup();
 }
 
 TField* TFields::FindField(const QString& AFieldName) const
 {
-    if (FLastFound >= 0 && FNamesDistinct == 1) {
-        const int next = FLastFound + 1 < GetCount() ? FLastFound + 1 : 0;
+    if (!FLookupBuilt)
+        BuildLookup();
+    const int count = GetCount();
+    if (FLastFound >= 0 && count > 0) {
+        const int next = FLastFound + 1 < count ? FLastFound + 1 : 0;
         TField* f = FItems[static_cast<size_t>(next)].get();
-        if (SameName(f->GetFieldName(), AFieldName)) {
+        if (FFirstOfSpelling[static_cast<size_t>(next)] && SameName(f->GetFieldName(), AFieldName)) {
             FLastFound = next;
             return f;
         }
     }
-    return ScanFields(AFieldName);
-}
-
-TField* TFields::ScanFields(const QString& AFieldName) const
-{
-    const int count = GetCount();
-    // The field found last, asked for again.
-    if (FLastFound >= 0 && FNamesDistinct == 1) {
-        TField* last = FItems[static_cast<size_t>(FLastFound)].get();
-        if (SameName(last->GetFieldName(), AFieldName))
-            return last;
+    const quint32 hash = FoldedHash(AFieldName);
+    const size_t mask = FNameTable.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const TNameSlot& s = FNameTable[at];
+        if (s.Field < 0)
+            return nullptr;
+        if (s.Hash != hash || !SameFolded(FItems[static_cast<size_t>(s.Field)]->GetFieldName(), AFieldName))
+            continue;
+        int found = s.Field;
+        // Names that differ only in letter case: the exact spelling first.
+        if (FSameFolded[static_cast<size_t>(found)] >= 0 && FItems[static_cast<size_t>(found)]->GetFieldName() != AFieldName)
+            for (int i = FSameFolded[static_cast<size_t>(found)]; i >= 0; i = FSameFolded[static_cast<size_t>(i)])
+                if (FItems[static_cast<size_t>(i)]->GetFieldName() == AFieldName) {
+                    found = i;
+                    break;
+                }
+        FLastFound = found;
+        return FItems[static_cast<size_t>(found)].get();
     }
-    // Callers mostly spell the name as the server does: try that first.
-    for (int i = 0; i < count; ++i)
-        if (FItems[static_cast<size_t>(i)]->GetFieldName() == AFieldName) {
-            FLastFound = i;
-            if (FNamesDistinct < 0)
-                CheckNamesDistinct();
-            return FItems[static_cast<size_t>(i)].get();
-        }
-    for (const auto& f : FItems)
-        if (f->GetFieldName().compare(AFieldName, Qt::CaseInsensitive) == 0)
-            return f.get();
-    return nullptr;
 }
 
 void TFields::NotFound(const QString& AFieldName) const
@@ -397,12 +492,16 @@ void TFields::Add(std::unique_ptr<TField> AField)
     AField->FFields = this;
     FItems.push_back(std::move(AField));
     FLastFound = -1;
-    FNamesDistinct = -1;
+    if (FLookupBuilt) {
+        FSameFolded.push_back(-1);
+        FFirstOfSpelling.push_back(1);
+        InsertLookup(GetCount() - 1);
+    }
 }
 
 void TFields::Clear()
 {
     FItems.clear();
     FLastFound = -1;
-    FNamesDistinct = -1;
+    FLookupBuilt = false;
 }

@@ -109,7 +109,9 @@ public:
     // EArgumentOutOfRangeException outside 0..Count-1.
     TField* GetField(int AIndex) const;
     TField* operator[](int AIndex) const { return GetField(AIndex); }
-    // The field of a name regardless of letter case, or none.
+    // The field of a name: the first spelled exactly so, else the first
+    // whose name differs from it only in letter case; or none. In constant
+    // time, whatever the order and spelling of the names asked for.
     TField* FindField(const QString& AFieldName) const;
     // As FindField; EDatabaseError "Field '%s' not found" when missing.
     TField* FieldByName(const QString& AFieldName) const
@@ -124,18 +126,33 @@ public:
 
 private:
     friend class TField;
-    // A field's name changed: the lookup's shortcut is checked anew.
-    void NamesChanged() { FNamesDistinct = -1; }
-    TField* ScanFields(const QString& AFieldName) const;
+    // A field's name changed: the lookup table is built anew when next used.
+    void NamesChanged() { FLookupBuilt = false; }
     [[noreturn]] void NotFound(const QString& AFieldName) const;
-    void CheckNamesDistinct() const;
+    void BuildLookup() const;
+    void InsertLookup(int AIndex) const;
+    void GrowLookup() const;
 
     TCustomDADataSet* FDataSet;
     std::vector<std::unique_ptr<TField>> FItems;
-    // Readers mostly ask for the same names in the same order record after
-    // record: the lookup tries the field after the one it found last, then
-    // that one, before it scans. Only while no two fields share a name
-    // (-1: not known yet), so that it finds what the scan finds.
+
+    // The lookup: a hash table of the names folded as a comparison without
+    // regard to letter case folds them, built at the first lookup after the
+    // list or a name changed, and kept up to date as fields are added. Its
+    // slots hold the first field of each folded name; the later fields whose
+    // names fold the same are chained from it in field order (FSameFolded).
+    // A name spelled exactly as a field's gives the first field of that
+    // spelling, any other spelling the first of the folded name.
+    struct TNameSlot {
+        quint32 Hash = 0;
+        int Field = -1;  // -1: empty
+    };
+    mutable std::vector<TNameSlot> FNameTable;  // size a power of two, at most half full
+    mutable std::vector<int> FSameFolded;       // per field: the next of its folded name, or -1
+    // Per field: no field before it has exactly its name.
+    mutable std::vector<char> FFirstOfSpelling;
+    mutable bool FLookupBuilt = false;
+    // Readers mostly ask for the fields in order record after record: the
+    // field after the one found last is tried first, by its exact spelling.
     mutable int FLastFound = -1;
-    mutable int FNamesDistinct = -1;
 };

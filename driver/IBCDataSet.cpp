@@ -3,7 +3,6 @@
 #include "driver/ColumnDefaults.h"
 #include "rtl/Exceptions.h"
 
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -521,7 +520,9 @@ bool TCustomDADataSet::FetchNext()
                     std::rethrow_exception(std::exchange(FFetchError, nullptr));
                 return false;
             }
-            std::memcpy(FCurrentRow.data(), FSQLObj->GetRowBuffer(), static_cast<size_t>(FRowSize));
+            // The row becomes the current one without a copy; the next
+            // fetch fills the bytes of the one before.
+            FSQLObj->SwapRowBuffer(FCurrentRow);
             ++FUniFetched;
         }
         // Values posted or refreshed belong to the record they were made for.
@@ -702,8 +703,8 @@ void TCustomDADataSet::Next()
     } else if (FetchNext()) {
         ++FCur;
         // The record just fetched is still in the statement's row buffer:
-        // it becomes the current row as it is, without unpacking.
-        std::memcpy(FCurrentRow.data(), FSQLObj->GetRowBuffer(), static_cast<size_t>(FRowSize));
+        // it becomes the current row as it is, without unpacking or a copy.
+        FSQLObj->SwapRowBuffer(FCurrentRow);
         FUnpackedSlot = FRecIndex[static_cast<size_t>(FCur)];
     } else {
         FEof = true;

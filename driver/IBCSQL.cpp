@@ -453,6 +453,22 @@ bool TIBCSQL::Fetch()
     return false;
 }
 
+void TIBCSQL::SwapRowBuffer(std::vector<char>& ARow)
+{
+    if (ARow.size() != FRow.size()) {
+        ARow.assign(FRow.begin(), FRow.end());
+        return;
+    }
+    FRow.swap(ARow);
+    XSQLDA* da = AsDA(FOutDA);
+    const int n = std::min(static_cast<int>(FColumns.size()), static_cast<int>(da->sqln));
+    for (int i = 0; i < n; ++i) {
+        const TIBCColumn& c = FColumns[static_cast<size_t>(i)];
+        da->sqlvar[i].sqldata = FRow.data() + c.DataOffset;
+        da->sqlvar[i].sqlind = reinterpret_cast<ISC_SHORT*>(FRow.data() + c.NullOffset);
+    }
+}
+
 QVariant TIBCSQL::GetColumnValue(int AIndex) const
 {
     const TIBCColumn& c = FColumns.at(static_cast<size_t>(AIndex));

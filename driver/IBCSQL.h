@@ -111,6 +111,10 @@ public:
     const std::vector<TIBCColumn>& GetColumns() const { return FColumns; }
     const char* GetRowBuffer() const { return FRow.data(); }
     int GetRowSize() const { return static_cast<int>(FRow.size()); }
+    // Trades the row buffer for ARow, a buffer of the row size: the row
+    // fetched last moves to ARow without a copy, and the next fetch fills
+    // the bytes ARow held.
+    void SwapRowBuffer(std::vector<char>& ARow);
     // The output of an EXECUTE PROCEDURE (one row), in the row buffer too.
     // Its values are also put into output parameters (ptOutput) named after
     // the output columns, appended to the parameters when there are none.

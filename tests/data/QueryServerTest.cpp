@@ -409,6 +409,39 @@ TEST(QueryRead, TransactionEndedWhileReading)
     }
 }
 
+// Fields asked for in any order and spelling give the current row's values,
+// row after row, cached or forward-only. A name met again gets "_1", "_2"...
+// on its later fields, whatever its letter case; of two names that differ
+// only in letter case (after a rename), the exact spelling wins.
+TEST(QueryRead, FieldsByNameInAnyOrderAndSpelling)
+{
+    auto env = Connect(QString::fromUtf8(kManyRows));
+    for (const bool uni : {false, true}) {
+        SCOPED_TRACE(uni ? "unidirectional" : "cached");
+        auto q = env.Query(QStringLiteral("SELECT ID, NAME, NOTE, ID * 2 AS ID, ID + 1 AS \"id\" FROM MANY ORDER BY 1"));
+        q->SetUniDirectional(uni);
+        q->ExecQuery();
+        QStringList names;
+        for (int i = 0; i < q->GetFields()->GetCount(); ++i)
+            names << q->GetFields()->GetField(i)->GetFieldName();
+        EXPECT_EQ(names.join(QLatin1Char(' ')), QStringLiteral("ID NAME NOTE ID_1 id_2"));
+        EXPECT_EQ(q->FieldByName(QStringLiteral("id"))->GetIndex(), 0);
+        q->GetFields()->GetField(4)->SetFieldName(QStringLiteral("id"));
+        int expected = 1;
+        for (; !q->GetEof(); ++expected, q->Next()) {
+            ASSERT_EQ(q->FieldByName(QStringLiteral("id"))->GetAsInteger(), expected + 1);
+            ASSERT_EQ(q->FieldByName(QStringLiteral("Id"))->GetAsInteger(), expected);
+            ASSERT_EQ(q->FieldByName(QStringLiteral("id_1"))->GetAsInteger(), expected * 2);
+            ASSERT_EQ(q->FieldByName(QStringLiteral("note"))->GetIsNull(), expected % 3 == 0);
+            ASSERT_EQ(q->FieldByName(QStringLiteral("name"))->GetAsString(), QStringLiteral("row %1").arg(expected));
+            ASSERT_EQ(q->FieldByName(QStringLiteral("ID"))->GetAsInteger(), expected);
+        }
+        EXPECT_EQ(expected, 3001);
+        q->Close();
+        env.Tr->Commit();
+    }
+}
+
 // A forward-only read keeps only its current record: moving back and
 // editing are refused, Last and RecNo move forward, RecordCount gives the
 // rows fetched so far.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstring>
@@ -365,4 +366,76 @@ TEST(Values, FieldsFoundByName)
     EXPECT_EQ(fields.FindField(QStringLiteral("ID"))->GetIndex(), 0);
     EXPECT_EQ(fields.FindField(QStringLiteral("name"))->GetIndex(), 3);
     EXPECT_EQ(fields.FindField(QStringLiteral("CREATED")), nullptr);
+}
+
+// Whatever the order and spelling of the names asked for, the lookup gives
+// what a scan gives: the first field spelled exactly so, else the first whose
+// name differs only in letter case (Unicode letters too). Also after fields
+// were added to a list already looked up in (past the size its table had),
+// after a rename, and after the list was cleared and filled anew.
+TEST(Values, FieldsLookupMatchesAScan)
+{
+    TFields fields(nullptr);
+    QStringList names;
+    const auto add = [&](const QString& AName) {
+        TIBCColumn c;
+        c.Name = AName;
+        auto f = std::make_unique<TField>(nullptr, fields.GetCount(), c, TFieldType::ftString);
+        f->SetFieldName(AName);
+        fields.Add(std::move(f));
+        names << AName;
+    };
+    const auto scan = [&](const QString& AName) {
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i] == AName)
+                return i;
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i].compare(AName, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const auto found = [&](const QString& AName) {
+        const TField* f = fields.FindField(AName);
+        return f ? f->GetIndex() : -1;
+    };
+    // Every name of the list and its variants, in column order, reversed,
+    // and each asked twice in a row.
+    const auto checkAll = [&] {
+        QStringList asked;
+        for (const QString& n : std::as_const(names))
+            asked << n << n.toLower() << n.toUpper() << n.left(1).toLower() + n.mid(1) << n + QLatin1Char('X');
+        QStringList order = asked;
+        std::reverse(order.begin(), order.end());
+        order += asked;
+        for (const QString& n : std::as_const(asked))
+            order << n << n;
+        for (const QString& n : std::as_const(order))
+            ASSERT_EQ(found(n), scan(n)) << n.toStdString();
+    };
+
+    for (const char* n : {"ID", "NAME", "name", "Name", "ÑANDÚ", "ñandú", "straße", "STRASSE", "ID", "NOTE"})
+        add(QString::fromUtf8(n));
+    checkAll();
+    EXPECT_EQ(found(QStringLiteral("nAME")), 1);
+    EXPECT_EQ(found(QStringLiteral("Name")), 3);
+    EXPECT_EQ(found(QString::fromUtf8("Ñandú")), 4);
+    EXPECT_EQ(found(QString::fromUtf8("STRASSE")), 7);
+    EXPECT_EQ(found(QString::fromUtf8("strasse")), 7);
+    EXPECT_EQ(found(QStringLiteral("ID")), 0);
+
+    for (int i = 0; i < 40; ++i)
+        add(QStringLiteral("C%1").arg(i));
+    add(QStringLiteral("note"));
+    checkAll();
+
+    fields.GetField(0)->SetFieldName(QStringLiteral("Other"));
+    names[0] = QStringLiteral("Other");
+    checkAll();
+    EXPECT_EQ(found(QStringLiteral("ID")), 8);
+
+    fields.Clear();
+    names.clear();
+    EXPECT_EQ(found(QStringLiteral("NAME")), -1);
+    add(QStringLiteral("NAME"));
+    checkAll();
 }
