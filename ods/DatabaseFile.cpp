@@ -1,19 +1,27 @@
 #include "ods/DatabaseFile.h"
 
+#include "ods/Database.h"
+
 namespace ods {
 
-class TDatabase {};
-
 TDatabaseFile::TDatabaseFile(const QString& fileName)
+    : FDatabase(std::make_shared<const TDatabase>(fileName))
 {
-    throw EOdsError(("No se puede leer el archivo " + fileName + ": lector sin terminar").toStdString());
 }
 
-int TDatabaseFile::OdsMajor() const { return 0; }
-int TDatabaseFile::OdsMinor() const { return 0; }
-int TDatabaseFile::PageSize() const { return 0; }
-QStringList TDatabaseFile::RelationNames() const { return {}; }
-QStringList TDatabaseFile::FieldNames(const QString&) const { return {}; }
-std::vector<std::vector<std::optional<QString>>> TDatabaseFile::ReadRows(const QString&) const { return {}; }
+int TDatabaseFile::OdsMajor() const { return FDatabase->OdsMajor(); }
+int TDatabaseFile::OdsMinor() const { return FDatabase->OdsMinor(); }
+int TDatabaseFile::PageSize() const { return FDatabase->PageSize(); }
+QStringList TDatabaseFile::RelationNames() const { return FDatabase->RelationNames(); }
 
+QStringList TDatabaseFile::FieldNames(const QString& relation) const
+{
+    return FDatabase->FieldNames(relation);
 }
+
+std::vector<std::vector<std::optional<QString>>> TDatabaseFile::ReadRows(const QString& relation) const
+{
+    return FDatabase->ReadRows(relation);
+}
+
+}  // namespace ods

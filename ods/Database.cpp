@@ -1,0 +1,948 @@
+#include "ods/Database.h"
+
+#include "ods/ValueText.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace ods {
+
+namespace {
+
+// Page types.
+constexpr int PageHeader = 1;
+constexpr int PageTip = 3;
+constexpr int PagePointer = 4;
+constexpr int PageData = 5;
+constexpr int PageBlob = 8;
+
+// Record header flags.
+constexpr uint16_t RecDeleted = 1;
+constexpr uint16_t RecChain = 2;
+constexpr uint16_t RecFragment = 4;
+constexpr uint16_t RecIncomplete = 8;
+constexpr uint16_t RecBlob = 16;
+constexpr uint16_t RecStreamBlob = 32;
+constexpr uint16_t RecDelta = 32;
+constexpr uint16_t RecDamaged = 128;
+constexpr uint16_t RecLongTransaction = 1024;
+
+constexpr int RecordHeaderSize = 13;
+constexpr int LongRecordHeaderSize = 16;
+constexpr int FragmentHeaderSize = 22;
+constexpr int BlobHeaderSize = 28;
+constexpr int BlobPageDataOffset = 28;
+constexpr int DataPageIndexOffset = 24;
+constexpr int PointerPageVectorOffset = 32;
+constexpr int TipTransactionsOffset = 20;
+
+// Bounds on what one file may ask of the reader.
+constexpr int MaxRecordLength = 1 << 20;
+constexpr int MaxVersionChain = 100000;
+constexpr uint32_t MaxBlobLength = 256u << 20;
+constexpr int MaxCachedPages = 8192;
+
+// The relations the reader needs before it can read any metadata.
+constexpr int RelPages = 0;
+constexpr int RelFields = 2;
+constexpr int RelRelationFields = 5;
+constexpr int RelRelations = 6;
+constexpr int RelFormats = 8;
+constexpr int FirstUserRelation = 128;
+
+// Data types of a record format.
+constexpr uint8_t DText = 1, DVarying = 3, DShort = 8, DLong = 9, DQuad = 10, DReal = 11,
+                  DDouble = 12, DDate = 14, DTime = 15, DTimestamp = 16, DBlob = 17,
+                  DArray = 18, DInt64 = 19, DBoolean = 21;
+
+uint16_t U16(const char* p) { return uint16_t(uint8_t(p[0]) | (uint8_t(p[1]) << 8)); }
+uint32_t U32(const char* p)
+{
+    return uint32_t(uint8_t(p[0])) | (uint32_t(uint8_t(p[1])) << 8) |
+           (uint32_t(uint8_t(p[2])) << 16) | (uint32_t(uint8_t(p[3])) << 24);
+}
+
+// The field lists of the bootstrap relations as the engine of each
+// on-disk structure lays them out: (data type, length of fields.h).
+struct TSysField { uint8_t DType; uint16_t Length; };
+constexpr uint16_t Name = 31;
+
+std::vector<TSysField> BootstrapFields(int relationId, int major, int minorOriginal)
+{
+    const bool ods111 = major > 11 || (major == 11 && minorOriginal >= 1);
+    const bool ods12 = major >= 12;
+    std::vector<TSysField> f;
+    switch (relationId) {
+    case RelPages:
+        f = {{DLong, 4}, {DShort, 2}, {DLong, 4}, {DShort, 2}};
+        break;
+    case RelRelations:
+        f = {{DBlob, 8}, {DBlob, 8}, {DBlob, 8}, {DShort, 2}, {DShort, 2}, {DShort, 2},
+             {DShort, 2}, {DShort, 2}, {DText, Name}, {DText, Name}, {DVarying, 255},
+             {DBlob, 8}, {DBlob, 8}, {DText, Name}, {DText, Name}, {DShort, 2}};
+        if (ods111)
+            f.push_back({DShort, 2});
+        break;
+    case RelFields:
+        f = {{DText, Name}, {DText, Name}, {DBlob, 8}, {DBlob, 8}, {DBlob, 8}, {DBlob, 8},
+             {DBlob, 8}, {DBlob, 8}, {DShort, 2}, {DShort, 2}, {DShort, 2}, {DShort, 2},
+             {DBlob, 8}, {DBlob, 8}, {DBlob, 8}, {DShort, 2}, {DBlob, 8}, {DShort, 2},
+             {DVarying, 127}, {DShort, 2}, {DShort, 2}, {DShort, 2}, {DShort, 2},
+             {DShort, 2}, {DShort, 2}, {DShort, 2}, {DShort, 2}, {DShort, 2}};
+        if (ods12) {
+            f.push_back({DText, Name});
+            f.push_back({DText, Name});
+        }
+        break;
+    case RelRelationFields:
+        f = {{DText, Name}, {DText, Name}, {DText, Name}, {DText, Name}, {DText, Name},
+             {DVarying, 127}, {DShort, 2}, {DBlob, 8}, {DShort, 2}, {DShort, 2},
+             {DShort, 2}, {DBlob, 8}, {DBlob, 8}, {DShort, 2}, {DText, Name},
+             {DText, Name}, {DShort, 2}, {DBlob, 8}, {DShort, 2}};
+        if (ods12) {
+            f.push_back({DText, Name});
+            f.push_back({DShort, 2});
+        }
+        break;
+    case RelFormats:
+        f = {{DShort, 2}, {DShort, 2}, {DBlob, 8}};
+        break;
+    }
+    return f;
+}
+
+// The data type and stored length of a field of a given RDB$FIELD_TYPE.
+bool TypeOf(int fieldType, int length, uint8_t* dtype, uint16_t* storedLength)
+{
+    switch (fieldType) {
+    case 7: *dtype = DShort; *storedLength = 2; return true;
+    case 8: *dtype = DLong; *storedLength = 4; return true;
+    case 9: *dtype = DQuad; *storedLength = 8; return true;
+    case 10: *dtype = DReal; *storedLength = 4; return true;
+    case 12: *dtype = DDate; *storedLength = 4; return true;
+    case 13: *dtype = DTime; *storedLength = 4; return true;
+    case 14: *dtype = DText; *storedLength = uint16_t(length); return true;
+    case 16: *dtype = DInt64; *storedLength = 8; return true;
+    case 23: *dtype = DBoolean; *storedLength = 1; return true;
+    case 27: *dtype = DDouble; *storedLength = 8; return true;
+    case 35: *dtype = DTimestamp; *storedLength = 8; return true;
+    case 37: *dtype = DVarying; *storedLength = uint16_t(length); return true;
+    case 261: *dtype = DBlob; *storedLength = 8; return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TDatabase::TDatabase(const QString& fileName) : FFileName(fileName), FFile(fileName)
+{
+    if (!FFile.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("no se puede abrir el archivo: %1").arg(FFile.errorString()));
+    FFileSize = FFile.size();
+    Open();
+}
+
+TDatabase::TDatabase(const QString& fileName, const QByteArray& image)
+    : FFileName(fileName), FImage(image), FInMemory(true), FFileSize(image.size())
+{
+    Open();
+}
+
+void TDatabase::Fail(uint32_t page, const QString& what) const
+{
+    throw EOdsError(QStringLiteral("%1: página %2: %3").arg(FFileName).arg(page).arg(what)
+                        .toStdString());
+}
+
+void TDatabase::Fail(const QString& what) const
+{
+    throw EOdsError(QStringLiteral("%1: %2").arg(FFileName, what).toStdString());
+}
+
+void TDatabase::Open()
+{
+    ReadHeader();
+    ReadPagesRelation();
+    ReadMetadata();
+}
+
+void TDatabase::ReadHeader()
+{
+    QByteArray head;
+    if (FInMemory)
+        head = FImage.left(1024);
+    else
+        head = FFile.read(1024);
+    if (head.size() < 96)
+        Fail(0, QStringLiteral("el archivo es demasiado corto para una base de datos Firebird"));
+    const char* h = head.constData();
+    if (h[0] != PageHeader)
+        Fail(0, QStringLiteral("no es la página de cabecera de una base de datos Firebird"));
+    FPageSize = U16(h + 0x10);
+    const uint16_t rawMajor = U16(h + 0x12);
+    FMajor = rawMajor & 0x7FFF;
+    const bool firebirdFlag = (rawMajor & 0x8000) != 0;
+    if (FMajor >= 12) {
+        FMinor = U16(h + 0x40);
+        FMinorOriginal = FMinor;
+    } else {
+        FMinor = U16(h + 0x3E);
+        FMinorOriginal = U16(h + 0x40);
+    }
+    const QString version = QStringLiteral("ODS %1.%2").arg(FMajor).arg(FMinor);
+    if (FMajor > 12)
+        Fail(0, QStringLiteral("%1, escrito por Firebird 4 o posterior: no se puede leer").arg(version));
+    if (FMajor < 10 || (FMajor >= 11 && !firebirdFlag))
+        Fail(0, QStringLiteral("%1: estructura desconocida, no se puede leer").arg(version));
+    if (FMinor > 15 || FMinorOriginal > FMinor)
+        FMinorOriginal = std::min(FMinorOriginal, FMinor);
+    if (FMajor < 12 && FMinor > 2)
+        Fail(0, QStringLiteral("%1: estructura desconocida, no se puede leer").arg(version));
+    if (FPageSize != 1024 && FPageSize != 2048 && FPageSize != 4096 && FPageSize != 8192 &&
+        FPageSize != 16384)
+        Fail(0, QStringLiteral("tamaño de página %1 no válido").arg(FPageSize));
+    if (FFileSize < FPageSize)
+        Fail(0, QStringLiteral("el archivo está truncado"));
+    const uint16_t flags = U16(h + 42);
+    if (FMajor >= 12 && (flags & 0x40))
+        Fail(0, QStringLiteral("la base de datos está cifrada"));
+    FPagesRelationPage = U32(h + 0x14);
+    FNextTransaction = U32(h + 36);
+    if (FMajor >= 12)
+        FNextTransaction |= uint64_t(U16(h + 124)) << 32;
+    FSystemAlignment = FMajor >= 11 ? 8 : 4;
+    if (FMajor >= 12)
+        FDataPagesPerPointer = ((FPageSize - PointerPageVectorOffset) * 8 / 40) & ~7u;
+    else
+        FDataPagesPerPointer = (FPageSize - PointerPageVectorOffset) * 8 / 34;
+    FMaxRecordsPerPage = (FPageSize - 28) / (4 + RecordHeaderSize);
+}
+
+const QByteArray& TDatabase::Page(uint32_t number, int type) const
+{
+    auto found = FPages.constFind(number);
+    if (found == FPages.constEnd()) {
+        const qint64 at = qint64(number) * FPageSize;
+        if (number == 0 && type != PageHeader)
+            Fail(number, QStringLiteral("la cabecera no puede ser una página de datos"));
+        if (at + FPageSize > FFileSize)
+            Fail(number, QStringLiteral("la página está fuera del archivo (archivo truncado)"));
+        QByteArray bytes;
+        if (FInMemory) {
+            bytes = FImage.mid(at, FPageSize);
+        } else {
+            if (!FFile.seek(at))
+                Fail(number, QStringLiteral("no se puede leer: %1").arg(FFile.errorString()));
+            bytes = FFile.read(FPageSize);
+        }
+        if (bytes.size() != FPageSize)
+            Fail(number, QStringLiteral("no se puede leer la página entera"));
+        if (FPages.size() >= MaxCachedPages)
+            FPages.clear();
+        found = FPages.insert(number, bytes);
+    }
+    const QByteArray& page = found.value();
+    if (type && page[0] != char(type))
+        Fail(number, QStringLiteral("se esperaba una página de tipo %1 y es de tipo %2")
+                         .arg(type).arg(int(uint8_t(page[0]))));
+    if (FMajor >= 12 && (uint8_t(page[1]) & 0x80) && (type == PageData || type == PageBlob))
+        Fail(number, QStringLiteral("la página está cifrada"));
+    return page;
+}
+
+std::vector<uint32_t> TDatabase::PointerPages(int relationId) const
+{
+    std::vector<uint32_t> pages;
+    if (relationId == RelPages) {
+        // Its own pointer pages are chained from the header on.
+        std::set<uint32_t> seen;
+        uint32_t next = FPagesRelationPage;
+        while (next) {
+            if (!seen.insert(next).second)
+                Fail(next, QStringLiteral("la cadena de páginas de punteros tiene un ciclo"));
+            const QByteArray& page = Page(next, PagePointer);
+            pages.push_back(next);
+            const uint32_t following = U32(page.constData() + 20);
+            if (uint8_t(page[1]) & 1)
+                break;
+            next = following;
+        }
+        return pages;
+    }
+    auto found = FPointerPages.find(relationId);
+    if (found == FPointerPages.end())
+        return pages;
+    for (const auto& [sequence, number] : found->second)
+        pages.push_back(number);
+    return pages;
+}
+
+bool TDatabase::Committed(uint64_t transaction) const
+{
+    if (transaction == 0)
+        return true;
+    if (transaction >= FNextTransaction)
+        return false;
+    const uint64_t perPage = uint64_t(FPageSize - TipTransactionsOffset) * 4;
+    const uint64_t sequence = transaction / perPage;
+    if (sequence >= FTipPages.size())
+        Fail(QStringLiteral("falta la página de inventario de transacciones %1").arg(sequence));
+    const QByteArray& tip = Page(FTipPages[sequence], PageTip);
+    const uint64_t index = transaction % perPage;
+    const uint8_t byte = uint8_t(tip[int(TipTransactionsOffset + index / 4)]);
+    return ((byte >> ((index % 4) * 2)) & 3) == 3;
+}
+
+QByteArray TDatabase::RecordData(uint32_t page, int line, int relationId, const QByteArray& first,
+                                 int headerSize, uint32_t nextPage, int nextLine) const
+{
+    QByteArray out;
+    auto unpack = [&](uint32_t at, const char* p, int length) {
+        const char* end = p + length;
+        while (p < end) {
+            const int n = int(int8_t(*p++));
+            if (n < 0) {
+                if (p >= end)
+                    Fail(at, QStringLiteral("registro comprimido cortado"));
+                if (out.size() - n > MaxRecordLength)
+                    Fail(at, QStringLiteral("registro demasiado largo"));
+                out.append(-n, *p++);
+            } else {
+                if (end - p < n)
+                    Fail(at, QStringLiteral("registro comprimido cortado"));
+                if (out.size() + n > MaxRecordLength)
+                    Fail(at, QStringLiteral("registro demasiado largo"));
+                out.append(p, n);
+                p += n;
+            }
+        }
+    };
+    unpack(page, first.constData() + headerSize, first.size() - headerSize);
+    std::set<std::pair<uint32_t, int>> seen{{page, line}};
+    while (nextPage) {
+        if (!seen.insert({nextPage, nextLine}).second)
+            Fail(nextPage, QStringLiteral("la cadena de fragmentos de un registro tiene un ciclo"));
+        const QByteArray& data = Page(nextPage, PageData);
+        const char* d = data.constData();
+        if (U16(d + 20) != relationId)
+            Fail(nextPage, QStringLiteral("la página de un fragmento es de otra relación"));
+        const int count = U16(d + 22);
+        if (nextLine >= count || DataPageIndexOffset + (nextLine + 1) * 4 > FPageSize)
+            Fail(nextPage, QStringLiteral("el fragmento %1 no existe").arg(nextLine));
+        const int offset = U16(d + DataPageIndexOffset + nextLine * 4);
+        const int length = U16(d + DataPageIndexOffset + nextLine * 4 + 2);
+        if (!offset || offset + length > FPageSize || length < RecordHeaderSize)
+            Fail(nextPage, QStringLiteral("el fragmento %1 está fuera de la página").arg(nextLine));
+        const char* r = d + offset;
+        const uint16_t flags = U16(r + 10);
+        if (!(flags & RecFragment))
+            Fail(nextPage, QStringLiteral("se esperaba un fragmento en la línea %1").arg(nextLine));
+        const uint32_t at = nextPage;
+        int header = RecordHeaderSize;
+        if (flags & RecIncomplete) {
+            if (length < FragmentHeaderSize)
+                Fail(nextPage, QStringLiteral("fragmento cortado"));
+            header = FragmentHeaderSize;
+            nextPage = U32(r + 16);
+            nextLine = U16(r + 20);
+        } else {
+            if (flags & RecLongTransaction)
+                header = LongRecordHeaderSize;
+            nextPage = 0;
+        }
+        if (length < header)
+            Fail(at, QStringLiteral("fragmento cortado"));
+        unpack(at, r + header, length - header);
+    }
+    return out;
+}
+
+std::optional<TRecordImage> TDatabase::VisibleVersion(uint32_t page, int line, int relationId,
+                                                      bool everyVersionCommitted) const
+{
+    std::optional<QByteArray> base;   // the newer version a difference record applies to
+    std::set<std::pair<uint32_t, int>> seen;
+    for (int step = 0; step < MaxVersionChain; ++step) {
+        if (!seen.insert({page, line}).second)
+            Fail(page, QStringLiteral("la cadena de versiones de un registro tiene un ciclo"));
+        const QByteArray& data = Page(page, PageData);
+        const char* d = data.constData();
+        if (U16(d + 20) != relationId)
+            Fail(page, QStringLiteral("la página de datos es de la relación %1 y no de la %2")
+                           .arg(U16(d + 20)).arg(relationId));
+        const int count = U16(d + 22);
+        if (line >= count || DataPageIndexOffset + (line + 1) * 4 > FPageSize)
+            Fail(page, QStringLiteral("la versión de registro %1 no existe").arg(line));
+        const int offset = U16(d + DataPageIndexOffset + line * 4);
+        const int length = U16(d + DataPageIndexOffset + line * 4 + 2);
+        if (!offset || offset + length > FPageSize || length < RecordHeaderSize)
+            Fail(page, QStringLiteral("el registro %1 está fuera de la página").arg(line));
+        const char* r = d + offset;
+        const uint16_t flags = U16(r + 10);
+        uint64_t transaction = U32(r);
+        int header = RecordHeaderSize;
+        uint32_t nextPage = 0;
+        int nextLine = 0;
+        if (flags & RecIncomplete) {
+            if (length < FragmentHeaderSize)
+                Fail(page, QStringLiteral("registro cortado en la línea %1").arg(line));
+            header = FragmentHeaderSize;
+            nextPage = U32(r + 16);
+            nextLine = U16(r + 20);
+            if (FMajor >= 12)
+                transaction |= uint64_t(U16(r + 14)) << 32;
+        } else if (flags & RecLongTransaction) {
+            if (length < LongRecordHeaderSize)
+                Fail(page, QStringLiteral("registro cortado en la línea %1").arg(line));
+            header = LongRecordHeaderSize;
+            transaction |= uint64_t(U16(r + 14)) << 32;
+        }
+        const uint32_t backPage = U32(r + 4);
+        const int backLine = U16(r + 8);
+        const int format = uint8_t(r[12]);
+        const QByteArray stored(r, length);   // the page may leave the cache below
+        QByteArray image = RecordData(page, line, relationId, stored, header, nextPage, nextLine);
+        if (base) {
+            // A difference record: runs of bytes that replace the newer
+            // version's, and counts of bytes it keeps.
+            QByteArray older = *base;
+            int at = 0;
+            const char* p = image.constData();
+            const char* end = p + image.size();
+            while (p < end) {
+                const int n = int(int8_t(*p++));
+                if (n > 0) {
+                    if (end - p < n)
+                        Fail(page, QStringLiteral("registro de diferencias cortado"));
+                    if (at + n > older.size()) {
+                        if (at + n > MaxRecordLength)
+                            Fail(page, QStringLiteral("registro de diferencias demasiado largo"));
+                        older.resize(at + n, '\0');
+                    }
+                    std::memcpy(older.data() + at, p, size_t(n));
+                    p += n;
+                    at += n;
+                } else {
+                    at += -n;
+                }
+            }
+            image = older;
+        }
+        if (everyVersionCommitted || Committed(transaction)) {
+            if (flags & RecDeleted)
+                return std::nullopt;
+            return TRecordImage{format, image};
+        }
+        if (!backPage)
+            return std::nullopt;
+        if (flags & RecDelta)
+            base = image;
+        else
+            base.reset();
+        page = backPage;
+        line = backLine;
+    }
+    Fail(page, QStringLiteral("la cadena de versiones de un registro es demasiado larga"));
+}
+
+std::vector<TRecordImage> TDatabase::ScanRelation(int relationId, bool everyVersionCommitted) const
+{
+    std::vector<TRecordImage> rows;
+    std::set<uint32_t> seenData;
+    for (uint32_t pointer : PointerPages(relationId)) {
+        const QByteArray pp = Page(pointer, PagePointer);
+        const char* p = pp.constData();
+        if (U16(p + 26) != relationId)
+            Fail(pointer, QStringLiteral("la página de punteros es de la relación %1 y no de la %2")
+                              .arg(U16(p + 26)).arg(relationId));
+        const int count = U16(p + 24);
+        if (count > int(FDataPagesPerPointer))
+            Fail(pointer, QStringLiteral("la página de punteros tiene %1 entradas").arg(count));
+        for (int slot = 0; slot < count; ++slot) {
+            const uint32_t dataPage = U32(p + PointerPageVectorOffset + slot * 4);
+            if (!dataPage)
+                continue;
+            if (!seenData.insert(dataPage).second)
+                Fail(pointer, QStringLiteral("la página de datos %1 aparece dos veces").arg(dataPage));
+            const QByteArray data = Page(dataPage, PageData);
+            const char* d = data.constData();
+            if (U16(d + 20) != relationId)
+                Fail(dataPage, QStringLiteral("la página de datos es de la relación %1 y no de la %2")
+                                   .arg(U16(d + 20)).arg(relationId));
+            const int lines = U16(d + 22);
+            if (DataPageIndexOffset + lines * 4 > FPageSize)
+                Fail(dataPage, QStringLiteral("la página de datos dice tener %1 registros").arg(lines));
+            for (int line = 0; line < lines; ++line) {
+                const int offset = U16(d + DataPageIndexOffset + line * 4);
+                const int length = U16(d + DataPageIndexOffset + line * 4 + 2);
+                if (!offset)
+                    continue;
+                if (offset + length > FPageSize || length < RecordHeaderSize)
+                    Fail(dataPage, QStringLiteral("el registro %1 está fuera de la página").arg(line));
+                const uint16_t flags = U16(d + offset + 10);
+                if (flags & (RecChain | RecFragment | RecBlob | RecDamaged))
+                    continue;
+                if (auto row = VisibleVersion(dataPage, line, relationId, everyVersionCommitted))
+                    rows.push_back(std::move(*row));
+            }
+        }
+    }
+    return rows;
+}
+
+const TFormat& TDatabase::SystemFormat(int relationId) const
+{
+    auto found = FSystemFormats.find(relationId);
+    if (found != FSystemFormats.end())
+        return found->second;
+    std::vector<TSysField> fields = BootstrapFields(relationId, FMajor, FMinorOriginal);
+    if (fields.empty()) {
+        // Any other system relation: its fields as its metadata describes
+        // them, in field id order.
+        for (const TRelationInfo& rel : FRelations) {
+            if (rel.Id != relationId)
+                continue;
+            auto rf = FRelationFields.find(rel.Name);
+            if (rf == FRelationFields.end())
+                break;
+            std::vector<TFieldInfo> byId = rf->second;
+            std::sort(byId.begin(), byId.end(),
+                      [](const TFieldInfo& a, const TFieldInfo& b) { return a.Id < b.Id; });
+            for (const TFieldInfo& f : byId) {
+                TSysField s{0, 0};
+                if (!TypeOf(f.Type, f.Length, &s.DType, &s.Length))
+                    Fail(QStringLiteral("tipo %1 desconocido en %2.%3").arg(f.Type).arg(rel.Name, f.Name));
+                if (f.Source == QLatin1String("RDB$CONTEXT_NAME") &&
+                    (FMajor < 11 || (FMajor == 11 && FMinorOriginal < 2)))
+                    s.Length = Name;
+                if (f.Source == QLatin1String("RDB$MESSAGE") && FMajor < 11)
+                    s.Length = 80 + 2;
+                fields.push_back(s);
+            }
+            break;
+        }
+    }
+    TFormat format;
+    const bool fullVarying = FMajor > 11 || (FMajor == 11 && FMinorOriginal >= 2);
+    // The null flags come first, in whole 32-bit words.
+    uint32_t offset = uint32_t((fields.size() + 31) / 32 * 4);
+    for (const TSysField& s : fields) {
+        TFieldDesc desc;
+        desc.DType = s.DType;
+        desc.Length = s.Length;
+        if (s.DType == DVarying && fullVarying)
+            desc.Length += 2;
+        uint32_t alignment = desc.Length;
+        if (s.DType == DText)
+            alignment = 1;
+        else if (s.DType == DVarying)
+            alignment = 2;
+        alignment = std::min<uint32_t>(std::max<uint32_t>(alignment, 1), FSystemAlignment);
+        offset = (offset + alignment - 1) / alignment * alignment;
+        desc.Offset = offset;
+        if (s.DType == DText || s.DType == DVarying)
+            desc.SubType = 3;   // metadata names in UNICODE_FSS
+        offset += desc.Length;
+        format.Fields.push_back(desc);
+    }
+    return FSystemFormats.emplace(relationId, std::move(format)).first->second;
+}
+
+const TFormat& TDatabase::Format(int relationId, int number) const
+{
+    if (relationId < FirstUserRelation) {
+        auto found = FFormats.find({relationId, number});
+        if (found != FFormats.end())
+            return found->second;
+        return SystemFormat(relationId);
+    }
+    auto found = FFormats.find({relationId, number});
+    if (found == FFormats.end())
+        Fail(QStringLiteral("falta el formato %1 de la relación %2").arg(number).arg(relationId));
+    return found->second;
+}
+
+// The value of one field of a row, as text (nullopt for NULL).
+std::optional<QString> TDatabase::FieldValue(const TRecordImage& row, int relationId, int fieldId,
+                                             const TFieldInfo* info) const
+{
+    const TFormat& format = Format(relationId, row.Format);
+    const TFieldDesc* desc = nullptr;
+    const char* value = nullptr;
+    if (fieldId >= 0 && size_t(fieldId) < format.Fields.size() && format.Fields[size_t(fieldId)].DType) {
+        desc = &format.Fields[size_t(fieldId)];
+        const int nullByte = fieldId / 8;
+        if (nullByte >= row.Data.size())
+            return std::nullopt;
+        if (uint8_t(row.Data[nullByte]) & (1 << (fieldId % 8)))
+            return std::nullopt;
+        if (qint64(desc->Offset) + desc->Length > row.Data.size())
+            return std::nullopt;   // a record shorter than its format: the field is absent
+        value = row.Data.constData() + desc->Offset;
+    } else {
+        // A field added after this record's format: the default the newest
+        // format keeps for it, else NULL.
+        if (relationId < FirstUserRelation)
+            return std::nullopt;
+        int current = 0;
+        for (const TRelationInfo& rel : FRelations)
+            if (rel.Id == relationId)
+                current = rel.CurrentFormat;
+        auto cf = FFormats.find({relationId, current});
+        if (cf == FFormats.end())
+            return std::nullopt;
+        auto d = cf->second.Defaults.find(fieldId);
+        if (d == cf->second.Defaults.end())
+            return std::nullopt;
+        desc = &d->second.first;
+        if (d->second.second.size() < desc->Length)
+            return std::nullopt;
+        value = d->second.second.constData();
+    }
+    const int charset = info ? info->CharsetId : (desc->SubType & 0xFF);
+    if (info && info->Array)
+        return QStringLiteral("<array>");
+    switch (desc->DType) {
+    case DBlob: {
+        uint32_t total = 0;
+        const bool text = info ? info->SubType == 1 : desc->SubType == 1;
+        QByteArray data = BlobData(value, relationId, &total, text);
+        if (text)
+            return DecodeText(data, charset);
+        return QStringLiteral("<blob %1 bytes>").arg(total);
+    }
+    case DArray:
+        return QStringLiteral("<array>");
+    default:
+        return ScalarText(desc->DType, desc->Scale, desc->Length, value, charset);
+    }
+}
+
+QByteArray TDatabase::BlobData(const char* quad, int relationHint, uint32_t* totalLength,
+                               bool wantData) const
+{
+    *totalLength = 0;
+    const int relationId = U16(quad);
+    uint64_t number = U32(quad + 4);
+    if (FMajor >= 11)
+        number |= uint64_t(uint8_t(quad[2])) << 32;
+    if (relationId == 0 && number == 0)
+        return {};
+    Q_UNUSED(relationHint);
+    const uint64_t line = number % FMaxRecordsPerPage;
+    const uint64_t sequence = number / FMaxRecordsPerPage;
+    const uint64_t slot = sequence % FDataPagesPerPointer;
+    const uint64_t pointerSequence = sequence / FDataPagesPerPointer;
+    auto pointers = FPointerPages.find(relationId);
+    if (pointers == FPointerPages.end())
+        Fail(QStringLiteral("un blob apunta a la relación %1, que no tiene páginas").arg(relationId));
+    auto pp = pointers->second.find(uint32_t(pointerSequence));
+    if (pp == pointers->second.end() || pointerSequence > 0xFFFFFFFFu)
+        Fail(QStringLiteral("un blob apunta fuera de la relación %1").arg(relationId));
+    const QByteArray& pointer = Page(pp->second, PagePointer);
+    if (slot >= U16(pointer.constData() + 24))
+        Fail(pp->second, QStringLiteral("un blob apunta a una entrada vacía"));
+    const uint32_t dataPage = U32(pointer.constData() + PointerPageVectorOffset + slot * 4);
+    const QByteArray data = Page(dataPage, PageData);
+    const char* d = data.constData();
+    if (U16(d + 20) != relationId)
+        Fail(dataPage, QStringLiteral("la página de un blob es de otra relación"));
+    if (line >= U16(d + 22))
+        Fail(dataPage, QStringLiteral("el blob de la línea %1 no existe").arg(line));
+    const int offset = U16(d + DataPageIndexOffset + line * 4);
+    const int length = U16(d + DataPageIndexOffset + line * 4 + 2);
+    if (!offset || offset + length > FPageSize || length < BlobHeaderSize)
+        Fail(dataPage, QStringLiteral("el blob de la línea %1 está fuera de la página").arg(line));
+    const char* b = d + offset;
+    const uint16_t flags = U16(b + 10);
+    if (!(flags & RecBlob))
+        Fail(dataPage, QStringLiteral("la línea %1 no es un blob").arg(line));
+    const int level = uint8_t(b[12]);
+    const uint32_t total = U32(b + 20);
+    if (total > MaxBlobLength || (FFileSize > 0 && total > uint64_t(FFileSize)))
+        Fail(dataPage, QStringLiteral("blob de %1 bytes, más que el archivo").arg(total));
+    *totalLength = total;
+    if (!wantData)
+        return {};
+    QByteArray stream;
+    if (level == 0) {
+        stream = QByteArray(b + BlobHeaderSize, length - BlobHeaderSize);
+    } else if (level == 1 || level == 2) {
+        std::vector<uint32_t> pages;
+        for (int at = BlobHeaderSize; at + 4 <= length; at += 4)
+            pages.push_back(U32(b + at));
+        if (level == 2) {
+            std::vector<uint32_t> dataPages;
+            for (uint32_t pointerPage : pages) {
+                const QByteArray& bp = Page(pointerPage, PageBlob);
+                const int bytes = U16(bp.constData() + 24);
+                if (BlobPageDataOffset + bytes > FPageSize)
+                    Fail(pointerPage, QStringLiteral("página de blob con %1 bytes").arg(bytes));
+                for (int at = 0; at + 4 <= bytes; at += 4)
+                    dataPages.push_back(U32(bp.constData() + BlobPageDataOffset + at));
+                if (dataPages.size() > size_t(FFileSize / FPageSize) + 1)
+                    Fail(pointerPage, QStringLiteral("blob con más páginas que el archivo"));
+            }
+            pages = dataPages;
+        }
+        for (uint32_t blobPage : pages) {
+            const QByteArray& bp = Page(blobPage, PageBlob);
+            const int bytes = U16(bp.constData() + 24);
+            if (BlobPageDataOffset + bytes > FPageSize)
+                Fail(blobPage, QStringLiteral("página de blob con %1 bytes").arg(bytes));
+            if (uint64_t(stream.size()) + bytes > uint64_t(total) + 2u * (pages.size() + 1) * FPageSize)
+                Fail(blobPage, QStringLiteral("el blob es más largo de lo que dice"));
+            stream.append(bp.constData() + BlobPageDataOffset, bytes);
+        }
+    } else {
+        Fail(dataPage, QStringLiteral("blob de nivel %1").arg(level));
+    }
+    if (flags & RecStreamBlob)
+        return stream.left(int(total));
+    QByteArray out;
+    int at = 0;
+    while (at + 2 <= stream.size()) {
+        const int n = U16(stream.constData() + at);
+        at += 2;
+        if (at + n > stream.size())
+            Fail(dataPage, QStringLiteral("segmento de blob cortado"));
+        out.append(stream.constData() + at, n);
+        at += n;
+    }
+    return out;
+}
+
+void TDatabase::ReadPagesRelation()
+{
+    for (const TRecordImage& row : ScanRelation(RelPages, true)) {
+        auto number = FieldValue(row, RelPages, 0, nullptr);
+        auto relation = FieldValue(row, RelPages, 1, nullptr);
+        auto sequence = FieldValue(row, RelPages, 2, nullptr);
+        auto type = FieldValue(row, RelPages, 3, nullptr);
+        if (!number || !relation || !sequence || !type)
+            continue;
+        const uint32_t page = number->toUInt();
+        const int rel = relation->toInt();
+        const uint32_t seq = sequence->toUInt();
+        const int t = type->toInt();
+        if (t == PagePointer)
+            FPointerPages[rel][seq] = page;
+        else if (t == PageTip && rel == 0) {
+            if (seq > uint32_t(FFileSize / FPageSize))
+                Fail(page, QStringLiteral("número de página de transacciones %1 imposible").arg(seq));
+            if (FTipPages.size() <= seq)
+                FTipPages.resize(seq + 1, 0);
+            FTipPages[seq] = page;
+        }
+    }
+    for (uint32_t page : FTipPages)
+        if (!page)
+            Fail(QStringLiteral("falta una página del inventario de transacciones"));
+    if (FTipPages.empty())
+        Fail(QStringLiteral("no se encuentra el inventario de transacciones"));
+    // The pages relation's own pointer pages come from its chain.
+    FPointerPages[RelPages].clear();
+    uint32_t seq = 0;
+    for (uint32_t page : PointerPages(RelPages))
+        FPointerPages[RelPages][seq++] = page;
+}
+
+void TDatabase::ReadMetadata()
+{
+    auto text = [&](const TRecordImage& row, int rel, int field) {
+        auto v = FieldValue(row, rel, field, nullptr);
+        return v ? *v : QString();
+    };
+    auto number = [&](const TRecordImage& row, int rel, int field, int otherwise) {
+        auto v = FieldValue(row, rel, field, nullptr);
+        return v ? v->toInt() : otherwise;
+    };
+    auto isSet = [&](const TRecordImage& row, int rel, int field) {
+        const TFormat& f = Format(rel, row.Format);
+        if (size_t(field) >= f.Fields.size() || row.Data.size() <= field / 8)
+            return false;
+        return !(uint8_t(row.Data[field / 8]) & (1 << (field % 8)));
+    };
+
+    // RDB$RELATIONS. In ODS 10 the engine that wrote the file aligned
+    // the system records by its own platform's rule: take the one whose
+    // rows name the relations table itself.
+    std::vector<TRecordImage> relations;
+    const int alignments[] = {FSystemAlignment, FSystemAlignment == 4 ? 8 : 4};
+    for (int alignment : alignments) {
+        FSystemAlignment = alignment;
+        FSystemFormats.clear();
+        relations = ScanRelation(RelRelations, false);
+        bool found = false;
+        for (const TRecordImage& row : relations)
+            if (number(row, RelRelations, 3, -1) == RelRelations &&
+                text(row, RelRelations, 8) == QLatin1String("RDB$RELATIONS"))
+                found = true;
+        if (found || FMajor >= 11)
+            break;
+    }
+    for (const TRecordImage& row : relations) {
+        TRelationInfo rel;
+        rel.Name = text(row, RelRelations, 8);
+        rel.Id = number(row, RelRelations, 3, -1);
+        rel.CurrentFormat = number(row, RelRelations, 6, 0);
+        rel.View = isSet(row, RelRelations, 0);
+        rel.External = isSet(row, RelRelations, 10);
+        if (rel.Id < 0 || rel.Name.isEmpty())
+            continue;
+        FRelations.push_back(rel);
+    }
+    if (FRelations.empty())
+        Fail(QStringLiteral("no se encuentra ninguna relación en RDB$RELATIONS"));
+
+    // RDB$FIELDS: the domains, by name.
+    QHash<QString, TFieldInfo> domains;
+    for (const TRecordImage& row : ScanRelation(RelFields, false)) {
+        TFieldInfo f;
+        f.Source = text(row, RelFields, 0);
+        f.Computed = isSet(row, RelFields, 4);
+        f.Length = number(row, RelFields, 8, 0);
+        f.Scale = number(row, RelFields, 9, 0);
+        f.Type = number(row, RelFields, 10, 0);
+        f.SubType = number(row, RelFields, 11, 0);
+        f.Array = isSet(row, RelFields, 22) && number(row, RelFields, 22, 0) > 0;
+        f.CharsetId = number(row, RelFields, 26, 0);
+        domains.insert(f.Source, f);
+    }
+
+    // RDB$RELATION_FIELDS.
+    for (const TRecordImage& row : ScanRelation(RelRelationFields, false)) {
+        const QString relation = text(row, RelRelationFields, 1);
+        TFieldInfo f = domains.value(text(row, RelRelationFields, 2));
+        f.Name = text(row, RelRelationFields, 0);
+        f.Source = text(row, RelRelationFields, 2);
+        f.Position = number(row, RelRelationFields, 6, 0);
+        f.Id = number(row, RelRelationFields, 9, 0);
+        FRelationFields[relation].push_back(f);
+    }
+    for (auto& [name, fields] : FRelationFields)
+        std::stable_sort(fields.begin(), fields.end(), [](const TFieldInfo& a, const TFieldInfo& b) {
+            return a.Position != b.Position ? a.Position < b.Position : a.Id < b.Id;
+        });
+
+    // RDB$FORMATS.
+    for (const TRecordImage& row : ScanRelation(RelFormats, false)) {
+        const int relation = number(row, RelFormats, 0, -1);
+        const int formatNumber = number(row, RelFormats, 1, -1);
+        if (relation < 0 || formatNumber < 0 || !isSet(row, RelFormats, 2))
+            continue;
+        const TFormat& self = Format(RelFormats, row.Format);
+        if (self.Fields.size() < 3 || self.Fields[2].Offset + 8 > uint32_t(row.Data.size()))
+            continue;
+        uint32_t total = 0;
+        const QByteArray blob = BlobData(row.Data.constData() + self.Fields[2].Offset, RelFormats,
+                                         &total, true);
+        TFormat format;
+        auto readDesc = [&](int at) {
+            TFieldDesc desc;
+            const char* p = blob.constData() + at;
+            desc.DType = uint8_t(p[0]);
+            desc.Scale = int8_t(p[1]);
+            desc.Length = U16(p + 2);
+            desc.SubType = int16_t(U16(p + 4));
+            desc.Offset = U32(p + 8);
+            return desc;
+        };
+        int at = 0;
+        int count = 0;
+        if (FMajor >= 12) {
+            if (blob.size() < 2)
+                Fail(QStringLiteral("formato %1 de la relación %2 cortado").arg(formatNumber).arg(relation));
+            count = U16(blob.constData());
+            at = 2;
+        } else {
+            count = int(blob.size() / 12);
+        }
+        if (at + qint64(count) * 12 > blob.size())
+            Fail(QStringLiteral("formato %1 de la relación %2 cortado").arg(formatNumber).arg(relation));
+        for (int i = 0; i < count; ++i, at += 12)
+            format.Fields.push_back(readDesc(at));
+        if (FMajor >= 12 && at + 2 <= blob.size()) {
+            int defaults = U16(blob.constData() + at);
+            at += 2;
+            while (defaults-- > 0) {
+                if (at + 14 > blob.size())
+                    Fail(QStringLiteral("formato %1 de la relación %2 cortado").arg(formatNumber).arg(relation));
+                const int field = U16(blob.constData() + at);
+                TFieldDesc desc = readDesc(at + 2);
+                at += 14;
+                if (at + desc.Length > blob.size())
+                    Fail(QStringLiteral("formato %1 de la relación %2 cortado").arg(formatNumber).arg(relation));
+                format.Defaults[field] = {desc, blob.mid(at, desc.Length)};
+                at += desc.Length;
+            }
+        }
+        for (const TFieldDesc& desc : format.Fields)
+            if (desc.DType && qint64(desc.Offset) + desc.Length > MaxRecordLength)
+                Fail(QStringLiteral("formato %1 de la relación %2 no válido").arg(formatNumber).arg(relation));
+        FFormats[{relation, formatNumber}] = std::move(format);
+    }
+}
+
+const TRelationInfo* TDatabase::Relation(const QString& name) const
+{
+    for (const TRelationInfo& rel : FRelations)
+        if (rel.Name == name)
+            return &rel;
+    return nullptr;
+}
+
+QStringList TDatabase::RelationNames() const
+{
+    QStringList names;
+    for (const TRelationInfo& rel : FRelations)
+        names << rel.Name;
+    return names;
+}
+
+std::vector<TFieldInfo> TDatabase::Fields(const TRelationInfo& relation) const
+{
+    auto found = FRelationFields.find(relation.Name);
+    if (found == FRelationFields.end())
+        return {};
+    return found->second;
+}
+
+QStringList TDatabase::FieldNames(const QString& relation) const
+{
+    const TRelationInfo* rel = Relation(relation);
+    if (!rel)
+        Fail(QStringLiteral("no existe la relación %1").arg(relation));
+    QStringList names;
+    for (const TFieldInfo& f : Fields(*rel))
+        names << f.Name;
+    return names;
+}
+
+std::vector<std::vector<std::optional<QString>>> TDatabase::ReadRows(const QString& relation) const
+{
+    const TRelationInfo* rel = Relation(relation);
+    if (!rel)
+        Fail(QStringLiteral("no existe la relación %1").arg(relation));
+    std::vector<std::vector<std::optional<QString>>> rows;
+    if (rel->View || rel->External)
+        return rows;
+    const std::vector<TFieldInfo> fields = Fields(*rel);
+    for (const TRecordImage& image : ScanRelation(rel->Id, false)) {
+        std::vector<std::optional<QString>> row;
+        row.reserve(fields.size());
+        for (const TFieldInfo& f : fields) {
+            if (f.Computed)
+                row.push_back(QStringLiteral("<computed>"));
+            else
+                row.push_back(FieldValue(image, rel->Id, f.Id, &f));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace ods
