@@ -33,12 +33,12 @@ void ExpectSameRelation(const ods::TDatabaseFile& AFile, const TServerSide& ASer
 {
     SCOPED_TRACE(ARelation.toStdString());
     const QStringList names = AServer.FieldNames(ARelation);
-    EXPECT_EQ(AFile.FieldNames(ARelation), names);
     const TRows expected = AServer.Rows(ARelation);
     TRows got;
     try {
+        EXPECT_EQ(AFile.FieldNames(ARelation), names);
         got = AFile.ReadRows(ARelation);
-    } catch (const ods::EOdsError& e) {
+    } catch (const std::exception& e) {
         ADD_FAILURE() << "the reader failed on " << ARelation.toStdString() << ": " << e.what();
         return;
     }
