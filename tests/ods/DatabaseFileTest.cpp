@@ -1,8 +1,257 @@
+// The database file reader on real files of every on-disk structure it
+// reads, and on damaged copies of them.
+
 #include "ods/DatabaseFile.h"
+#include "support/TestServer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+namespace {
+
+QString DataFile(const QString& name)
+{
+    return zuntest::SourceDir() + QStringLiteral("/tests/ods/data/") + name;
+}
+
+QString Text(const std::optional<QString>& value)
+{
+    return value ? *value : QStringLiteral("<null>");
+}
+
+using TRows = std::vector<std::vector<std::optional<QString>>>;
+
+// The column of a named field in rows of a relation.
+int Column(const ods::TDatabaseFile& file, const QString& relation, const QString& field)
+{
+    return int(file.FieldNames(relation).indexOf(field));
+}
+
+struct TFixture {
+    const char* Name;
+    int Major;
+    int Minor;
+    int PageSize;
+};
+
+const TFixture Fixtures[] = {
+    {"isc-ods10.0.gdb", 10, 0, 4096},       {"as3ap-ods10.1.fdb", 10, 1, 4096},
+    {"fbtest-ods11.0.fdb", 11, 0, 4096},    {"core1331-ods11.0.fdb", 11, 0, 4096},
+    {"fbtest21-ods11.1.fdb", 11, 1, 4096},  {"fbtest25-ods11.2.fdb", 11, 2, 4096},
+    {"core2026-ods11.2.fdb", 11, 2, 4096},  {"core2026-ods12.0.fdb", 12, 0, 4096},
+    {"fbtest30-ods12.0.fdb", 12, 0, 8192},
+};
+
+}  // namespace
+
+TEST(DatabaseFile, EveryFixtureOpensAndEveryRelationReads)
+{
+    for (const TFixture& f : Fixtures) {
+        SCOPED_TRACE(f.Name);
+        const ods::TDatabaseFile file(DataFile(QString::fromLatin1(f.Name)));
+        EXPECT_EQ(file.OdsMajor(), f.Major);
+        EXPECT_EQ(file.OdsMinor(), f.Minor);
+        EXPECT_EQ(file.PageSize(), f.PageSize);
+        const QStringList relations = file.RelationNames();
+        EXPECT_TRUE(relations.contains(QStringLiteral("RDB$RELATIONS")));
+        for (const QString& relation : relations) {
+            SCOPED_TRACE(relation.toStdString());
+            const QStringList fields = file.FieldNames(relation);
+            EXPECT_FALSE(fields.isEmpty());
+            for (const auto& row : file.ReadRows(relation))
+                ASSERT_EQ(row.size(), size_t(fields.size()));
+        }
+        // The relations table lists itself, and its rows name every relation.
+        const TRows rows = file.ReadRows(QStringLiteral("RDB$RELATIONS"));
+        EXPECT_EQ(rows.size(), size_t(relations.size()));
+    }
+}
+
+TEST(DatabaseFile, QaDatabaseReadsTheSameInOds11AndOds12)
+{
+    const ods::TDatabaseFile old(DataFile(QStringLiteral("core2026-ods11.2.fdb")));
+    const ods::TDatabaseFile current(DataFile(QStringLiteral("core2026-ods12.0.fdb")));
+    int compared = 0;
+    for (const QString& relation : old.RelationNames()) {
+        if (relation.startsWith(QLatin1String("RDB$")) || relation.startsWith(QLatin1String("MON$")))
+            continue;
+        SCOPED_TRACE(relation.toStdString());
+        ASSERT_TRUE(current.RelationNames().contains(relation));
+        EXPECT_EQ(old.FieldNames(relation), current.FieldNames(relation));
+        EXPECT_EQ(old.ReadRows(relation), current.ReadRows(relation));
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
+}
+
+TEST(DatabaseFile, Ods10SecurityDatabaseHasTheOldUsersTable)
+{
+    const ods::TDatabaseFile file(DataFile(QStringLiteral("isc-ods10.0.gdb")));
+    const QStringList relations = file.RelationNames();
+    EXPECT_TRUE(relations.contains(QStringLiteral("USERS")));
+    EXPECT_FALSE(relations.contains(QStringLiteral("RDB$USERS")));
+    const int name = Column(file, QStringLiteral("USERS"), QStringLiteral("USER_NAME"));
+    ASSERT_GE(name, 0);
+    const int fullName = Column(file, QStringLiteral("USERS"), QStringLiteral("FULL_NAME"));
+    const TRows rows = file.ReadRows(QStringLiteral("USERS"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(Text(rows[0][size_t(name)]), QStringLiteral("SYSDBA"));
+    EXPECT_EQ(Text(rows[0][size_t(fullName)]), QStringLiteral("<computed>"));
+}
+
+// Known rows of the employee samples, the same in each structure.
+TEST(DatabaseFile, EmployeeSamplesGiveKnownValues)
+{
+    for (const char* name : {"fbtest-ods11.0.fdb", "fbtest21-ods11.1.fdb", "fbtest25-ods11.2.fdb",
+                             "fbtest30-ods12.0.fdb"}) {
+        SCOPED_TRACE(name);
+        const ods::TDatabaseFile file(DataFile(QString::fromLatin1(name)));
+        const TRows employees = file.ReadRows(QStringLiteral("EMPLOYEE"));
+        ASSERT_EQ(employees.size(), 42u);
+        QStringList first;
+        for (const auto& value : employees[0])
+            first << Text(value);
+        // EMP_NO SMALLINT, names VARCHAR, HIRE_DATE TIMESTAMP, SALARY NUMERIC(10,2),
+        // FULL_NAME computed.
+        EXPECT_EQ(first.join(QLatin1Char('|')),
+                  QStringLiteral("2|Robert|Nelson|250|1988-12-28 00:00:00.0000|600|VP|2|USA|"
+                                 "105900.00|<computed>"));
+
+        // A text blob of more than one line.
+        const TRows jobs = file.ReadRows(QStringLiteral("JOB"));
+        const int requirement = Column(file, QStringLiteral("JOB"), QStringLiteral("JOB_REQUIREMENT"));
+        ASSERT_GE(requirement, 0);
+        EXPECT_EQ(Text(jobs[0][0]), QStringLiteral("CEO"));
+        EXPECT_EQ(Text(jobs[0][size_t(requirement)]), QStringLiteral("No specific requirements.\n"));
+        // A FLOAT as the double it widens to.
+        const TRows sales = file.ReadRows(QStringLiteral("SALES"));
+        const int discount = Column(file, QStringLiteral("SALES"), QStringLiteral("DISCOUNT"));
+        EXPECT_EQ(Text(sales[0][size_t(discount)]), QStringLiteral("0.10000000149011612"));
+        EXPECT_EQ(Text(sales[0][0]), QStringLiteral("V91E0210"));
+    }
+}
+
+TEST(DatabaseFile, TextIsDecodedFromItsCharacterSet)
+{
+    const ods::TDatabaseFile file(DataFile(QStringLiteral("core1331-ods11.0.fdb")));
+    const TRows rows = file.ReadRows(QStringLiteral("T1"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Text(rows[1][0]), QString::fromUtf8("милан"));
+}
+
+TEST(DatabaseFile, UnknownRelationFails)
+{
+    const ods::TDatabaseFile file(DataFile(QStringLiteral("isc-ods10.0.gdb")));
+    EXPECT_THROW(file.ReadRows(QStringLiteral("NO_SUCH")), ods::EOdsError);
+}
+
+namespace {
+
+void PutU16(QByteArray& b, qint64 at, int v)
+{
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char((v >> 8) & 0xFF);
+}
+void PutU32(QByteArray& b, qint64 at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+quint32 U32(const QByteArray& b, qint64 at)
+{
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | quint8(b[at + i]);
+    return v;
+}
+
+struct TDamage {
+    const char* What;
+    const char* Base;
+    std::function<void(QByteArray&)> Apply;
+    const char* Expected;   // a part of the message
+};
+
+}  // namespace
+
+// Each damage of a real file fails with the reader's error, naming the file
+// and the page.
+TEST(DatabaseFile, DamagedFilesFailCleanly)
+{
+    const int ps = 4096;
+    // The pointer page of the pages relation, and its first data page.
+    auto pagesPointer = [](const QByteArray& b) { return qint64(U32(b, 0x14)); };
+    auto pagesData = [&](const QByteArray& b) { return qint64(U32(b, pagesPointer(b) * ps + 32)); };
+    const TDamage damages[] = {
+        {"empty file", "isc-ods10.0.gdb", [](QByteArray& b) { b.clear(); }, "página 0"},
+        {"cut inside the header", "isc-ods10.0.gdb", [](QByteArray& b) { b.truncate(50); }, "página 0"},
+        {"cut after the header", "isc-ods10.0.gdb", [&](QByteArray& b) { b.truncate(ps + 100); }, "truncado"},
+        {"cut to half", "fbtest25-ods11.2.fdb", [](QByteArray& b) { b.truncate(b.size() / 2); }, "truncado"},
+        {"not a header", "isc-ods10.0.gdb", [](QByteArray& b) { b[0] = 5; }, "cabecera"},
+        {"ODS 13", "fbtest30-ods12.0.fdb", [](QByteArray& b) { PutU16(b, 0x12, 0x800D); },
+         "ODS 13.0, escrito por Firebird 4 o posterior"},
+        {"ODS 9", "isc-ods10.0.gdb", [](QByteArray& b) { PutU16(b, 0x12, 9); }, "ODS 9.0"},
+        {"odd page size", "isc-ods10.0.gdb", [](QByteArray& b) { PutU16(b, 0x10, 3000); }, "3000"},
+        {"pages relation points outside", "isc-ods10.0.gdb",
+         [](QByteArray& b) { PutU32(b, 0x14, 0x00FFFFFF); }, "fuera del archivo"},
+        {"pages relation on a wrong page type", "isc-ods10.0.gdb",
+         [&](QByteArray& b) { b[pagesPointer(b) * ps] = 7; }, "tipo"},
+        {"loop in the pointer page chain", "isc-ods10.0.gdb",
+         [&](QByteArray& b) {
+             const qint64 p = pagesPointer(b) * ps;
+             b[p + 1] = 0;   // not the last
+             PutU32(b, p + 20, quint32(pagesPointer(b)));
+         },
+         "ciclo"},
+        {"data page of another relation", "isc-ods10.0.gdb",
+         [&](QByteArray& b) { PutU16(b, pagesData(b) * ps + 20, 77); }, "relación 77"},
+        {"record outside its page", "isc-ods10.0.gdb",
+         [&](QByteArray& b) { PutU16(b, pagesData(b) * ps + 24, 0xFFF0); }, "fuera de la página"},
+        {"record count beyond the page", "isc-ods10.0.gdb",
+         [&](QByteArray& b) { PutU16(b, pagesData(b) * ps + 22, 0xFFFF); }, "registros"},
+        {"back version loop", "isc-ods10.0.gdb",
+         [&](QByteArray& b) {
+             // The first record of the pages relation: an uncommitted
+             // version whose back version is itself.
+             const qint64 d = pagesData(b) * ps;
+             const qint64 r = d + (quint8(b[d + 24]) | (quint8(b[d + 25]) << 8));
+             PutU32(b, r, 0x7FFFFFFF);
+             PutU32(b, r + 4, quint32(pagesData(b)));
+             PutU16(b, r + 8, 0);
+         },
+         "página"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const TDamage& damage : damages) {
+        SCOPED_TRACE(damage.What);
+        QFile source(DataFile(QString::fromLatin1(damage.Base)));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QByteArray bytes = source.readAll();
+        damage.Apply(bytes);
+        const QString path = dir.filePath(QStringLiteral("damaged.fdb"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        try {
+            const ods::TDatabaseFile file(path);
+            for (const QString& relation : file.RelationNames())
+                file.ReadRows(relation);
+            ADD_FAILURE() << "read without error";
+        } catch (const ods::EOdsError& e) {
+            const QString message = QString::fromUtf8(e.what());
+            EXPECT_TRUE(message.contains(path)) << e.what();
+            EXPECT_TRUE(message.contains(QString::fromUtf8(damage.Expected))) << e.what();
+        }
+    }
+}
+
 TEST(DatabaseFile, MissingFileFails)
 {
-    EXPECT_THROW(ods::TDatabaseFile("/nonexistent/x.fdb"), ods::EOdsError);
+    EXPECT_THROW(ods::TDatabaseFile(QStringLiteral("/nonexistent/x.fdb")), ods::EOdsError);
 }
