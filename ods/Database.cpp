@@ -349,7 +349,7 @@ QByteArray TDatabase::RecordData(uint32_t page, int line, int relationId, const 
             nextPage = U32(r + 16);
             nextLine = U16(r + 20);
         } else {
-            if (flags & RecLongTransaction)
+            if (FMajor >= 12 && (flags & RecLongTransaction))
                 header = LongRecordHeaderSize;
             nextPage = 0;
         }
@@ -382,6 +382,7 @@ std::optional<TRecordImage> TDatabase::VisibleVersion(uint32_t page, int line, i
             Fail(page, QStringLiteral("el registro %1 está fuera de la página").arg(line));
         const char* r = d + offset;
         const uint16_t flags = U16(r + 10);
+        const bool longTransaction = FMajor >= 12 && (flags & RecLongTransaction);
         uint64_t transaction = U32(r);
         int header = RecordHeaderSize;
         uint32_t nextPage = 0;
@@ -392,9 +393,11 @@ std::optional<TRecordImage> TDatabase::VisibleVersion(uint32_t page, int line, i
             header = FragmentHeaderSize;
             nextPage = U32(r + 16);
             nextLine = U16(r + 20);
-            if (FMajor >= 12)
+            // The high word is there only when the flag says so; else
+            // those two bytes are padding, whatever they hold.
+            if (longTransaction)
                 transaction |= uint64_t(U16(r + 14)) << 32;
-        } else if (flags & RecLongTransaction) {
+        } else if (longTransaction) {
             if (length < LongRecordHeaderSize)
                 Fail(page, QStringLiteral("registro cortado en la línea %1").arg(line));
             header = LongRecordHeaderSize;
