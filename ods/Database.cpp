@@ -38,6 +38,7 @@ constexpr int BlobPageDataOffset = 28;
 constexpr int DataPageIndexOffset = 24;
 constexpr int PointerPageVectorOffset = 32;
 constexpr int TipTransactionsOffset = 20;
+constexpr int TipCommitted = 3;
 
 // Bounds on what one file may ask of the reader.
 constexpr int MaxRecordLength = 1 << 20;
@@ -210,9 +211,17 @@ void TDatabase::ReadHeader()
     if (FMajor >= 12 && (flags & 0x40))
         Fail(0, QStringLiteral("la base de datos está cifrada"));
     FPagesRelationPage = U32(h + 0x14);
+    // The oldest interesting and the most recently started transaction;
+    // ODS 12 keeps their high words beside the crypt plugin's name.
+    FOldestTransaction = U32(h + 28);
     FNextTransaction = U32(h + 36);
-    if (FMajor >= 12)
+    if (FMajor >= 12) {
         FNextTransaction |= uint64_t(U16(h + 124)) << 32;
+        FOldestTransaction |= uint64_t(U16(h + 126)) << 32;
+    }
+    if (FOldestTransaction > FNextTransaction)
+        Fail(0, QStringLiteral("la transacción más antigua de interés (%1) es posterior a la última (%2)")
+                    .arg(FOldestTransaction).arg(FNextTransaction));
     FSystemAlignment = FMajor >= 11 ? 8 : 4;
     if (FMajor >= 12)
         FDataPagesPerPointer = ((FPageSize - PointerPageVectorOffset) * 8 / 40) & ~7u;
@@ -282,18 +291,25 @@ std::vector<uint32_t> TDatabase::PointerPages(int relationId) const
 
 bool TDatabase::Committed(uint64_t transaction) const
 {
-    if (transaction == 0)
+    // The system transaction, and any transaction older than the oldest
+    // interesting one, committed: the server reads them so.
+    if (transaction == 0 || transaction < FOldestTransaction)
         return true;
-    if (transaction >= FNextTransaction)
-        return false;
+    // Otherwise the inventory says. The header's next transaction may lag
+    // behind the inventory (a server killed before it wrote the header), so
+    // it does not bound the lookup; a transaction no inventory page covers
+    // never started.
     const uint64_t perPage = uint64_t(FPageSize - TipTransactionsOffset) * 4;
     const uint64_t sequence = transaction / perPage;
-    if (sequence >= FTipPages.size())
-        Fail(QStringLiteral("falta la página de inventario de transacciones %1").arg(sequence));
+    if (sequence >= FTipPages.size()) {
+        if (transaction <= FNextTransaction)
+            Fail(QStringLiteral("falta la página de inventario de transacciones %1").arg(sequence));
+        return false;
+    }
     const QByteArray& tip = Page(FTipPages[sequence], PageTip);
     const uint64_t index = transaction % perPage;
     const uint8_t byte = uint8_t(tip[int(TipTransactionsOffset + index / 4)]);
-    return ((byte >> ((index % 4) * 2)) & 3) == 3;
+    return ((byte >> ((index % 4) * 2)) & 3) == TipCommitted;
 }
 
 QByteArray TDatabase::RecordData(uint32_t page, int line, int relationId, const QByteArray& first,

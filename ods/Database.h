@@ -120,6 +120,7 @@ private:
     int FMinor = 0;
     int FMinorOriginal = 0;
     uint32_t FPagesRelationPage = 0;
+    uint64_t FOldestTransaction = 0;
     uint64_t FNextTransaction = 0;
     int FSystemAlignment = 8;
     uint32_t FDataPagesPerPointer = 0;
