@@ -76,8 +76,13 @@ void ExpectSameDatabase(const ods::TDatabaseFile& AFile, const TServerSide& ASer
     for (const QString& r : relations.Stored)
         if (AOnly.isEmpty() || AOnly.contains(r))
             ExpectSameRelation(AFile, AServer, r);
-    for (const QString& r : relations.NoRows)
-        EXPECT_TRUE(AFile.ReadRows(r).empty()) << r.toStdString() << " is a view or an external table";
+    for (const QString& r : relations.NoRows) {
+        try {
+            EXPECT_TRUE(AFile.ReadRows(r).empty()) << r.toStdString() << " is a view or an external table";
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the reader failed on " << r.toStdString() << ": " << e.what();
+        }
+    }
 }
 
 // A database of the shared server made by ASql, then left alone until the
