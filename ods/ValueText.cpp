@@ -142,11 +142,6 @@ QString DecodeText(const QByteArray& bytes, int charsetId)
     return DecodeText(bytes.constData(), bytes.size(), charsetId);
 }
 
-const char* CharsetConverterName(int charsetId)
-{
-    return CharsetName(charsetId);
-}
-
 QString ScalarText(uint8_t dtype, int scale, int length, const char* value, int charsetId)
 {
     switch (dtype) {

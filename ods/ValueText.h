@@ -15,9 +15,6 @@ namespace ods {
 QString DecodeText(const char* bytes, qsizetype length, int charsetId);
 QString DecodeText(const QByteArray& bytes, int charsetId);
 
-// The converter's name a character set id is decoded with; null for those
-// read as Latin-1 or UTF-8 directly and for unknown ids.
-const char* CharsetConverterName(int charsetId);
 
 // A value of a record format's data type that is not a blob or an array.
 QString ScalarText(uint8_t dtype, int scale, int length, const char* value, int charsetId);
