@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -334,6 +335,66 @@ commit;
         EXPECT_NE(row[1], marker);
     ExpectSameDatabase(file, server, {QStringLiteral("T_CHANGED")});
 }
+
+// Old-layout security databases as the private legacy server's stand-in
+// makes them, with names that are easy to get wrong: the reader gives the
+// rows the server gives, and the account names the conversion reads through
+// the server (every name but SYSDBA, in storage order, as the layer gives
+// them) come out of the file alike.
+class ServerComparisonSecurity : public ::testing::TestWithParam<const char*> {};
+
+// The 1.5 layout's names are of character set NONE: the reader gives their
+// bytes as Latin-1, while the layer reads NONE bytes that form UTF-8 as UTF-8
+// (and only others as Latin-1). A reader of the file that must give the
+// server path's names decodes them so.
+QString AsTheLayerReadsNone(const QString& ALatin1)
+{
+    const QByteArray bytes = ALatin1.toLatin1();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? ALatin1 : text;
+}
+
+TEST_P(ServerComparisonSecurity, AccountNamesReadBothWays)
+{
+    const QString layout = QString::fromLatin1(GetParam());
+    const bool rdb = layout == QLatin1String("2x");
+    const QString table = rdb ? QStringLiteral("RDB$USERS") : QStringLiteral("USERS");
+    const QString column = rdb ? QStringLiteral("RDB$USER_NAME") : QStringLiteral("USER_NAME");
+    const QStringList names{QStringLiteral("ana"), QStringLiteral("O'Brien"), QStringLiteral("José Núñez"),
+                            QStringLiteral("sysdba"), QStringLiteral(" con blancos "), QStringLiteral("\"entre\""),
+                            QStringLiteral("SYSDBA2"), QStringLiteral("ÑANDÚ")};
+    const zuntest::ServerInfo& shared = zuntest::SharedServer();
+    const QString path = shared.File(QStringLiteral("ods_security_%1.fdb").arg(layout));
+    QString out;
+    ASSERT_EQ(zuntest::RunFbServerScript(QStringList{QStringLiteral("oldsecdb"), shared.Root, path, layout} + names, &out),
+              0)
+        << out.toStdString();
+    odstest::WaitUntilClosed(odstest::SharedServerPid(), path);
+    QTemporaryDir dir;
+    const ods::TDatabaseFile file(odstest::CopyInto(path, dir));
+    const TServerSide server(shared, path);
+    ExpectSameDatabase(file, server, {table});
+
+    const QStringList served = server.Texts(QStringLiteral("SELECT %1 FROM %2 WHERE %1 <> 'SYSDBA'").arg(column, table));
+    EXPECT_EQ(served, names);
+    QStringList read;
+    try {
+        const qsizetype at = file.FieldNames(table).indexOf(column);
+        ASSERT_GE(at, 0);
+        for (const auto& row : file.ReadRows(table))
+            if (row[size_t(at)] && *row[size_t(at)] != QLatin1String("SYSDBA"))
+                read << (rdb ? *row[size_t(at)] : AsTheLayerReadsNone(*row[size_t(at)]));
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+    EXPECT_EQ(read, served);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ServerComparisonSecurity, ::testing::Values("2x", "15"),
+                         [](const ::testing::TestParamInfo<const char*>& AInfo) {
+                             return AInfo.index == 0 ? std::string("Firebird2x") : std::string("Firebird15");
+                         });
 
 // The ODS 12 files of the test data (written elsewhere by Firebird 3.0):
 // every table, the system tables included.
