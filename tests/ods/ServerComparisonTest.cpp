@@ -121,15 +121,18 @@ insert into T_NUMBERS values (null, null, null, null, null, null, null, null, nu
 
 create table T_TEXTS (
   CU char(10) character set utf8, VU varchar(20) character set utf8,
+  CW char(8) character set win1252, VW varchar(20) character set win1252,
   CA char(8) character set ascii, VA varchar(20) character set ascii,
   CN char(6) character set none, VN varchar(12) character set none,
   CO char(4) character set octets, VO varchar(8) character set octets,
-  CF char(6) character set unicode_fss, VF varchar(10) character set unicode_fss);
-insert into T_TEXTS values ('Ñandú', 'añb€ çé', 'Nandu', 'euro (c)', 'abc', 'Ñandú', x'41', x'00FF4120', 'ÿÀ', 'ßñ€');
-insert into T_TEXTS values ('', 'ab  ', '', '  ', '', 'x  ', x'', x'', '', '  ');
-insert into T_TEXTS values ('exactly 10', 'twenty characters ok', 'eight ch', 'x', 'six ch', '  lead', x'01020304',
-                            x'2020', 'z', 'z');
-insert into T_TEXTS values (null, null, null, null, null, null, null, null, null, null);
+  CF char(6) character set unicode_fss, VF varchar(10) character set unicode_fss,
+  VL varchar(10) character set iso8859_1);
+insert into T_TEXTS values ('Ñandú', 'añb€ çé', 'Ñandú', '€uro ©', 'Nandu', 'euro (c)', 'abc', 'Ñandú', x'41',
+                            x'00FF4120', 'ÿÀ', 'ßñ€', 'ÿÀ');
+insert into T_TEXTS values ('', 'ab  ', '', '  ', '', '  ', '', 'x  ', x'', x'', '', '  ', '');
+insert into T_TEXTS values ('exactly 10', 'twenty characters ok', 'eight ch', 'x', 'eight ch', 'x', 'six ch', '  lead',
+                            x'01020304', x'2020', 'z', 'z', 'z ');
+insert into T_TEXTS values (null, null, null, null, null, null, null, null, null, null, null, null, null);
 
 create table T_TIMES (D date, T time, TS timestamp);
 insert into T_TIMES values ('0001-01-01', '00:00:00.0000', '0001-01-01 00:00:00.0000');
@@ -146,10 +149,10 @@ insert into T_BOOLEANS values (3, null);
 
 create table T_BLOBS (ID integer,
   TU blob sub_type text character set utf8, TF blob sub_type text character set unicode_fss,
-  TN blob sub_type text character set none, BIN blob sub_type binary);
-insert into T_BLOBS values (1, 'Ñandú añb', '€uro ©', 'Ñandú', x'000102FF');
-insert into T_BLOBS values (2, '', '', '', x'');
-insert into T_BLOBS values (3, null, null, null, null);
+  TN blob sub_type text character set none, BIN blob sub_type binary, TW blob sub_type text character set win1252);
+insert into T_BLOBS values (1, 'Ñandú añb', '€uro ©', 'Ñandú', x'000102FF', 'Ñandú €uro ©');
+insert into T_BLOBS values (2, '', '', '', x'', '');
+insert into T_BLOBS values (3, null, null, null, null, null);
 set term ^;
 execute block as
   declare v varchar(10000) character set none;
@@ -159,13 +162,13 @@ begin
   -- pages of one pointer page (level 1), then more than one pointer page
   -- can name (level 2 at 4096-byte pages); no two pieces alike
   v = lpad(cast('' as varchar(1) character set none), 10000, uuid_to_char(gen_uuid()));
-  insert into T_BLOBS values (4, :v, :v, :v || :v || :v, :v || :v);
+  insert into T_BLOBS values (4, :v, :v, :v || :v || :v, :v || :v, :v);
   b = v;
   while (i < 9) do begin
     b = b || b || '#' || i || uuid_to_char(gen_uuid());
     i = i + 1;
   end
-  insert into T_BLOBS values (5, :b, null, null, :b);
+  insert into T_BLOBS values (5, :b, null, null, :b, null);
 end^
 set term ;^
 
