@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -120,15 +121,18 @@ insert into T_NUMBERS values (null, null, null, null, null, null, null, null, nu
 
 create table T_TEXTS (
   CU char(10) character set utf8, VU varchar(20) character set utf8,
+  CW char(8) character set win1252, VW varchar(20) character set win1252,
   CA char(8) character set ascii, VA varchar(20) character set ascii,
   CN char(6) character set none, VN varchar(12) character set none,
   CO char(4) character set octets, VO varchar(8) character set octets,
-  CF char(6) character set unicode_fss, VF varchar(10) character set unicode_fss);
-insert into T_TEXTS values ('Ñandú', 'añb€ çé', 'Nandu', 'euro (c)', 'abc', 'Ñandú', x'41', x'00FF4120', 'ÿÀ', 'ßñ€');
-insert into T_TEXTS values ('', 'ab  ', '', '  ', '', 'x  ', x'', x'', '', '  ');
-insert into T_TEXTS values ('exactly 10', 'twenty characters ok', 'eight ch', 'x', 'six ch', '  lead', x'01020304',
-                            x'2020', 'z', 'z');
-insert into T_TEXTS values (null, null, null, null, null, null, null, null, null, null);
+  CF char(6) character set unicode_fss, VF varchar(10) character set unicode_fss,
+  VL varchar(10) character set iso8859_1);
+insert into T_TEXTS values ('Ñandú', 'añb€ çé', 'Ñandú', '€uro ©', 'Nandu', 'euro (c)', 'abc', 'Ñandú', x'41',
+                            x'00FF4120', 'ÿÀ', 'ßñ€', 'ÿÀ');
+insert into T_TEXTS values ('', 'ab  ', '', '  ', '', '  ', '', 'x  ', x'', x'', '', '  ', '');
+insert into T_TEXTS values ('exactly 10', 'twenty characters ok', 'eight ch', 'x', 'eight ch', 'x', 'six ch', '  lead',
+                            x'01020304', x'2020', 'z', 'z', 'z ');
+insert into T_TEXTS values (null, null, null, null, null, null, null, null, null, null, null, null, null);
 
 create table T_TIMES (D date, T time, TS timestamp);
 insert into T_TIMES values ('0001-01-01', '00:00:00.0000', '0001-01-01 00:00:00.0000');
@@ -145,10 +149,10 @@ insert into T_BOOLEANS values (3, null);
 
 create table T_BLOBS (ID integer,
   TU blob sub_type text character set utf8, TF blob sub_type text character set unicode_fss,
-  TN blob sub_type text character set none, BIN blob sub_type binary);
-insert into T_BLOBS values (1, 'Ñandú añb', '€uro ©', 'Ñandú', x'000102FF');
-insert into T_BLOBS values (2, '', '', '', x'');
-insert into T_BLOBS values (3, null, null, null, null);
+  TN blob sub_type text character set none, BIN blob sub_type binary, TW blob sub_type text character set win1252);
+insert into T_BLOBS values (1, 'Ñandú añb', '€uro ©', 'Ñandú', x'000102FF', 'Ñandú €uro ©');
+insert into T_BLOBS values (2, '', '', '', x'', '');
+insert into T_BLOBS values (3, null, null, null, null, null);
 set term ^;
 execute block as
   declare v varchar(10000) character set none;
@@ -158,13 +162,13 @@ begin
   -- pages of one pointer page (level 1), then more than one pointer page
   -- can name (level 2 at 4096-byte pages); no two pieces alike
   v = lpad(cast('' as varchar(1) character set none), 10000, uuid_to_char(gen_uuid()));
-  insert into T_BLOBS values (4, :v, :v, :v || :v || :v, :v || :v);
+  insert into T_BLOBS values (4, :v, :v, :v || :v || :v, :v || :v, :v);
   b = v;
   while (i < 9) do begin
     b = b || b || '#' || i || uuid_to_char(gen_uuid());
     i = i + 1;
   end
-  insert into T_BLOBS values (5, :b, null, null, :b);
+  insert into T_BLOBS values (5, :b, null, null, :b, null);
 end^
 set term ;^
 
@@ -334,6 +338,66 @@ commit;
         EXPECT_NE(row[1], marker);
     ExpectSameDatabase(file, server, {QStringLiteral("T_CHANGED")});
 }
+
+// Old-layout security databases as the private legacy server's stand-in
+// makes them, with names that are easy to get wrong: the reader gives the
+// rows the server gives, and the account names the conversion reads through
+// the server (every name but SYSDBA, in storage order, as the layer gives
+// them) come out of the file alike.
+class ServerComparisonSecurity : public ::testing::TestWithParam<const char*> {};
+
+// The 1.5 layout's names are of character set NONE: the reader gives their
+// bytes as Latin-1, while the layer reads NONE bytes that form UTF-8 as UTF-8
+// (and only others as Latin-1). A reader of the file that must give the
+// server path's names decodes them so.
+QString AsTheLayerReadsNone(const QString& ALatin1)
+{
+    const QByteArray bytes = ALatin1.toLatin1();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? ALatin1 : text;
+}
+
+TEST_P(ServerComparisonSecurity, AccountNamesReadBothWays)
+{
+    const QString layout = QString::fromLatin1(GetParam());
+    const bool rdb = layout == QLatin1String("2x");
+    const QString table = rdb ? QStringLiteral("RDB$USERS") : QStringLiteral("USERS");
+    const QString column = rdb ? QStringLiteral("RDB$USER_NAME") : QStringLiteral("USER_NAME");
+    const QStringList names{QStringLiteral("ana"), QStringLiteral("O'Brien"), QStringLiteral("José Núñez"),
+                            QStringLiteral("sysdba"), QStringLiteral(" con blancos "), QStringLiteral("\"entre\""),
+                            QStringLiteral("SYSDBA2"), QStringLiteral("ÑANDÚ")};
+    const zuntest::ServerInfo& shared = zuntest::SharedServer();
+    const QString path = shared.File(QStringLiteral("ods_security_%1.fdb").arg(layout));
+    QString out;
+    ASSERT_EQ(zuntest::RunFbServerScript(QStringList{QStringLiteral("oldsecdb"), shared.Root, path, layout} + names, &out),
+              0)
+        << out.toStdString();
+    odstest::WaitUntilClosed(odstest::SharedServerPid(), path);
+    QTemporaryDir dir;
+    const ods::TDatabaseFile file(odstest::CopyInto(path, dir));
+    const TServerSide server(shared, path);
+    ExpectSameDatabase(file, server, {table});
+
+    const QStringList served = server.Texts(QStringLiteral("SELECT %1 FROM %2 WHERE %1 <> 'SYSDBA'").arg(column, table));
+    EXPECT_EQ(served, names);
+    QStringList read;
+    try {
+        const qsizetype at = file.FieldNames(table).indexOf(column);
+        ASSERT_GE(at, 0);
+        for (const auto& row : file.ReadRows(table))
+            if (row[size_t(at)] && *row[size_t(at)] != QLatin1String("SYSDBA"))
+                read << (rdb ? *row[size_t(at)] : AsTheLayerReadsNone(*row[size_t(at)]));
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+    EXPECT_EQ(read, served);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ServerComparisonSecurity, ::testing::Values("2x", "15"),
+                         [](const ::testing::TestParamInfo<const char*>& AInfo) {
+                             return AInfo.index == 0 ? std::string("Firebird2x") : std::string("Firebird15");
+                         });
 
 // The ODS 12 files of the test data (written elsewhere by Firebird 3.0):
 // every table, the system tables included.

@@ -249,6 +249,21 @@ TRows TServerSide::Rows(const QString& ARelation) const
     return rows;
 }
 
+QStringList TServerSide::Texts(const QString& ASql) const
+{
+    TzunDAQuery q;
+    q.SetDatabase(FDb.get());
+    q.SetTransaction(FTr.get());
+    q.GetSQL()->Add(ASql);
+    q.ExecQuery();
+    QStringList texts;
+    for (; !q.GetEof(); q.Next())
+        texts << q.GetFields()->GetField(0)->GetAsString();
+    q.Close();
+    FTr->Commit();
+    return texts;
+}
+
 void TServerSide::Exec(const QString& ASql, bool ACommit) const
 {
     TzunDAQuery q;

@@ -43,6 +43,9 @@ public:
     // Every row of a natural scan of the relation (no ORDER BY: storage
     // order), each value converted to the reader's text for its column.
     TRows Rows(const QString& ARelation) const;
+    // The first column of every row of a query as the layer's GetAsString
+    // gives it (what the conversion reads).
+    QStringList Texts(const QString& ASql) const;
     // Runs one statement in the connection's transaction, and commits
     // unless told not to.
     void Exec(const QString& ASql, bool ACommit = true) const;
