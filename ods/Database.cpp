@@ -800,13 +800,13 @@ QByteArray TDatabase::BlobData(const char* quad, int relationHint, uint32_t* tot
 
 void TDatabase::ReadPagesRelation()
 {
-    for (const TRecordImage& row : ScanRelation(RelPages, true)) {
+    ForEachRow(RelPages, true, [&](const TRecordImage& row) {
         auto number = FieldValue(row, RelPages, 0, nullptr);
         auto relation = FieldValue(row, RelPages, 1, nullptr);
         auto sequence = FieldValue(row, RelPages, 2, nullptr);
         auto type = FieldValue(row, RelPages, 3, nullptr);
         if (!number || !relation || !sequence || !type)
-            continue;
+            return;
         const uint32_t page = number->toUInt();
         const int rel = relation->toInt();
         const uint32_t seq = sequence->toUInt();
@@ -820,7 +820,7 @@ void TDatabase::ReadPagesRelation()
                 FTipPages.resize(seq + 1, 0);
             FTipPages[seq] = page;
         }
-    }
+    });
     for (uint32_t page : FTipPages)
         if (!page)
             Fail(QStringLiteral("falta una página del inventario de transacciones"));
@@ -883,7 +883,7 @@ void TDatabase::ReadMetadata()
 
     // RDB$FIELDS: the domains, by name.
     QHash<QString, TFieldInfo> domains;
-    for (const TRecordImage& row : ScanRelation(RelFields, false)) {
+    ForEachRow(RelFields, false, [&](const TRecordImage& row) {
         TFieldInfo f;
         f.Source = text(row, RelFields, 0);
         f.Computed = isSet(row, RelFields, 4);
@@ -894,10 +894,10 @@ void TDatabase::ReadMetadata()
         f.Array = isSet(row, RelFields, 22) && number(row, RelFields, 22, 0) > 0;
         f.CharsetId = number(row, RelFields, 26, 0);
         domains.insert(f.Source, f);
-    }
+    });
 
     // RDB$RELATION_FIELDS.
-    for (const TRecordImage& row : ScanRelation(RelRelationFields, false)) {
+    ForEachRow(RelRelationFields, false, [&](const TRecordImage& row) {
         const QString relation = text(row, RelRelationFields, 1);
         TFieldInfo f = domains.value(text(row, RelRelationFields, 2));
         f.Name = text(row, RelRelationFields, 0);
@@ -905,21 +905,21 @@ void TDatabase::ReadMetadata()
         f.Position = number(row, RelRelationFields, 6, 0);
         f.Id = number(row, RelRelationFields, 9, 0);
         FRelationFields[relation].push_back(f);
-    }
+    });
     for (auto& [name, fields] : FRelationFields)
         std::stable_sort(fields.begin(), fields.end(), [](const TFieldInfo& a, const TFieldInfo& b) {
             return a.Position != b.Position ? a.Position < b.Position : a.Id < b.Id;
         });
 
     // RDB$FORMATS.
-    for (const TRecordImage& row : ScanRelation(RelFormats, false)) {
+    ForEachRow(RelFormats, false, [&](const TRecordImage& row) {
         const int relation = number(row, RelFormats, 0, -1);
         const int formatNumber = number(row, RelFormats, 1, -1);
         if (relation < 0 || formatNumber < 0 || !isSet(row, RelFormats, 2))
-            continue;
+            return;
         const TFormat& self = Format(RelFormats, row.Format);
         if (self.Fields.size() < 3 || self.Fields[2].Offset + 8 > uint32_t(row.Data.size()))
-            continue;
+            return;
         uint32_t total = 0;
         const QByteArray blob = BlobData(row.Data.constData() + self.Fields[2].Offset, RelFormats,
                                          &total, true);
@@ -967,7 +967,7 @@ void TDatabase::ReadMetadata()
             if (desc.DType && qint64(desc.Offset) + desc.Length > MaxRecordLength)
                 Fail(QStringLiteral("formato %1 de la relación %2 no válido").arg(formatNumber).arg(relation));
         FFormats[{relation, formatNumber}] = std::move(format);
-    }
+    });
 }
 
 const TRelationInfo* TDatabase::Relation(const QString& name) const
