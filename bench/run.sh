@@ -4,8 +4,9 @@
 #
 #   bench/run.sh [--quick] [--rounds N] [--profile]
 #
-#   --quick      100,000 rows, 50,000 wide and long rows, 200 accounts and
-#                200 opens instead of 1,000,000, 200,000, 1,000 and 1,000
+#   --quick      100,000 rows, 50,000 wide and long rows, 200 accounts,
+#                200 opens and 1,000 old accounts instead of 1,000,000,
+#                200,000, 1,000, 1,000 and 10,000
 #   --rounds N   counted rounds of every figure (at least 5; 9, the default,
 #                are enough to give the range of each ratio's median); one
 #                warm-up round before them is not counted
@@ -49,6 +50,15 @@
 #       against the same opens without defaults; time per open, and round
 #       trips per open after the first, counted in the client by a preloaded
 #       wrapper of the socket calls (bench/RoundTrips.cpp).
+#   accounts_read   the account names of an old-layout (2.x) security database
+#       of 10,000 accounts (ODS 12, made by the private legacy server's
+#       stand-in from scripts/sql/) read straight from its file by the file
+#       reader, against the conversion's own read through the private legacy
+#       server (the stand-in of scripts/fbserver.sh legacy: started, waited
+#       for, read through, killed). Time from the start of the read to the
+#       list of names, inside the process. Both sides must give the same
+#       names. The stand-in runs under the legacy image name, so this figure
+#       holds the conversion lock /tmp/zun-conversion.lock while it runs.
 #   window_start   process start to the first paint of the window (offscreen):
 #       the program zelmora against a dialog that draws the same widgets with
 #       the same texts in the default font (bench/WindowPeer.cpp).
@@ -58,11 +68,11 @@ src=$PWD
 
 die() { echo "bench/run.sh: $*" >&2; exit 1; }
 
-rows=1000000 accounts=1000 opens=1000 rounds=9 warmup=1 profile=0
+rows=1000000 accounts=1000 opens=1000 old_accounts=10000 rounds=9 warmup=1 profile=0
 wide_rows=200000
 while [ $# -gt 0 ]; do
   case "$1" in
-    --quick) rows=100000 accounts=200 opens=200 wide_rows=50000 ;;
+    --quick) rows=100000 accounts=200 opens=200 wide_rows=50000 old_accounts=1000 ;;
     --rounds) [ $# -ge 2 ] || die "--rounds needs a number"; rounds=$2; shift ;;
     --profile) profile=1 ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
@@ -82,7 +92,7 @@ zun_install_packages
 build=${ZUN_BENCH_BUILD_DIR:-build-release}
 cmake --preset release -B "$build" >/dev/null
 targets=(bench_spawn zun_bench_round_trips bench_read_c_loop bench_read_ours bench_read_qibase
-         bench_defaults_open bench_window_ours bench_window_peer)
+         bench_defaults_open bench_window_ours bench_window_peer bench_accounts_read)
 known=$(cmake --build "$build" --target help)
 grep -qw bench_accounts_ours <<<"$known" && targets+=(bench_accounts_ours)
 for t in "${targets[@]}"; do
@@ -420,6 +430,79 @@ run_defaults() {
 echo "defaults_open: $opens opens, $rounds rounds"
 alternate defaults cache_on cache_off none
 
+# --- accounts_read -------------------------------------------------------------
+legacy_work=$work/fb-legacy-work
+legacy_root=$legacy_work/Firebird-2.5.8.27089-0.amd64
+old_db=$legacy_work/security2.fdb
+legacy_port=$(scripts/fbserver.sh freeport)
+legacy_password=$(head -c 9 /dev/urandom | od -An -tx1 | tr -d ' \n')
+mkdir -p "$legacy_work"
+scripts/fbserver.sh legacy "$legacy_work" "$legacy_port" "$legacy_password" >/dev/null
+echo "creating an old security database of $old_accounts accounts in $old_db"
+mapfile -t old_names < <(for ((i = 1; i <= old_accounts; i++)); do printf 'Usuario%05d\n' "$i"; done)
+scripts/fbserver.sh oldsecdb "$legacy_root" "$old_db" 2x "${old_names[@]}" >/dev/null
+unset old_names
+printf '[Firebird25]\npuerto=%s\nsysdba_password=%s\n' "$legacy_port" "$legacy_password" > "$legacy_work/Zelmora.ini"
+chmod 600 "$legacy_work/Zelmora.ini"
+
+# The conversion lock, unless a process above this one holds it already (as
+# in `flock /tmp/zun-conversion.lock bench/run.sh`): taking it again would
+# wait for ever.
+conversion_lock=/tmp/zun-conversion.lock
+lock_held_above() {
+  local ino holders p=$PPID
+  ino=$(stat -c %i "$conversion_lock" 2>/dev/null) || return 1
+  holders=$(awk -v ino="$ino" '$2 == "FLOCK" { split($6, f, ":"); if (f[3] == ino) print $5 }' /proc/locks)
+  while [ -n "$p" ] && [ "$p" -gt 1 ]; do
+    grep -qx "$p" <<<"$holders" && return 0
+    p=$(awk '/^PPid:/ { print $2 }' "/proc/$p/status" 2>/dev/null)
+  done
+  return 1
+}
+
+# The conversion kills its private server without waiting: wait until the
+# stand-in of this run is gone and its port is free before the next read, so
+# that the file side never reads while a server has the file open.
+wait_legacy_gone() {
+  local i p exe alive
+  for i in $(seq 1 200); do
+    alive=
+    for p in /proc/[0-9]*; do
+      exe=$(readlink "$p/exe" 2>/dev/null) || continue
+      case "$exe" in "$legacy_root"/*) alive=1; break ;; esac
+    done
+    if [ -z "$alive" ] && ! (exec 3<>"/dev/tcp/127.0.0.1/$legacy_port") 2>/dev/null; then return 0; fi
+    sleep 0.05
+  done
+  die "accounts_read: the private legacy server of $legacy_root did not end"
+}
+
+run_accounts_read() {
+  case $1 in
+    file) measure accounts_read "$2" file - "$bin/bench_accounts_read" --mode file --security "$old_db" ;;
+    server)
+      measure accounts_read "$2" server - "$bin/bench_accounts_read" --mode server --workdir "$legacy_work" \
+        --security "$old_db"
+      wait_legacy_gone ;;
+  esac
+}
+
+if ! lock_held_above; then
+  exec 8>"$conversion_lock"
+  flock 8
+fi
+# Both ways must read the same names, or the figure compares different work.
+"$bin/bench_accounts_read" --mode file --security "$old_db" --dump > "$work/old.file"
+"$bin/bench_accounts_read" --mode server --workdir "$legacy_work" --security "$old_db" --dump > "$work/old.server"
+wait_legacy_gone
+[ "$(wc -l < "$work/old.file")" -eq "$old_accounts" ] ||
+  die "accounts_read: the file reader gave $(wc -l < "$work/old.file") names, not $old_accounts"
+cmp -s "$work/old.file" "$work/old.server" ||
+  die "accounts_read: the file and the server give other names: diff $work/old.file $work/old.server"
+echo "accounts_read: $old_accounts old accounts, $rounds rounds"
+alternate accounts_read file server
+exec 8>&-
+
 # --- window_start --------------------------------------------------------------
 run_window() {
   local program=bench_window_peer
@@ -453,6 +536,7 @@ qibase="QIBASE (QSqlQuery, forward-only)"
     printf 'defaults_open.%s\tms/open\tdefaults\t%s\tms_per_open\tnone\tms_per_open\tno defaults\n' "$m" "$m"
     printf 'defaults_open.%s.round_trips\tround trips/open\tdefaults\t%s\tround_trips_per_reopen\tnone\tround_trips_per_reopen\tno defaults\n' "$m" "$m"
   done
+  printf 'accounts_read\tms\taccounts_read\tfile\tread_ms\tserver\tread_ms\tprivate legacy server (start, read, kill)\n'
   printf 'window_start\tms\twindow\tours\tfirst_paint_ms\tpeer\tfirst_paint_ms\tthe same widgets, default font\n'
 } > "$figures"
 
@@ -461,7 +545,7 @@ cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -1)
 fbver=$(dpkg-query -W -f='${Version}' firebird3.0-server-core 2>/dev/null | sed 's/\.ds.*//')
 echo
 echo "machine: $(nproc) cores, $cpu, $mem RAM, Debian $(cat /etc/debian_version), Firebird $fbver;" \
-     "$rows rows, $wide_rows wide and long rows, $accounts accounts, $opens opens, $rounds rounds"
+     "$rows rows, $wide_rows wide and long rows, $accounts accounts, $opens opens, $old_accounts old accounts, $rounds rounds"
 echo "ratio: ours/peer, the median of the rounds' ratios (lower is better for ours)"
 awk -F '\t' -v json="$src/bench/results.json" -f bench/report.awk "$figures" "$runs"
 echo

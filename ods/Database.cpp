@@ -38,12 +38,14 @@ constexpr int BlobPageDataOffset = 28;
 constexpr int DataPageIndexOffset = 24;
 constexpr int PointerPageVectorOffset = 32;
 constexpr int TipTransactionsOffset = 20;
+constexpr int TipCommitted = 3;
 
 // Bounds on what one file may ask of the reader.
 constexpr int MaxRecordLength = 1 << 20;
 constexpr int MaxVersionChain = 100000;
 constexpr uint32_t MaxBlobLength = 256u << 20;
-constexpr int MaxCachedPages = 8192;
+constexpr int MaxCachedPages = 256;
+constexpr size_t MaxReservedRows = 1u << 20;
 
 // The relations the reader needs before it can read any metadata.
 constexpr int RelPages = 0;
@@ -142,11 +144,15 @@ TDatabase::TDatabase(const QString& fileName) : FFileName(fileName), FFile(fileN
     if (!FFile.open(QIODevice::ReadOnly))
         Fail(QStringLiteral("no se puede abrir el archivo: %1").arg(FFile.errorString()));
     FFileSize = FFile.size();
+    // Mapped read-only, the pages are read where they lie; a file that
+    // cannot be mapped is read page by page.
+    if (FFileSize > 0)
+        FBytes = reinterpret_cast<const char*>(FFile.map(0, FFileSize));
     Open();
 }
 
 TDatabase::TDatabase(const QString& fileName, const QByteArray& image)
-    : FFileName(fileName), FImage(image), FInMemory(true), FFileSize(image.size())
+    : FFileName(fileName), FImage(image), FBytes(FImage.constData()), FFileSize(image.size())
 {
     Open();
 }
@@ -172,10 +178,13 @@ void TDatabase::Open()
 void TDatabase::ReadHeader()
 {
     QByteArray head;
-    if (FInMemory)
-        head = FImage.left(1024);
-    else
+    if (FBytes) {
+        head = QByteArray(FBytes, int(std::min<qint64>(FFileSize, 1024)));
+    } else {
+        if (!FFile.seek(0))
+            Fail(0, QStringLiteral("no se puede leer: %1").arg(FFile.errorString()));
         head = FFile.read(1024);
+    }
     if (head.size() < 96)
         Fail(0, QStringLiteral("el archivo es demasiado corto para una base de datos Firebird"));
     const char* h = head.constData();
@@ -210,9 +219,17 @@ void TDatabase::ReadHeader()
     if (FMajor >= 12 && (flags & 0x40))
         Fail(0, QStringLiteral("la base de datos está cifrada"));
     FPagesRelationPage = U32(h + 0x14);
+    // The oldest interesting and the most recently started transaction;
+    // ODS 12 keeps their high words beside the crypt plugin's name.
+    FOldestTransaction = U32(h + 28);
     FNextTransaction = U32(h + 36);
-    if (FMajor >= 12)
+    if (FMajor >= 12) {
         FNextTransaction |= uint64_t(U16(h + 124)) << 32;
+        FOldestTransaction |= uint64_t(U16(h + 126)) << 32;
+    }
+    if (FOldestTransaction > FNextTransaction)
+        Fail(0, QStringLiteral("la transacción más antigua de interés (%1) es posterior a la última (%2)")
+                    .arg(FOldestTransaction).arg(FNextTransaction));
     FSystemAlignment = FMajor >= 11 ? 8 : 4;
     if (FMajor >= 12)
         FDataPagesPerPointer = ((FPageSize - PointerPageVectorOffset) * 8 / 40) & ~7u;
@@ -221,34 +238,37 @@ void TDatabase::ReadHeader()
     FMaxRecordsPerPage = (FPageSize - 28) / (4 + RecordHeaderSize);
 }
 
-const QByteArray& TDatabase::Page(uint32_t number, int type) const
+QByteArray TDatabase::Page(uint32_t number, int type) const
 {
-    auto found = FPages.constFind(number);
-    if (found == FPages.constEnd()) {
-        const qint64 at = qint64(number) * FPageSize;
-        if (number == 0 && type != PageHeader)
-            Fail(number, QStringLiteral("la cabecera no puede ser una página de datos"));
-        if (at + FPageSize > FFileSize)
-            Fail(number, QStringLiteral("la página está fuera del archivo (archivo truncado)"));
-        QByteArray bytes;
-        if (FInMemory) {
-            bytes = FImage.mid(at, FPageSize);
-        } else {
+    if (number == 0 && type != PageHeader)
+        Fail(number, QStringLiteral("la cabecera no puede ser una página de datos"));
+    const qint64 at = qint64(number) * FPageSize;
+    if (at + FPageSize > FFileSize)
+        Fail(number, QStringLiteral("la página está fuera del archivo (archivo truncado)"));
+    QByteArray page;
+    if (FBytes) {
+        page = QByteArray::fromRawData(FBytes + at, FPageSize);
+    } else {
+        auto found = FPages.constFind(number);
+        if (found == FPages.constEnd()) {
             if (!FFile.seek(at))
                 Fail(number, QStringLiteral("no se puede leer: %1").arg(FFile.errorString()));
-            bytes = FFile.read(FPageSize);
+            QByteArray bytes = FFile.read(FPageSize);
+            if (bytes.size() != FPageSize)
+                Fail(number, QStringLiteral("no se puede leer la página entera"));
+            // A small cache: the pages in use stay alive in their holders.
+            if (FPages.size() >= MaxCachedPages)
+                FPages.clear();
+            found = FPages.insert(number, bytes);
         }
-        if (bytes.size() != FPageSize)
-            Fail(number, QStringLiteral("no se puede leer la página entera"));
-        if (FPages.size() >= MaxCachedPages)
-            FPages.clear();
-        found = FPages.insert(number, bytes);
+        page = found.value();
     }
-    const QByteArray& page = found.value();
-    if (type && page[0] != char(type))
+    // Read through constData() only: a raw view must never detach.
+    const char* bytes = page.constData();
+    if (type && bytes[0] != char(type))
         Fail(number, QStringLiteral("se esperaba una página de tipo %1 y es de tipo %2")
-                         .arg(type).arg(int(uint8_t(page[0]))));
-    if (FMajor >= 12 && (uint8_t(page[1]) & 0x80) && (type == PageData || type == PageBlob))
+                         .arg(type).arg(int(uint8_t(bytes[0]))));
+    if (FMajor >= 12 && (uint8_t(bytes[1]) & 0x80) && (type == PageData || type == PageBlob))
         Fail(number, QStringLiteral("la página está cifrada"));
     return page;
 }
@@ -263,7 +283,7 @@ std::vector<uint32_t> TDatabase::PointerPages(int relationId) const
         while (next) {
             if (!seen.insert(next).second)
                 Fail(next, QStringLiteral("la cadena de páginas de punteros tiene un ciclo"));
-            const QByteArray& page = Page(next, PagePointer);
+            const QByteArray page = Page(next, PagePointer);
             pages.push_back(next);
             const uint32_t following = U32(page.constData() + 20);
             if (uint8_t(page[1]) & 1)
@@ -282,50 +302,77 @@ std::vector<uint32_t> TDatabase::PointerPages(int relationId) const
 
 bool TDatabase::Committed(uint64_t transaction) const
 {
-    if (transaction == 0)
+    // The system transaction, and any transaction older than the oldest
+    // interesting one, committed: the server reads them so.
+    if (transaction == 0 || transaction < FOldestTransaction)
         return true;
-    if (transaction >= FNextTransaction)
-        return false;
+    // Otherwise the inventory says. The header's next transaction may lag
+    // behind the inventory (a server killed before it wrote the header), so
+    // it does not bound the lookup; a transaction no inventory page covers
+    // never started.
     const uint64_t perPage = uint64_t(FPageSize - TipTransactionsOffset) * 4;
     const uint64_t sequence = transaction / perPage;
-    if (sequence >= FTipPages.size())
-        Fail(QStringLiteral("falta la página de inventario de transacciones %1").arg(sequence));
-    const QByteArray& tip = Page(FTipPages[sequence], PageTip);
+    if (sequence >= FTipPages.size()) {
+        if (transaction <= FNextTransaction)
+            Fail(QStringLiteral("falta la página de inventario de transacciones %1").arg(sequence));
+        return false;
+    }
+    const QByteArray tip = Page(FTipPages[sequence], PageTip);
     const uint64_t index = transaction % perPage;
     const uint8_t byte = uint8_t(tip[int(TipTransactionsOffset + index / 4)]);
-    return ((byte >> ((index % 4) * 2)) & 3) == 3;
+    return ((byte >> ((index % 4) * 2)) & 3) == TipCommitted;
 }
 
-QByteArray TDatabase::RecordData(uint32_t page, int line, int relationId, const QByteArray& first,
-                                 int headerSize, uint32_t nextPage, int nextLine) const
+void TDatabase::RecordData(uint32_t page, int line, int relationId, const char* first, int length,
+                           int headerSize, uint32_t nextPage, int nextLine, QByteArray& out) const
 {
-    QByteArray out;
-    auto unpack = [&](uint32_t at, const char* p, int length) {
-        const char* end = p + length;
+    out.resize(0);
+    // The compressed runs: a positive count of literal bytes, or a
+    // negative count of repeats of the one byte that follows. The length
+    // comes first, so that the bytes go in with a single growth.
+    auto unpack = [&](uint32_t at, const char* p, int size) {
+        const char* const end = p + size;
+        qsizetype total = 0;
+        for (const char* q = p; q < end;) {
+            const int n = int(int8_t(*q++));
+            const int step = n < 0 ? 1 : n;
+            if (end - q < step || (n < 0 && q >= end))
+                Fail(at, QStringLiteral("registro comprimido cortado"));
+            total += n < 0 ? -n : n;
+            q += step;
+        }
+        const qsizetype start = out.size();
+        if (start + total > MaxRecordLength)
+            Fail(at, QStringLiteral("registro demasiado largo"));
+        out.resize(start + total);
+        char* o = out.data() + start;
         while (p < end) {
             const int n = int(int8_t(*p++));
             if (n < 0) {
-                if (p >= end)
-                    Fail(at, QStringLiteral("registro comprimido cortado"));
-                if (out.size() - n > MaxRecordLength)
-                    Fail(at, QStringLiteral("registro demasiado largo"));
-                out.append(-n, *p++);
+                // Long runs come as many runs of one byte: fill them at once.
+                const char fill = *p++;
+                size_t count = size_t(-n);
+                while (end - p >= 2 && int8_t(p[0]) < 0 && p[1] == fill) {
+                    count += size_t(-int(int8_t(p[0])));
+                    p += 2;
+                }
+                std::memset(o, fill, count);
+                o += count;
             } else {
-                if (end - p < n)
-                    Fail(at, QStringLiteral("registro comprimido cortado"));
-                if (out.size() + n > MaxRecordLength)
-                    Fail(at, QStringLiteral("registro demasiado largo"));
-                out.append(p, n);
+                std::memcpy(o, p, size_t(n));
                 p += n;
+                o += n;
             }
         }
     };
-    unpack(page, first.constData() + headerSize, first.size() - headerSize);
+    unpack(page, first + headerSize, length - headerSize);
+    if (!nextPage)
+        return;
     std::set<std::pair<uint32_t, int>> seen{{page, line}};
     while (nextPage) {
         if (!seen.insert({nextPage, nextLine}).second)
             Fail(nextPage, QStringLiteral("la cadena de fragmentos de un registro tiene un ciclo"));
-        const QByteArray& data = Page(nextPage, PageData);
+        const QByteArray data = Page(nextPage, PageData);
         const char* d = data.constData();
         if (U16(d + 20) != relationId)
             Fail(nextPage, QStringLiteral("la página de un fragmento es de otra relación"));
@@ -333,8 +380,8 @@ QByteArray TDatabase::RecordData(uint32_t page, int line, int relationId, const 
         if (nextLine >= count || DataPageIndexOffset + (nextLine + 1) * 4 > FPageSize)
             Fail(nextPage, QStringLiteral("el fragmento %1 no existe").arg(nextLine));
         const int offset = U16(d + DataPageIndexOffset + nextLine * 4);
-        const int length = U16(d + DataPageIndexOffset + nextLine * 4 + 2);
-        if (!offset || offset + length > FPageSize || length < RecordHeaderSize)
+        const int size = U16(d + DataPageIndexOffset + nextLine * 4 + 2);
+        if (!offset || offset + size > FPageSize || size < RecordHeaderSize)
             Fail(nextPage, QStringLiteral("el fragmento %1 está fuera de la página").arg(nextLine));
         const char* r = d + offset;
         const uint16_t flags = U16(r + 10);
@@ -343,32 +390,38 @@ QByteArray TDatabase::RecordData(uint32_t page, int line, int relationId, const 
         const uint32_t at = nextPage;
         int header = RecordHeaderSize;
         if (flags & RecIncomplete) {
-            if (length < FragmentHeaderSize)
+            if (size < FragmentHeaderSize)
                 Fail(nextPage, QStringLiteral("fragmento cortado"));
             header = FragmentHeaderSize;
             nextPage = U32(r + 16);
             nextLine = U16(r + 20);
         } else {
-            if (flags & RecLongTransaction)
+            if (FMajor >= 12 && (flags & RecLongTransaction))
                 header = LongRecordHeaderSize;
             nextPage = 0;
         }
-        if (length < header)
+        if (size < header)
             Fail(at, QStringLiteral("fragmento cortado"));
-        unpack(at, r + header, length - header);
+        unpack(at, r + header, size - header);
     }
-    return out;
 }
 
-std::optional<TRecordImage> TDatabase::VisibleVersion(uint32_t page, int line, int relationId,
-                                                      bool everyVersionCommitted) const
+bool TDatabase::VisibleVersion(uint32_t page, int line, int relationId, bool everyVersionCommitted,
+                               TRecordImage& row) const
 {
-    std::optional<QByteArray> base;   // the newer version a difference record applies to
+    QByteArray& image = row.Data;
+    QByteArray base;          // the newer version a difference record applies to
+    bool haveBase = false;
+    // The versions met, kept from the first back version on (most records
+    // have none).
     std::set<std::pair<uint32_t, int>> seen;
+    const std::pair<uint32_t, int> primary{page, line};
     for (int step = 0; step < MaxVersionChain; ++step) {
-        if (!seen.insert({page, line}).second)
+        if (step == 1)
+            seen.insert(primary);
+        if (step > 0 && !seen.insert({page, line}).second)
             Fail(page, QStringLiteral("la cadena de versiones de un registro tiene un ciclo"));
-        const QByteArray& data = Page(page, PageData);
+        const QByteArray data = Page(page, PageData);
         const char* d = data.constData();
         if (U16(d + 20) != relationId)
             Fail(page, QStringLiteral("la página de datos es de la relación %1 y no de la %2")
@@ -382,6 +435,7 @@ std::optional<TRecordImage> TDatabase::VisibleVersion(uint32_t page, int line, i
             Fail(page, QStringLiteral("el registro %1 está fuera de la página").arg(line));
         const char* r = d + offset;
         const uint16_t flags = U16(r + 10);
+        const bool longTransaction = FMajor >= 12 && (flags & RecLongTransaction);
         uint64_t transaction = U32(r);
         int header = RecordHeaderSize;
         uint32_t nextPage = 0;
@@ -392,9 +446,11 @@ std::optional<TRecordImage> TDatabase::VisibleVersion(uint32_t page, int line, i
             header = FragmentHeaderSize;
             nextPage = U32(r + 16);
             nextLine = U16(r + 20);
-            if (FMajor >= 12)
+            // The high word is there only when the flag says so; else
+            // those two bytes are padding, whatever they hold.
+            if (longTransaction)
                 transaction |= uint64_t(U16(r + 14)) << 32;
-        } else if (flags & RecLongTransaction) {
+        } else if (longTransaction) {
             if (length < LongRecordHeaderSize)
                 Fail(page, QStringLiteral("registro cortado en la línea %1").arg(line));
             header = LongRecordHeaderSize;
@@ -403,13 +459,18 @@ std::optional<TRecordImage> TDatabase::VisibleVersion(uint32_t page, int line, i
         const uint32_t backPage = U32(r + 4);
         const int backLine = U16(r + 8);
         const int format = uint8_t(r[12]);
-        const QByteArray stored(r, length);   // the page may leave the cache below
-        QByteArray image = RecordData(page, line, relationId, stored, header, nextPage, nextLine);
-        if (base) {
+        const bool visible = everyVersionCommitted || Committed(transaction);
+        // A deleted version that counts needs no data: the row is gone.
+        if (visible && (flags & RecDeleted))
+            return false;
+        if (!visible && !backPage)
+            return false;
+        RecordData(page, line, relationId, r, length, header, nextPage, nextLine, image);
+        if (haveBase) {
             // A difference record: runs of bytes that replace the newer
             // version's, and counts of bytes it keeps.
-            QByteArray older = *base;
-            int at = 0;
+            QByteArray older = base;
+            qsizetype at = 0;
             const char* p = image.constData();
             const char* end = p + image.size();
             while (p < end) {
@@ -431,26 +492,23 @@ std::optional<TRecordImage> TDatabase::VisibleVersion(uint32_t page, int line, i
             }
             image = older;
         }
-        if (everyVersionCommitted || Committed(transaction)) {
-            if (flags & RecDeleted)
-                return std::nullopt;
-            return TRecordImage{format, image};
+        if (visible) {
+            row.Format = format;
+            return true;
         }
-        if (!backPage)
-            return std::nullopt;
-        if (flags & RecDelta)
+        haveBase = (flags & RecDelta) != 0;
+        if (haveBase)
             base = image;
-        else
-            base.reset();
         page = backPage;
         line = backLine;
     }
     Fail(page, QStringLiteral("la cadena de versiones de un registro es demasiado larga"));
 }
 
-std::vector<TRecordImage> TDatabase::ScanRelation(int relationId, bool everyVersionCommitted) const
+void TDatabase::ForEachRow(int relationId, bool everyVersionCommitted,
+                           const std::function<void(const TRecordImage&)>& visit) const
 {
-    std::vector<TRecordImage> rows;
+    TRecordImage row;
     std::set<uint32_t> seenData;
     for (uint32_t pointer : PointerPages(relationId)) {
         const QByteArray pp = Page(pointer, PagePointer);
@@ -485,11 +543,19 @@ std::vector<TRecordImage> TDatabase::ScanRelation(int relationId, bool everyVers
                 const uint16_t flags = U16(d + offset + 10);
                 if (flags & (RecChain | RecFragment | RecBlob | RecDamaged))
                     continue;
-                if (auto row = VisibleVersion(dataPage, line, relationId, everyVersionCommitted))
-                    rows.push_back(std::move(*row));
+                if (VisibleVersion(dataPage, line, relationId, everyVersionCommitted, row))
+                    visit(row);
             }
         }
     }
+}
+
+std::vector<TRecordImage> TDatabase::ScanRelation(int relationId, bool everyVersionCommitted) const
+{
+    std::vector<TRecordImage> rows;
+    ForEachRow(relationId, everyVersionCommitted, [&](const TRecordImage& row) {
+        rows.push_back(TRecordImage{row.Format, QByteArray(row.Data.constData(), row.Data.size())});
+    });
     return rows;
 }
 
@@ -569,46 +635,63 @@ const TFormat& TDatabase::Format(int relationId, int number) const
 std::optional<QString> TDatabase::FieldValue(const TRecordImage& row, int relationId, int fieldId,
                                              const TFieldInfo* info) const
 {
-    const TFormat& format = Format(relationId, row.Format);
-    const TFieldDesc* desc = nullptr;
-    const char* value = nullptr;
-    if (fieldId >= 0 && size_t(fieldId) < format.Fields.size() && format.Fields[size_t(fieldId)].DType) {
-        desc = &format.Fields[size_t(fieldId)];
-        const int nullByte = fieldId / 8;
-        if (nullByte >= row.Data.size())
-            return std::nullopt;
-        if (uint8_t(row.Data[nullByte]) & (1 << (fieldId % 8)))
-            return std::nullopt;
-        if (qint64(desc->Offset) + desc->Length > row.Data.size())
-            return std::nullopt;   // a record shorter than its format: the field is absent
-        value = row.Data.constData() + desc->Offset;
-    } else {
-        // A field added after this record's format: the default the newest
-        // format keeps for it, else NULL.
-        if (relationId < FirstUserRelation)
-            return std::nullopt;
-        int current = 0;
-        for (const TRelationInfo& rel : FRelations)
-            if (rel.Id == relationId)
-                current = rel.CurrentFormat;
-        auto cf = FFormats.find({relationId, current});
-        if (cf == FFormats.end())
-            return std::nullopt;
-        auto d = cf->second.Defaults.find(fieldId);
-        if (d == cf->second.Defaults.end())
-            return std::nullopt;
-        desc = &d->second.first;
-        if (d->second.second.size() < desc->Length)
-            return std::nullopt;
-        value = d->second.second.constData();
-    }
-    const int charset = info ? info->CharsetId : (desc->SubType & 0xFF);
+    return FieldValue(row, Format(relationId, row.Format), relationId, fieldId, info);
+}
+
+std::optional<QString> TDatabase::FieldValue(const TRecordImage& row, const TFormat& format, int relationId,
+                                             int fieldId, const TFieldInfo* info) const
+{
+    if (fieldId >= 0 && size_t(fieldId) < format.Fields.size() && format.Fields[size_t(fieldId)].DType)
+        return StoredValue(row, format.Fields[size_t(fieldId)], fieldId, relationId, info);
+    return MissingValue(relationId, fieldId, info);
+}
+
+std::optional<QString> TDatabase::StoredValue(const TRecordImage& row, const TFieldDesc& desc, int fieldId,
+                                              int relationId, const TFieldInfo* info) const
+{
+    const int nullByte = fieldId / 8;
+    if (nullByte >= row.Data.size())
+        return std::nullopt;
+    if (uint8_t(row.Data[nullByte]) & (1 << (fieldId % 8)))
+        return std::nullopt;
+    if (qint64(desc.Offset) + desc.Length > row.Data.size())
+        return std::nullopt;   // a record shorter than its format: the field is absent
+    return ValueText(desc, row.Data.constData() + desc.Offset, relationId, info);
+}
+
+std::optional<QString> TDatabase::MissingValue(int relationId, int fieldId, const TFieldInfo* info) const
+{
+    // A field added after this record's format: the default the newest
+    // format keeps for it, else NULL.
+    if (relationId < FirstUserRelation)
+        return std::nullopt;
+    int current = 0;
+    for (const TRelationInfo& rel : FRelations)
+        if (rel.Id == relationId)
+            current = rel.CurrentFormat;
+    auto cf = FFormats.find({relationId, current});
+    if (cf == FFormats.end())
+        return std::nullopt;
+    auto d = cf->second.Defaults.find(fieldId);
+    if (d == cf->second.Defaults.end())
+        return std::nullopt;
+    const TFieldDesc& desc = d->second.first;
+    if (d->second.second.size() < desc.Length)
+        return std::nullopt;
+    return ValueText(desc, d->second.second.constData(), relationId, info);
+}
+
+// The text of a value that is there (not NULL), of length desc.Length.
+std::optional<QString> TDatabase::ValueText(const TFieldDesc& desc, const char* value, int relationId,
+                                            const TFieldInfo* info) const
+{
+    const int charset = info ? info->CharsetId : (desc.SubType & 0xFF);
     if (info && info->Array)
         return QStringLiteral("<array>");
-    switch (desc->DType) {
+    switch (desc.DType) {
     case DBlob: {
         uint32_t total = 0;
-        const bool text = info ? info->SubType == 1 : desc->SubType == 1;
+        const bool text = info ? info->SubType == 1 : desc.SubType == 1;
         QByteArray data = BlobData(value, relationId, &total, text);
         if (text)
             return DecodeText(data, charset);
@@ -617,7 +700,7 @@ std::optional<QString> TDatabase::FieldValue(const TRecordImage& row, int relati
     case DArray:
         return QStringLiteral("<array>");
     default:
-        return ScalarText(desc->DType, desc->Scale, desc->Length, value, charset);
+        return ScalarText(desc.DType, desc.Scale, desc.Length, value, charset);
     }
 }
 
@@ -642,7 +725,7 @@ QByteArray TDatabase::BlobData(const char* quad, int relationHint, uint32_t* tot
     auto pp = pointers->second.find(uint32_t(pointerSequence));
     if (pp == pointers->second.end() || pointerSequence > 0xFFFFFFFFu)
         Fail(QStringLiteral("un blob apunta fuera de la relación %1").arg(relationId));
-    const QByteArray& pointer = Page(pp->second, PagePointer);
+    const QByteArray pointer = Page(pp->second, PagePointer);
     if (slot >= U16(pointer.constData() + 24))
         Fail(pp->second, QStringLiteral("un blob apunta a una entrada vacía"));
     const uint32_t dataPage = U32(pointer.constData() + PointerPageVectorOffset + slot * 4);
@@ -677,7 +760,7 @@ QByteArray TDatabase::BlobData(const char* quad, int relationHint, uint32_t* tot
         if (level == 2) {
             std::vector<uint32_t> dataPages;
             for (uint32_t pointerPage : pages) {
-                const QByteArray& bp = Page(pointerPage, PageBlob);
+                const QByteArray bp = Page(pointerPage, PageBlob);
                 const int bytes = U16(bp.constData() + 24);
                 if (BlobPageDataOffset + bytes > FPageSize)
                     Fail(pointerPage, QStringLiteral("página de blob con %1 bytes").arg(bytes));
@@ -689,7 +772,7 @@ QByteArray TDatabase::BlobData(const char* quad, int relationHint, uint32_t* tot
             pages = dataPages;
         }
         for (uint32_t blobPage : pages) {
-            const QByteArray& bp = Page(blobPage, PageBlob);
+            const QByteArray bp = Page(blobPage, PageBlob);
             const int bytes = U16(bp.constData() + 24);
             if (BlobPageDataOffset + bytes > FPageSize)
                 Fail(blobPage, QStringLiteral("página de blob con %1 bytes").arg(bytes));
@@ -717,13 +800,13 @@ QByteArray TDatabase::BlobData(const char* quad, int relationHint, uint32_t* tot
 
 void TDatabase::ReadPagesRelation()
 {
-    for (const TRecordImage& row : ScanRelation(RelPages, true)) {
+    ForEachRow(RelPages, true, [&](const TRecordImage& row) {
         auto number = FieldValue(row, RelPages, 0, nullptr);
         auto relation = FieldValue(row, RelPages, 1, nullptr);
         auto sequence = FieldValue(row, RelPages, 2, nullptr);
         auto type = FieldValue(row, RelPages, 3, nullptr);
         if (!number || !relation || !sequence || !type)
-            continue;
+            return;
         const uint32_t page = number->toUInt();
         const int rel = relation->toInt();
         const uint32_t seq = sequence->toUInt();
@@ -737,7 +820,7 @@ void TDatabase::ReadPagesRelation()
                 FTipPages.resize(seq + 1, 0);
             FTipPages[seq] = page;
         }
-    }
+    });
     for (uint32_t page : FTipPages)
         if (!page)
             Fail(QStringLiteral("falta una página del inventario de transacciones"));
@@ -800,7 +883,7 @@ void TDatabase::ReadMetadata()
 
     // RDB$FIELDS: the domains, by name.
     QHash<QString, TFieldInfo> domains;
-    for (const TRecordImage& row : ScanRelation(RelFields, false)) {
+    ForEachRow(RelFields, false, [&](const TRecordImage& row) {
         TFieldInfo f;
         f.Source = text(row, RelFields, 0);
         f.Computed = isSet(row, RelFields, 4);
@@ -811,10 +894,10 @@ void TDatabase::ReadMetadata()
         f.Array = isSet(row, RelFields, 22) && number(row, RelFields, 22, 0) > 0;
         f.CharsetId = number(row, RelFields, 26, 0);
         domains.insert(f.Source, f);
-    }
+    });
 
     // RDB$RELATION_FIELDS.
-    for (const TRecordImage& row : ScanRelation(RelRelationFields, false)) {
+    ForEachRow(RelRelationFields, false, [&](const TRecordImage& row) {
         const QString relation = text(row, RelRelationFields, 1);
         TFieldInfo f = domains.value(text(row, RelRelationFields, 2));
         f.Name = text(row, RelRelationFields, 0);
@@ -822,21 +905,21 @@ void TDatabase::ReadMetadata()
         f.Position = number(row, RelRelationFields, 6, 0);
         f.Id = number(row, RelRelationFields, 9, 0);
         FRelationFields[relation].push_back(f);
-    }
+    });
     for (auto& [name, fields] : FRelationFields)
         std::stable_sort(fields.begin(), fields.end(), [](const TFieldInfo& a, const TFieldInfo& b) {
             return a.Position != b.Position ? a.Position < b.Position : a.Id < b.Id;
         });
 
     // RDB$FORMATS.
-    for (const TRecordImage& row : ScanRelation(RelFormats, false)) {
+    ForEachRow(RelFormats, false, [&](const TRecordImage& row) {
         const int relation = number(row, RelFormats, 0, -1);
         const int formatNumber = number(row, RelFormats, 1, -1);
         if (relation < 0 || formatNumber < 0 || !isSet(row, RelFormats, 2))
-            continue;
+            return;
         const TFormat& self = Format(RelFormats, row.Format);
         if (self.Fields.size() < 3 || self.Fields[2].Offset + 8 > uint32_t(row.Data.size()))
-            continue;
+            return;
         uint32_t total = 0;
         const QByteArray blob = BlobData(row.Data.constData() + self.Fields[2].Offset, RelFormats,
                                          &total, true);
@@ -884,7 +967,7 @@ void TDatabase::ReadMetadata()
             if (desc.DType && qint64(desc.Offset) + desc.Length > MaxRecordLength)
                 Fail(QStringLiteral("formato %1 de la relación %2 no válido").arg(formatNumber).arg(relation));
         FFormats[{relation, formatNumber}] = std::move(format);
-    }
+    });
 }
 
 const TRelationInfo* TDatabase::Relation(const QString& name) const
@@ -931,17 +1014,58 @@ std::vector<std::vector<std::optional<QString>>> TDatabase::ReadRows(const QStri
     if (rel->View || rel->External)
         return rows;
     const std::vector<TFieldInfo> fields = Fields(*rel);
-    for (const TRecordImage& image : ScanRelation(rel->Id, false)) {
+    // For each record format met, where each field's value comes from: the
+    // record (its descriptor), or a text that is the same in every row (a
+    // computed field, a field the format lacks).
+    struct TColumn {
+        const TFieldDesc* Stored = nullptr;
+        std::optional<QString> Constant;
+    };
+    // Room for as many rows as the data pages have records: the rows vector
+    // then grows once, and the memory it leaves behind need not be touched.
+    size_t records = 0;
+    for (uint32_t pointer : PointerPages(rel->Id)) {
+        const QByteArray pp = Page(pointer, PagePointer);
+        const int count = std::min<int>(U16(pp.constData() + 24), int(FDataPagesPerPointer));
+        for (int slot = 0; slot < count; ++slot)
+            if (const uint32_t dataPage = U32(pp.constData() + PointerPageVectorOffset + slot * 4))
+                records += U16(Page(dataPage, 0).constData() + 22);
+    }
+    rows.reserve(std::min<size_t>(records, MaxReservedRows));
+    std::map<int, std::vector<TColumn>> plans;
+    const std::vector<TColumn>* plan = nullptr;
+    int planFormat = -1;
+    ForEachRow(rel->Id, false, [&](const TRecordImage& image) {
+        if (image.Format != planFormat || !plan) {
+            auto found = plans.find(image.Format);
+            if (found == plans.end()) {
+                const TFormat& format = Format(rel->Id, image.Format);
+                std::vector<TColumn> columns(fields.size());
+                for (size_t c = 0; c < fields.size(); ++c) {
+                    const TFieldInfo& f = fields[c];
+                    if (f.Computed)
+                        columns[c].Constant = QStringLiteral("<computed>");
+                    else if (f.Id >= 0 && size_t(f.Id) < format.Fields.size() && format.Fields[size_t(f.Id)].DType)
+                        columns[c].Stored = &format.Fields[size_t(f.Id)];
+                    else
+                        columns[c].Constant = MissingValue(rel->Id, f.Id, &f);
+                }
+                found = plans.emplace(image.Format, std::move(columns)).first;
+            }
+            plan = &found->second;
+            planFormat = image.Format;
+        }
         std::vector<std::optional<QString>> row;
         row.reserve(fields.size());
-        for (const TFieldInfo& f : fields) {
-            if (f.Computed)
-                row.push_back(QStringLiteral("<computed>"));
+        for (size_t c = 0; c < fields.size(); ++c) {
+            const TColumn& column = (*plan)[c];
+            if (column.Stored)
+                row.push_back(StoredValue(image, *column.Stored, fields[c].Id, rel->Id, &fields[c]));
             else
-                row.push_back(FieldValue(image, rel->Id, f.Id, &f));
+                row.push_back(column.Constant);
         }
         rows.push_back(std::move(row));
-    }
+    });
     return rows;
 }
 

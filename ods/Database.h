@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -86,23 +87,35 @@ private:
     void ReadPagesRelation();
     void ReadMetadata();
 
-    // A page checked for its type (and, for data and pointer pages, its
-    // relation); the bytes stay valid until the next page read.
-    const QByteArray& Page(uint32_t number, int type) const;
+    // A page checked for its type: a view of the mapped file, or a page
+    // read into the small cache; the bytes live as long as the result.
+    QByteArray Page(uint32_t number, int type) const;
     std::vector<uint32_t> PointerPages(int relationId) const;
-    // Every committed row of a relation, in storage order.
+    // Every committed row of a relation, in storage order: handed one by one
+    // to the visitor (the image is reused for the next row), or collected.
+    void ForEachRow(int relationId, bool everyVersionCommitted,
+                    const std::function<void(const TRecordImage&)>& visit) const;
     std::vector<TRecordImage> ScanRelation(int relationId, bool everyVersionCommitted) const;
-    std::optional<TRecordImage> VisibleVersion(uint32_t page, int line, int relationId,
-                                               bool everyVersionCommitted) const;
+    // The version of the record at page/line that a committed scan sees,
+    // into row; false when there is none (deleted, or never committed).
+    bool VisibleVersion(uint32_t page, int line, int relationId, bool everyVersionCommitted,
+                        TRecordImage& row) const;
     bool Committed(uint64_t transaction) const;
-    // The record's data, its fragments joined, uncompressed.
-    QByteArray RecordData(uint32_t page, int line, int relationId, const QByteArray& first,
-                          int headerSize, uint32_t nextPage, int nextLine) const;
+    // The record's data, its fragments joined, uncompressed, into out.
+    void RecordData(uint32_t page, int line, int relationId, const char* first, int length,
+                    int headerSize, uint32_t nextPage, int nextLine, QByteArray& out) const;
 
     const TFormat& SystemFormat(int relationId) const;
     const TFormat& Format(int relationId, int number) const;
     std::optional<QString> FieldValue(const TRecordImage& row, int relationId, int fieldId,
                                       const TFieldInfo* info) const;
+    std::optional<QString> FieldValue(const TRecordImage& row, const TFormat& format, int relationId,
+                                      int fieldId, const TFieldInfo* info) const;
+    std::optional<QString> StoredValue(const TRecordImage& row, const TFieldDesc& desc, int fieldId,
+                                       int relationId, const TFieldInfo* info) const;
+    std::optional<QString> MissingValue(int relationId, int fieldId, const TFieldInfo* info) const;
+    std::optional<QString> ValueText(const TFieldDesc& desc, const char* value, int relationId,
+                                     const TFieldInfo* info) const;
     QByteArray BlobData(const char* quad, int relationHint, uint32_t* totalLength,
                         bool wantData) const;
     std::vector<TFieldInfo> Fields(const TRelationInfo& relation) const;
@@ -111,7 +124,9 @@ private:
     QString FFileName;
     mutable QFile FFile;
     QByteArray FImage;
-    bool FInMemory = false;
+    // The whole file, mapped read-only (or the image in memory); null when
+    // the file cannot be mapped and pages are read one by one into FPages.
+    const char* FBytes = nullptr;
     qint64 FFileSize = 0;
     mutable QHash<uint32_t, QByteArray> FPages;
 
@@ -120,6 +135,7 @@ private:
     int FMinor = 0;
     int FMinorOriginal = 0;
     uint32_t FPagesRelationPage = 0;
+    uint64_t FOldestTransaction = 0;
     uint64_t FNextTransaction = 0;
     int FSystemAlignment = 8;
     uint32_t FDataPagesPerPointer = 0;

@@ -1,19 +1,70 @@
 #include "ods/ValueText.h"
 
 #include <QDate>
+#include <QStringDecoder>
 
 #include <cstring>
+#include <memory>
 
 namespace ods {
 
 namespace {
 
-// WIN1252's letters in 0x80..0x9F, where it differs from Latin-1.
-constexpr char16_t Win1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+// Firebird's character sets by id, under the names Qt's converters (ICU
+// in Debian's Qt) know them by. NONE, OCTETS, ASCII and ISO8859_1 are
+// Latin-1, UNICODE_FSS and UTF8 are UTF-8; any id not listed is read as
+// Latin-1 too. NEXT (19) has no converter: Latin-1 as well.
+struct TCharset {
+    int Id;
+    const char* Name;
+};
+constexpr TCharset Charsets[] = {
+    {5, "Shift_JIS"},      {6, "EUC-JP"},        {9, "IBM737"},        {10, "IBM437"},
+    {11, "IBM850"},        {12, "IBM865"},       {13, "IBM860"},       {14, "IBM863"},
+    {15, "IBM775"},        {16, "IBM00858"},     {17, "IBM862"},       {18, "IBM864"},
+    {22, "ISO-8859-2"},    {23, "ISO-8859-3"},   {34, "ISO-8859-4"},   {35, "ISO-8859-5"},
+    {36, "ISO-8859-6"},    {37, "ISO-8859-7"},   {38, "ISO-8859-8"},   {39, "ISO-8859-9"},
+    {40, "ISO-8859-13"},   {44, "windows-949"},  {45, "IBM852"},       {46, "IBM857"},
+    {47, "IBM861"},        {48, "IBM866"},       {49, "IBM869"},
+    {50, "windows-1251"},  // CYRL: the same table as WIN1251
+    {51, "windows-1250"},  {52, "windows-1251"}, {53, "windows-1252"}, {54, "windows-1253"},
+    {55, "windows-1254"},  {56, "Big5"},         {57, "GB2312"},       {58, "windows-1255"},
+    {59, "windows-1256"},  {60, "windows-1257"}, {61, "UTF-16LE"},     {62, "UTF-32LE"},
+    {63, "KOI8-R"},        {64, "KOI8-U"},       {65, "windows-1258"}, {66, "TIS-620"},
+    {67, "GBK"},           {68, "ibm-943_P15A-2003"},  // CP943C
+    {69, "GB18030"},
+};
+constexpr int MaxCharsetId = 128;
+
+const char* CharsetName(int charsetId)
+{
+    for (const TCharset& c : Charsets)
+        if (c.Id == charsetId)
+            return c.Name;
+    return nullptr;
+}
+
+// One decoder per character set and thread, made when first needed (an
+// ICU converter is dear to open); stateless, so each value stands alone.
+QStringDecoder* Decoder(int charsetId)
+{
+    struct TDecoders {
+        std::unique_ptr<QStringDecoder> Of[MaxCharsetId];
+        bool Tried[MaxCharsetId] = {};
+    };
+    thread_local TDecoders decoders;
+    if (charsetId < 0 || charsetId >= MaxCharsetId)
+        return nullptr;
+    if (!decoders.Tried[charsetId]) {
+        decoders.Tried[charsetId] = true;
+        if (const char* name = CharsetName(charsetId)) {
+            auto decoder = std::make_unique<QStringDecoder>(name, QStringConverter::Flag::Stateless);
+            if (decoder->isValid())
+                decoders.Of[charsetId] = std::move(decoder);
+        }
+    }
+    return decoders.Of[charsetId].get();
+}
 
 template <typename T> T Load(const char* p)
 {
@@ -65,24 +116,30 @@ QString TimeText(quint32 units)
 
 }  // namespace
 
-QString DecodeText(const QByteArray& bytes, int charsetId)
+QString DecodeText(const char* bytes, qsizetype length, int charsetId)
 {
     switch (charsetId) {
+    case 0:    // NONE
+    case 1:    // OCTETS
+    case 2:    // ASCII
+    case 21:   // ISO8859_1
+        return QString::fromLatin1(bytes, length);
     case 3:    // UNICODE_FSS
     case 4:    // UTF8
-        return QString::fromUtf8(bytes);
-    case 53: { // WIN1252
-        QString text;
-        text.reserve(bytes.size());
-        for (char c : bytes) {
-            const uint8_t b = uint8_t(c);
-            text += (b >= 0x80 && b < 0xA0) ? QChar(Win1252High[b - 0x80]) : QChar(b);
-        }
-        return text;
-    }
+        return QString::fromUtf8(bytes, length);
     default:
-        return QString::fromLatin1(bytes);
+        if (QStringDecoder* decoder = Decoder(charsetId)) {
+            QString text = decoder->decode(QByteArrayView(bytes, length));
+            decoder->resetState();
+            return text;
+        }
+        return QString::fromLatin1(bytes, length);
     }
+}
+
+QString DecodeText(const QByteArray& bytes, int charsetId)
+{
+    return DecodeText(bytes.constData(), bytes.size(), charsetId);
 }
 
 QString ScalarText(uint8_t dtype, int scale, int length, const char* value, int charsetId)
@@ -92,11 +149,11 @@ QString ScalarText(uint8_t dtype, int scale, int length, const char* value, int 
         int n = length;
         while (n > 0 && value[n - 1] == ' ')
             --n;
-        return DecodeText(QByteArray(value, n), charsetId);
+        return DecodeText(value, n, charsetId);
     }
     case 2: {   // zero-terminated string
         const int n = int(strnlen(value, size_t(length)));
-        return DecodeText(QByteArray(value, n), charsetId);
+        return DecodeText(value, n, charsetId);
     }
     case 3: {   // VARCHAR
         if (length < 2)
@@ -104,7 +161,7 @@ QString ScalarText(uint8_t dtype, int scale, int length, const char* value, int 
         int n = Load<quint16>(value);
         if (n > length - 2)
             n = length - 2;
-        return DecodeText(QByteArray(value + 2, n), charsetId);
+        return DecodeText(value + 2, n, charsetId);
     }
     case 7:
         return Scaled(Load<qint8>(value), scale);

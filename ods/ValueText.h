@@ -10,9 +10,11 @@
 
 namespace ods {
 
-// A string in the character set of the given id (NONE and OCTETS as
-// Latin-1).
+// A string in the Firebird character set of the given id (NONE, OCTETS
+// and any id the reader does not know as Latin-1).
+QString DecodeText(const char* bytes, qsizetype length, int charsetId);
 QString DecodeText(const QByteArray& bytes, int charsetId);
+
 
 // A value of a record format's data type that is not a blob or an array.
 QString ScalarText(uint8_t dtype, int scale, int length, const char* value, int charsetId);

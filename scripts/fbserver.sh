@@ -74,9 +74,20 @@ CONF
   : > "$root/databases.conf"   # the stock one refuses remote access to the security database
   cp "$FB_ETC/plugins.conf" "$root/plugins.conf"
   local item
-  for item in plugins intl firebird.msg; do
+  for item in plugins firebird.msg; do
     ln -sfn "$FB_LIB/$item" "$root/$item"
   done
+  # The character sets beyond the built-in ones (WIN1252, ISO8859_1, ...): the
+  # server takes their module only as a file of its own under ROOT/intl, not
+  # through a link (through one they are "not installed"). Put in place by a
+  # rename, so that a server that has the module loaded keeps its copy.
+  [ -L "$root/intl" ] && rm -f "$root/intl"
+  mkdir -p "$root/intl"
+  ln -sfn "$FB_LIB/intl/fbintl.conf" "$root/intl/fbintl.conf"
+  if ! cmp -s "$FB_LIB/intl/libfbintl.so" "$root/intl/libfbintl.so"; then
+    cp "$FB_LIB/intl/libfbintl.so" "$root/intl/libfbintl.so.new.$$"
+    mv -f "$root/intl/libfbintl.so.new.$$" "$root/intl/libfbintl.so"
+  fi
   if [ ! -f "$root/security3.fdb" ]; then
     cp "$FB_SECDB" "$root/security3.fdb"
     chmod 600 "$root/security3.fdb"

@@ -251,6 +251,56 @@ TEST(DatabaseFile, DamagedFilesFailCleanly)
     }
 }
 
+namespace {
+
+// A copy of a test data file with some bytes changed, read back.
+TRows RowsOfChangedCopy(const QString& base, const std::function<void(QByteArray&)>& change,
+                        const QString& relation)
+{
+    QFile source(DataFile(base));
+    EXPECT_TRUE(source.open(QIODevice::ReadOnly));
+    QByteArray bytes = source.readAll();
+    change(bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("changed.fdb"));
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    return ods::TDatabaseFile(path).ReadRows(relation);
+}
+
+}  // namespace
+
+// In the ODS 12 employee sample the last transaction started (the header's
+// next transaction, 5858) deleted the one row of T2 and committed: the
+// inventory decides, also where the header lags behind it.
+TEST(DatabaseFile, TheTransactionInventoryDecidesWhatCommitted)
+{
+    const QString employee = QStringLiteral("fbtest30-ods12.0.fdb");
+    const int ps = 8192;
+    const quint32 deleter = 5858;
+    auto unchanged = [](QByteArray&) {};
+    auto headerLagging = [&](QByteArray& b) {
+        ASSERT_EQ(U32(b, 36), deleter);
+        PutU32(b, 36, deleter - 20);
+    };
+    // The deleter's two bits on the first inventory page set to active.
+    auto deleterActive = [&](QByteArray& b) {
+        for (qint64 page = 1; page < b.size() / ps; ++page)
+            if (b[page * ps] == 3) {
+                b[page * ps + 20 + deleter / 4] &= char(~(3 << ((deleter % 4) * 2)));
+                return;
+            }
+        ADD_FAILURE() << "no inventory page";
+    };
+    EXPECT_EQ(RowsOfChangedCopy(employee, unchanged, QStringLiteral("T2")).size(), 0u);
+    EXPECT_EQ(RowsOfChangedCopy(employee, headerLagging, QStringLiteral("T2")).size(), 0u);
+    const TRows undeleted = RowsOfChangedCopy(employee, deleterActive, QStringLiteral("T2"));
+    ASSERT_EQ(undeleted.size(), 1u);
+    EXPECT_EQ(Text(undeleted[0][0]), QStringLiteral("3"));
+}
+
 TEST(DatabaseFile, MissingFileFails)
 {
     EXPECT_THROW(ods::TDatabaseFile(QStringLiteral("/nonexistent/x.fdb")), ods::EOdsError);
