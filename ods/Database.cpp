@@ -139,15 +139,20 @@ bool TypeOf(int fieldType, int length, uint8_t* dtype, uint16_t* storedLength)
 
 }  // namespace
 
-TDatabase::TDatabase(const QString& fileName) : FFileName(fileName), FFile(fileName)
+TDatabase::TDatabase(const QString& fileName, qint64 wholeFileLimit) : FFileName(fileName), FFile(fileName)
 {
     if (!FFile.open(QIODevice::ReadOnly))
         Fail(QStringLiteral("no se puede abrir el archivo: %1").arg(FFile.errorString()));
     FFileSize = FFile.size();
-    // Mapped read-only, the pages are read where they lie; a file that
-    // cannot be mapped is read page by page.
-    if (FFileSize > 0)
-        FBytes = reinterpret_cast<const char*>(FFile.map(0, FFileSize));
+    // A file of a usual size is read whole in one go and its pages used where
+    // they lie. It is not mapped: a file cut short while mapped would kill the
+    // process with SIGBUS instead of failing the read.
+    if (FFileSize > 0 && FFileSize <= wholeFileLimit) {
+        FImage = FFile.readAll();
+        if (FImage.size() != FFileSize)
+            Fail(QStringLiteral("no se puede leer el archivo entero: %1").arg(FFile.errorString()));
+        FBytes = FImage.constData();
+    }
     Open();
 }
 

@@ -65,8 +65,12 @@ struct TRecordImage {
 
 class TDatabase {
 public:
+    // The largest file read whole into memory; a larger one is read page by
+    // page through a small cache.
+    static constexpr qint64 WholeFileLimit = qint64(64) << 20;
+
     // Reads the file through the file system, read-only.
-    explicit TDatabase(const QString& fileName);
+    explicit TDatabase(const QString& fileName, qint64 wholeFileLimit = WholeFileLimit);
     // Reads a file image held in memory (the fuzzer's way in).
     TDatabase(const QString& fileName, const QByteArray& image);
 

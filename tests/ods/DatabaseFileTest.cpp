@@ -1,6 +1,7 @@
 // The database file reader on real files of every on-disk structure it
 // reads, and on damaged copies of them.
 
+#include "ods/Database.h"
 #include "ods/DatabaseFile.h"
 #include "support/TestServer.h"
 
@@ -68,6 +69,25 @@ TEST(DatabaseFile, EveryFixtureOpensAndEveryRelationReads)
         // The relations table lists itself, and its rows name every relation.
         const TRows rows = file.ReadRows(QStringLiteral("RDB$RELATIONS"));
         EXPECT_EQ(rows.size(), size_t(relations.size()));
+    }
+}
+
+// A file too large to be read whole is read page by page through a small
+// cache: both ways give the same relations, fields and rows.
+TEST(DatabaseFile, PageByPageReadsAsTheWholeFile)
+{
+    for (const TFixture& f : Fixtures) {
+        SCOPED_TRACE(f.Name);
+        const QString path = DataFile(QString::fromLatin1(f.Name));
+        const ods::TDatabase whole(path);
+        const ods::TDatabase paged(path, 0);
+        const QStringList relations = whole.RelationNames();
+        ASSERT_EQ(paged.RelationNames(), relations);
+        for (const QString& relation : relations) {
+            SCOPED_TRACE(relation.toStdString());
+            EXPECT_EQ(paged.FieldNames(relation), whole.FieldNames(relation));
+            EXPECT_TRUE(paged.ReadRows(relation) == whole.ReadRows(relation));
+        }
     }
 }
 
