@@ -6,9 +6,9 @@
 //   bench_accounts_read --mode file --security FILE [--dump]
 //   bench_accounts_read --mode server --workdir DIR --security FILE [--dump]
 //
-// The file side finds the account table as the conversion does (RDB$USERS
-// with RDB$USER_NAME, else USERS with USER_NAME) and keeps every name but
-// SYSDBA, in storage order. DIR holds the Zelmora.ini and the private legacy
+// The file side is the conversion's own read of the file
+// (LeerCuentasDelArchivo): RDB$USERS with RDB$USER_NAME, else USERS with
+// USER_NAME, every name but SYSDBA, in storage order. DIR holds the Zelmora.ini and the private legacy
 // server's distribution the server side needs. Reports read_ms (from the
 // start of the read to the list of names) and accounts; --dump prints the
 // names instead, one a line.
@@ -16,7 +16,7 @@
 #include "BenchCommon.h"
 
 #include "conversion/ConversionUsuarios.h"
-#include "ods/DatabaseFile.h"
+#include "conversion/LecturaArchivo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,26 +27,7 @@ namespace {
 
 QStringList ReadFile(const QString& ASecurity)
 {
-    const ods::TDatabaseFile file(ASecurity);
-    const QStringList relations = file.RelationNames();
-    QString table = QStringLiteral("RDB$USERS");
-    QString column = QStringLiteral("RDB$USER_NAME");
-    if (!relations.contains(table)) {
-        table = QStringLiteral("USERS");
-        column = QStringLiteral("USER_NAME");
-        if (!relations.contains(table))
-            throw std::runtime_error("no account table in " + ASecurity.toStdString());
-    }
-    const qsizetype at = file.FieldNames(table).indexOf(column);
-    if (at < 0)
-        throw std::runtime_error("no account name column in " + ASecurity.toStdString());
-    QStringList names;
-    for (const auto& row : file.ReadRows(table)) {
-        const std::optional<QString>& name = row[size_t(at)];
-        if (name && *name != QLatin1String("SYSDBA"))
-            names << *name;
-    }
-    return names;
+    return LeerCuentasDelArchivo(ASecurity).Nombres;
 }
 
 QStringList ReadThroughServer(const QString& ASecurity)
