@@ -1,6 +1,6 @@
 #include "conversion/LecturaArchivo.h"
 
-#include "ods/DatabaseFile.h"
+#include "ods/Database.h"
 #include "rtl/Exceptions.h"
 
 #include <QStringDecoder>
@@ -10,54 +10,9 @@
 
 namespace {
 
-using TFilas = std::vector<std::vector<std::optional<QString>>>;
-
 // Character set ids as Firebird numbers them.
 constexpr int CharSetNone = 0;
 constexpr int CharSetOctets = 1;
-
-qsizetype Columna(const ods::TDatabaseFile& AArchivo, const QString& ARelacion, const QString& ACampo)
-{
-    const qsizetype i = AArchivo.FieldNames(ARelacion).indexOf(ACampo);
-    if (i < 0)
-        throw Exception(QStringLiteral("La relación %1 no tiene el campo %2.").arg(ARelacion, ACampo));
-    return i;
-}
-
-std::optional<QString> Valor(const std::vector<std::optional<QString>>& AFila, qsizetype AColumna)
-{
-    const auto i = static_cast<size_t>(AColumna);
-    return i < AFila.size() ? AFila[i] : std::nullopt;
-}
-
-// The character set of a column, from its domain; NONE when the file does not
-// say.
-int ConjuntoCaracteres(const ods::TDatabaseFile& AArchivo, const QString& ARelacion, const QString& ACampo)
-{
-    const QString rf = QStringLiteral("RDB$RELATION_FIELDS");
-    const qsizetype rfRelacion = Columna(AArchivo, rf, QStringLiteral("RDB$RELATION_NAME"));
-    const qsizetype rfCampo = Columna(AArchivo, rf, QStringLiteral("RDB$FIELD_NAME"));
-    const qsizetype rfDominio = Columna(AArchivo, rf, QStringLiteral("RDB$FIELD_SOURCE"));
-    std::optional<QString> dominio;
-    for (const auto& fila : AArchivo.ReadRows(rf)) {
-        if (Valor(fila, rfRelacion) == ARelacion && Valor(fila, rfCampo) == ACampo) {
-            dominio = Valor(fila, rfDominio);
-            break;
-        }
-    }
-    if (!dominio)
-        return CharSetNone;
-    const QString f = QStringLiteral("RDB$FIELDS");
-    const qsizetype fNombre = Columna(AArchivo, f, QStringLiteral("RDB$FIELD_NAME"));
-    const qsizetype fConjunto = Columna(AArchivo, f, QStringLiteral("RDB$CHARACTER_SET_ID"));
-    for (const auto& fila : AArchivo.ReadRows(f)) {
-        if (Valor(fila, fNombre) == dominio) {
-            const std::optional<QString> id = Valor(fila, fConjunto);
-            return id ? id->toInt() : CharSetNone;
-        }
-    }
-    return CharSetNone;
-}
 
 // The reader gives the bytes of NONE and OCTETS as Latin-1; a server read
 // through the client gives NONE as UTF-8 when its bytes are valid UTF-8 (the
@@ -89,7 +44,7 @@ bool EsAdministradorAnterior(const QString& ANombre)
 
 TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta)
 {
-    const ods::TDatabaseFile archivo(ARuta);
+    const ods::TDatabase archivo(ARuta);
     const QStringList relaciones = archivo.RelationNames();
     QString tabla;
     QString columna;
@@ -105,16 +60,19 @@ TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta)
     } else {
         throw Exception(QStringLiteral("No se pudo determinar el nombre de la tabla de usuarios."));
     }
-    const qsizetype iNombre = Columna(archivo, tabla, columna);
-    const qsizetype iPassword = archivo.FieldNames(tabla).indexOf(columnaPassword);
-    const int conjuntoNombre = ConjuntoCaracteres(archivo, tabla, columna);
-    const int conjuntoPassword = iPassword < 0 ? CharSetOctets : ConjuntoCaracteres(archivo, tabla, columnaPassword);
+    // Only the two columns are read: the rest of each row is never made.
+    const bool conPassword = archivo.FieldNames(tabla).contains(columnaPassword);
+    QStringList columnas{columna};
+    if (conPassword)
+        columnas << columnaPassword;
+    const int conjuntoNombre = archivo.CharacterSet(tabla, columna);
+    const int conjuntoPassword = conPassword ? archivo.CharacterSet(tabla, columnaPassword) : CharSetOctets;
 
     TCuentasDelArchivo cuentas;
     cuentas.OdsMajor = archivo.OdsMajor();
     cuentas.OdsMinor = archivo.OdsMinor();
-    for (const auto& fila : archivo.ReadRows(tabla)) {
-        const std::optional<QString> nombre = Valor(fila, iNombre);
+    for (const auto& fila : archivo.ReadRows(tabla, columnas)) {
+        const std::optional<QString>& nombre = fila[0];
         // NULL <> 'SYSDBA' is not true: the server leaves such a row out too.
         if (!nombre)
             continue;
@@ -122,7 +80,7 @@ TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta)
         if (EsAdministradorAnterior(texto))
             continue;
         cuentas.Nombres << texto;
-        const std::optional<QString> password = iPassword < 0 ? std::nullopt : Valor(fila, iPassword);
+        const std::optional<QString> password = conPassword ? fila[1] : std::nullopt;
         cuentas.Passwords << (password ? BytesGuardados(*password, conjuntoPassword) : QByteArray());
     }
     return cuentas;

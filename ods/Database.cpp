@@ -1012,13 +1012,38 @@ QStringList TDatabase::FieldNames(const QString& relation) const
 
 std::vector<std::vector<std::optional<QString>>> TDatabase::ReadRows(const QString& relation) const
 {
+    return ReadRows(relation, FieldNames(relation));
+}
+
+int TDatabase::CharacterSet(const QString& relation, const QString& field) const
+{
     const TRelationInfo* rel = Relation(relation);
     if (!rel)
         Fail(QStringLiteral("no existe la relación %1").arg(relation));
+    for (const TFieldInfo& f : Fields(*rel))
+        if (f.Name == field)
+            return f.CharsetId;
+    Fail(QStringLiteral("la relación %1 no tiene el campo %2").arg(relation, field));
+}
+
+std::vector<std::vector<std::optional<QString>>> TDatabase::ReadRows(const QString& relation,
+                                                                     const QStringList& names) const
+{
+    const TRelationInfo* rel = Relation(relation);
+    if (!rel)
+        Fail(QStringLiteral("no existe la relación %1").arg(relation));
+    const std::vector<TFieldInfo> all = Fields(*rel);
+    std::vector<TFieldInfo> fields;
+    fields.reserve(size_t(names.size()));
+    for (const QString& name : names) {
+        auto found = std::find_if(all.begin(), all.end(), [&](const TFieldInfo& f) { return f.Name == name; });
+        if (found == all.end())
+            Fail(QStringLiteral("la relación %1 no tiene el campo %2").arg(relation, name));
+        fields.push_back(*found);
+    }
     std::vector<std::vector<std::optional<QString>>> rows;
     if (rel->View || rel->External)
         return rows;
-    const std::vector<TFieldInfo> fields = Fields(*rel);
     // For each record format met, where each field's value comes from: the
     // record (its descriptor), or a text that is the same in every row (a
     // computed field, a field the format lacks).

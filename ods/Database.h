@@ -81,6 +81,13 @@ public:
     QStringList RelationNames() const;
     QStringList FieldNames(const QString& relation) const;
     std::vector<std::vector<std::optional<QString>>> ReadRows(const QString& relation) const;
+    // The rows with only the named fields, in that order (each as ReadRows
+    // gives it); a field the relation lacks fails the read.
+    std::vector<std::vector<std::optional<QString>>> ReadRows(const QString& relation,
+                                                              const QStringList& fields) const;
+    // The character set id of a field as its domain gives it (0, NONE, when
+    // the domain names none).
+    int CharacterSet(const QString& relation, const QString& field) const;
 
     [[noreturn]] void Fail(uint32_t page, const QString& what) const;
     [[noreturn]] void Fail(const QString& what) const;
