@@ -167,12 +167,19 @@ PrivateServer::PrivateServer()
 {
     if (!FDir->isValid())
         throw std::runtime_error("cannot make a temporary folder");
+    Launch(FDir->path());
+}
+
+PrivateServer::PrivateServer(const QString& ARoot) { Launch(ARoot); }
+
+void PrivateServer::Launch(const QString& ARoot)
+{
     QString out;
     // This process owns the server: should it die without stopping it, the
     // script's watchdog does.
-    if (RunFbServerScript({QStringLiteral("start"), FDir->path(), QString::number(::getpid())}, &out) != 0)
+    if (RunFbServerScript({QStringLiteral("start"), ARoot, QString::number(::getpid())}, &out) != 0)
         throw std::runtime_error("cannot start a private server: " + out.toStdString());
-    FInfo = ReadServerInfo(FDir->path());
+    FInfo = ReadServerInfo(ARoot);
     FPid = ReadTrimmed(FInfo.File(QStringLiteral("pid"))).toLongLong();
 }
 

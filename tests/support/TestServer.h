@@ -50,6 +50,8 @@ int RunFbServerScript(const QStringList& AArgs, QString* AOutput = nullptr);
 class PrivateServer {
 public:
     PrivateServer();
+    // In the folder ARoot (made when missing), which the caller owns.
+    explicit PrivateServer(const QString& ARoot);
     ~PrivateServer();
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;
@@ -60,6 +62,8 @@ public:
     qint64 Pid() const { return FPid; }
 
 private:
+    void Launch(const QString& ARoot);
+
     std::unique_ptr<QTemporaryDir> FDir;
     ServerInfo FInfo;
     qint64 FPid = 0;
