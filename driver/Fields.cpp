@@ -260,12 +260,26 @@ QVariant TField::GetOldValue() const
 
 void TField::SetAsVariant(const QVariant& AValue)
 {
+    StoreValue(AValue, "TField.SetAsVariant");
+}
+
+void TField::StoreValue(const QVariant& AValue, const char* AMethod)
+{
+    // Text into a BLOB that is not text: one byte per character, as it
+    // reads, so the record holds what the server will. An empty text stays
+    // text for the dataset's empty-text option.
+    if (FColumn.SqlType == SQL_BLOB && FColumn.SubType != 1 && AValue.typeId() == QMetaType::QString &&
+        !AValue.toString().isEmpty()) {
+        FDataSet->SetFieldValue(FIndex,
+                                ibcvalues::BinaryBlobBytes(AValue.toString(), AMethod, "campo", FFieldName));
+        return;
+    }
     FDataSet->SetFieldValue(FIndex, AValue);
 }
 
 void TField::SetAsString(const QString& AValue)
 {
-    SetAsVariant(AValue);
+    StoreValue(AValue, "TField.SetAsString");
 }
 
 void TField::SetAsInteger(int AValue)

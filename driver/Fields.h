@@ -68,6 +68,8 @@ public:
     QVariant GetServerValue(bool AOld) const;
 
     // --- writing (the dataset must be in edit or insert state) -------------
+    // Text written to a BLOB that is not text is one byte per character, as
+    // it reads (the driver error for a character above U+00FF).
     void SetAsString(const QString& AValue);
     void SetAsInteger(int AValue);
     void SetAsLargeInt(qint64 AValue);
@@ -84,6 +86,8 @@ private:
     // The value, from a variant held in place of the fetched one or from
     // the record; an array's elements read.
     QVariant RawVariant(bool AOld) const;
+    // SetAsVariant, with the method to name in an error.
+    void StoreValue(const QVariant& AValue, const char* AMethod);
 
     TCustomDADataSet* FDataSet;
     TFields* FFields = nullptr;  // the collection that holds the field

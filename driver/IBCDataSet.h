@@ -363,10 +363,12 @@ private:
     void StatementReleased();
     TIBCTransaction* UsedUpdateTransaction() const;
     // Runs an editing statement with the current record's values; gives
-    // the rows it wrote.
+    // the rows it wrote. ABlobs, when given (one slot a field), receives the
+    // BLOBs handed to the statement as new values: the statement writes each
+    // anew, and the BLOB whose id the record holds goes with the old record.
     int RunRecordStatement(std::unique_ptr<TIBCSQL>& AStatement, const TStrings& AText,
-                           TIBCTransaction* ATransaction);
-    void FillRecordParams(TDAParams& AParams) const;
+                           TIBCTransaction* ATransaction, std::vector<std::optional<QVariant>>* ABlobs = nullptr);
+    void FillRecordParams(TDAParams& AParams, std::vector<std::optional<QVariant>>* ABlobs = nullptr) const;
     QString Prefixed(const QString& AMessage) const;
     QVariant FieldCurrentValue(int AFieldIndex) const;
 

@@ -47,7 +47,7 @@ void TCustomDADataSet::Append()
     Insert();
 }
 
-void TCustomDADataSet::FillRecordParams(TDAParams& AParams) const
+void TCustomDADataSet::FillRecordParams(TDAParams& AParams, std::vector<std::optional<QVariant>>* ABlobs) const
 {
     for (int i = 0; i < AParams.GetCount(); ++i) {
         TIBCParam* p = AParams.GetParam(i);
@@ -57,26 +57,32 @@ void TCustomDADataSet::FillRecordParams(TDAParams& AParams) const
         // Values as the server is handed them back: an array the edit did
         // not change goes back as the array the server holds.
         QVariant value;
+        TField* written = nullptr;  // a field whose new value this is
         if (name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)) {
             if (TField* f = FindField(name.mid(4))) {
                 value = f->GetServerValue(true);
             } else if (TField* g = FindField(name)) {
                 value = g->GetServerValue(false);
+                written = g;
             } else {
                 continue;
             }
         } else if (TField* f = FindField(name)) {
             value = f->GetServerValue(false);
+            written = f;
         } else {
             continue;
         }
+        if (ABlobs && written && written->GetColumn().SqlType == SQL_BLOB)
+            ABlobs->at(static_cast<size_t>(written->GetIndex())) = value;
         p->SetDataType(TFieldType::ftUnknown);
         p->SetValue(value);
     }
 }
 
 int TCustomDADataSet::RunRecordStatement(std::unique_ptr<TIBCSQL>& AStatement, const TStrings& AText,
-                                         TIBCTransaction* ATransaction)
+                                         TIBCTransaction* ATransaction,
+                                         std::vector<std::optional<QVariant>>* ABlobs)
 {
     if (!AStatement)
         AStatement = std::make_unique<TIBCSQL>();
@@ -85,7 +91,7 @@ int TCustomDADataSet::RunRecordStatement(std::unique_ptr<TIBCSQL>& AStatement, c
     s.SetTransaction(ATransaction);
     if (s.GetSQL()->GetText() != AText.GetText())
         s.GetSQL()->Assign(AText);
-    FillRecordParams(*s.GetParams());
+    FillRecordParams(*s.GetParams(), ABlobs);
     s.Execute();
     return s.GetReturnsRows() ? -1 : s.GetRowsAffected();
 }
@@ -108,15 +114,18 @@ void TCustomDADataSet::Post()
         throw EDatabaseError(Prefixed(inserting ? QStringLiteral("SQLInsert is empty: the record cannot be written")
                                                 : QStringLiteral("SQLUpdate is empty: the record cannot be written")));
     TIBCTransaction* tr = UsedUpdateTransaction();
-    const int rows = RunRecordStatement(FUpdateSQL, text, tr);
+    std::vector<std::optional<QVariant>> blobs(FColumns.size());
+    const int rows = RunRecordStatement(FUpdateSQL, text, tr, &blobs);
     if (GetOptions()->GetStrictUpdate() && rows >= 0 && rows != 1)
         throw EDatabaseError(Prefixed(QStringLiteral("Update failed. Found %1 records").arg(rows)));
-    // The record now holds what was posted.
+    // The record now holds what was posted, a BLOB written anew included.
     std::vector<std::optional<QVariant>>& ov = FOverrides[CurrentSlot()];
     ov.resize(FColumns.size());
-    for (size_t i = 0; i < FEditValues.size(); ++i)
-        if (FEditValues[i])
+    for (size_t i = 0; i < ov.size(); ++i)
+        if (i < FEditValues.size() && FEditValues[i])
             ov[i] = FEditValues[i];
+        else if (blobs[i])
+            ov[i] = blobs[i];
     FEditValues.clear();
     FInsertedSlot = -1;
     FState = TDataSetState::dsBrowse;

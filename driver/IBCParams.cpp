@@ -73,23 +73,33 @@ bool TIBCParam::IsBlobType(TFieldType AType)
     return AType == TFieldType::ftBlob || AType == TFieldType::ftMemo || AType == TFieldType::ftWideMemo;
 }
 
+QByteArray TIBCParam::BlobBytes(TFieldType AType, const QVariant& AValue, const char* AMethod) const
+{
+    if (AValue.typeId() == QMetaType::QByteArray)
+        return AValue.toByteArray();
+    // Text into a BLOB that is not text: one byte per character, as it reads.
+    if (AType == TFieldType::ftBlob)
+        return ibcvalues::BinaryBlobBytes(AValue.toString(), AMethod, "parámetro", FName);
+    return AValue.toString().toUtf8();
+}
+
 void TIBCParam::SetDataType(TFieldType AValue)
 {
     if (AValue == FDataType)
         return;
     const QVariant old = GetValue();
-    const bool wasBlob = IsBlobType(FDataType);
-    FDataType = AValue;
     if (IsBlobType(AValue)) {
-        if (!wasBlob) {
-            FBlob = std::make_unique<TIBCBlob>();
+        if (!IsBlobType(FDataType)) {
+            auto blob = std::make_unique<TIBCBlob>();
             if (!old.isNull())
-                FBlob->SetAsBytes(old.typeId() == QMetaType::QByteArray ? old.toByteArray()
-                                                                        : old.toString().toUtf8());
+                blob->SetAsBytes(BlobBytes(AValue, old, "TIBCParam.SetDataType"));
+            FBlob = std::move(blob);
             FValue.clear();
         }
+        FDataType = AValue;
         return;
     }
+    FDataType = AValue;
     FBlob.reset();
     FValue = old;
 }
@@ -108,14 +118,23 @@ QVariant TIBCParam::GetValue() const
 
 void TIBCParam::SetValue(const QVariant& AValue)
 {
+    StoreValue(AValue, "TIBCParam.SetValue");
+}
+
+void TIBCParam::StoreValue(const QVariant& AValue, const char* AMethod)
+{
     if (IsBlobType(FDataType)) {
+        if (AValue.isNull()) {
+            if (FBlob)
+                FBlob->Clear();
+            else
+                FBlob = std::make_unique<TIBCBlob>();
+            return;
+        }
+        const QByteArray bytes = BlobBytes(FDataType, AValue, AMethod);
         if (!FBlob)
             FBlob = std::make_unique<TIBCBlob>();
-        if (AValue.isNull())
-            FBlob->Clear();
-        else
-            FBlob->SetAsBytes(AValue.typeId() == QMetaType::QByteArray ? AValue.toByteArray()
-                                                                       : AValue.toString().toUtf8());
+        FBlob->SetAsBytes(bytes);
         return;
     }
     if (FDataType == TFieldType::ftUnknown && !AValue.isNull()) {
@@ -139,7 +158,7 @@ void TIBCParam::SetValue(const QVariant& AValue)
         case QMetaType::QDateTime: FDataType = TFieldType::ftDateTime; break;
         case QMetaType::QByteArray:
             FDataType = TFieldType::ftBlob;
-            SetValue(AValue);
+            StoreValue(AValue, AMethod);
             return;
         default: FDataType = TFieldType::ftString; break;
         }
@@ -181,7 +200,7 @@ void TIBCParam::SetAsString(const QString& AValue)
 {
     if (!IsBlobType(FDataType))
         FDataType = TFieldType::ftString;
-    SetValue(AValue);
+    StoreValue(AValue, "TIBCParam.SetAsString");
 }
 
 int TIBCParam::GetAsInteger() const

@@ -82,8 +82,10 @@ public:
     void SetSize(int AValue) { FSize = AValue; }
 
     // The value. A BLOB parameter gives its bytes (ftBlob) or its text (memo
-    // types). Writing a value to a parameter of no type gives it the value's
-    // type; writing null keeps the type.
+    // types); text written to an ftBlob parameter is one byte per character,
+    // as its text reads (the driver error for a character above U+00FF).
+    // Writing a value to a parameter of no type gives it the value's type;
+    // writing null keeps the type.
     QVariant GetValue() const;
     void SetValue(const QVariant& AValue);
 
@@ -122,6 +124,13 @@ public:
 private:
     friend class TDAParams;
     static bool IsBlobType(TFieldType AType);
+    // The bytes a BLOB parameter of type AType holds for AValue: bytes as
+    // they are, text as UTF-8 in a memo and one byte per character in
+    // ftBlob (the driver error, naming AMethod, for a character that is not
+    // one byte).
+    QByteArray BlobBytes(TFieldType AType, const QVariant& AValue, const char* AMethod) const;
+    // SetValue, with the method to name in an error.
+    void StoreValue(const QVariant& AValue, const char* AMethod);
 
     TDAParams* FCollection = nullptr;
     QString FName;

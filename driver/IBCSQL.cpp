@@ -565,7 +565,7 @@ void TIBCSQL::BindParams()
         switch (d.Type) {
         case SQL_BLOB: {
             data.resize(sizeof(ISC_QUAD));
-            WriteBlob(p, reinterpret_cast<ISC_QUAD*>(data.data()));
+            WriteBlob(p, d.SubType != 1, reinterpret_cast<ISC_QUAD*>(data.data()));
             break;
         }
         case SQL_ARRAY: {
@@ -604,9 +604,15 @@ void TIBCSQL::BindParams()
     }
 }
 
-void TIBCSQL::WriteBlob(TIBCParam* AParam, ISC_QUAD* AId)
+void TIBCSQL::WriteBlob(TIBCParam* AParam, bool ABinary, ISC_QUAD* AId)
 {
-    const QByteArray bytes = AParam->GetAsBytes();
+    // A BLOB parameter holds its bytes; the text of another goes into a BLOB
+    // that is not text one byte per character, as it reads.
+    const QVariant value = AParam->FindIbBlob() ? QVariant() : AParam->GetValue();
+    const QByteArray bytes =
+        ABinary && value.isValid() && value.typeId() != QMetaType::QByteArray
+            ? ibcvalues::BinaryBlobBytes(value.toString(), "TIBCSQL.Execute", "parámetro", AParam->GetName())
+            : AParam->GetAsBytes();
     TIBCTransaction* tr = GetUsedTransaction();
     const TFbClient& fb = FHandle.Client();
     std::memset(AId, 0, sizeof *AId);

@@ -161,7 +161,9 @@ private:
     void BindParams();
     void FreeHandle() noexcept;
     void RegisterTransaction(TIBCTransaction* ATransaction);
-    void WriteBlob(TIBCParam* AParam, ISC_QUAD* AId);
+    // Writes the parameter's value as a new BLOB of the statement's
+    // transaction and gives its id; ABinary: the column is not text.
+    void WriteBlob(TIBCParam* AParam, bool ABinary, ISC_QUAD* AId);
     // The open connection's library and the active transaction in use, for
     // a read of a BLOB or an array after the fetch.
     std::shared_ptr<TFbClient> ReadyToReadAfterFetch(const char* AWhat) const;

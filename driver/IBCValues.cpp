@@ -1,6 +1,7 @@
 #include "driver/IBCValues.h"
 
 #include "driver/IBCColumn.h"
+#include "driver/IBCError.h"
 #include "driver/IBCParams.h"
 #include "rtl/Exceptions.h"
 
@@ -674,6 +675,27 @@ QString DecodeText(const char* AData, int ALength, int ACharSet)
     QString s;
     AssignText(AData, ALength, ACharSet, s);
     return s;
+}
+
+QByteArray BinaryBlobBytes(const QString& AText, const char* AMethod, const char* AWhat, const QString& AName)
+{
+    const qsizetype n = AText.size();
+    QByteArray bytes(n, Qt::Uninitialized);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = AText[i].unicode();
+        if (c > 0xFF) {
+            char32_t code = c;
+            if (QChar::isHighSurrogate(c) && i + 1 < n && AText[i + 1].isLowSurrogate())
+                code = QChar::surrogateToUcs4(c, AText[i + 1].unicode());
+            throw EIBCError(0, QStringLiteral("Error en %1, el %2 %3 es un BLOB binario y el carácter U+%4 no cabe en "
+                                              "un byte.")
+                                   .arg(QLatin1String(AMethod), QString::fromUtf8(AWhat), AName,
+                                        QStringLiteral("%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0'))
+                                            .toUpper()));
+        }
+        bytes[i] = static_cast<char>(c);
+    }
+    return bytes;
 }
 
 QString DecodeText(const QByteArray& ABytes)

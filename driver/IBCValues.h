@@ -55,6 +55,12 @@ QString DecodeText(const char* AData, int ALength, int ACharSet);
 // A text of the client or of a server's answer outside a column (messages,
 // names in information replies): UTF-8 when it is valid UTF-8, else Latin-1.
 QString DecodeText(const QByteArray& ABytes);
+// The bytes of a text written into a BLOB that is not text, the inverse of
+// its reading: each character U+0000..U+00FF is one byte. A character above
+// U+00FF raises the driver error "Error en <AMethod>, el <AWhat> <AName> es
+// un BLOB binario y el carácter U+XXXX no cabe en un byte." (AWhat:
+// "parámetro" or "campo").
+QByteArray BinaryBlobBytes(const QString& AText, const char* AMethod, const char* AWhat, const QString& AName);
 
 // Scaled integers and their decimal text.
 QString ScaledToString(qint64 AValue, int AScale);

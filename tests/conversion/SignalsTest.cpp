@@ -5,7 +5,7 @@
 // server. Run as processes of their own; the installation folders are found
 // through PROGRAMFILES, so that the window's run takes the same paths.
 
-#include "support/LogIn.h"
+#include "support/LegacySite.h"
 #include "support/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -43,83 +41,26 @@ bool Accepts(int APort)
     return ok;
 }
 
-bool Alive(qint64 APid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(APid));
-    return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
-}
-
 class Signals : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const QString foreign = zuntest::ForeignLegacyProcesses();
-        ASSERT_TRUE(foreign.isEmpty()) << foreign.toStdString();
-        FWork = std::make_unique<QTemporaryDir>();
-        // The target, where the standard installation folder would have it.
-        FTargetRoot = FWork->filePath(QStringLiteral("pf/Firebird/Firebird_3_0"));
-        QString out;
-        ASSERT_EQ(zuntest::RunFbServerScript({QStringLiteral("start"), FTargetRoot, QString::number(::getpid())}, &out), 0)
-            << out.toStdString();
-        FTarget = zuntest::ReadServerInfo(FTargetRoot);
-        FLoginDatabase = zuntest::CreateDatabase(FTarget, QStringLiteral("login.fdb"));
-        FLegacyPort = zuntest::FreePort();
-        const QString legacyPassword = QStringLiteral("leg%1").arg(QRandomGenerator::global()->generate());
-        ASSERT_EQ(zuntest::RunFbServerScript(
-                      {QStringLiteral("legacy"), FWork->path(), QString::number(FLegacyPort), legacyPassword}, &out),
-                  0)
-            << out.toStdString();
-        FLegacyRoot = FWork->filePath(QStringLiteral("Firebird-2.5.8.27089-0.amd64"));
-        // The stand-in as started: it leaves its process id behind, and with
-        // "hold" in its folder never starts to serve.
-        QFile script(FLegacyRoot + QStringLiteral("/bin/fbserver-zun-migr2019.exe"));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        script.write("#!/bin/sh\n"
-                     "here=$(cd \"$(dirname \"$0\")/..\" && pwd)\n"
-                     "echo $$ > \"$here/started\"\n"
-                     "[ -f \"$here/hold\" ] && exec sleep 600\n"
-                     "[ -n \"${FIREBIRD_LOCK:-}\" ] || { FIREBIRD_LOCK=\"$FIREBIRD/lock\"; export FIREBIRD_LOCK; }\n"
-                     "exec \"$here/libexec/fbserver-zun-migr2019.exe\" \"$@\"\n");
-        script.close();
-        QFile ini(FWork->filePath(QStringLiteral("Zelmora.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Firebird25]\npuerto=%1\nsysdba_password=%2\n"
-                                 "[Firebird30]\nsysdba_password=%3\npasswords=random\n")
-                      .arg(FLegacyPort)
-                      .arg(legacyPassword, FTarget.Password)
-                      .toUtf8());
+        // The target where the standard installation folder would have it.
+        FSite = std::make_unique<zuntest::TLegacySite>();
+        const QString error = FSite->Start(zuntest::TLegacySite::TTarget::StandardFolder);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        // The stand-in as started: it leaves its process id behind, and while
+        // held never starts to serve.
+        const QString recording = FSite->RecordLegacyStarts();
+        ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
+        ASSERT_TRUE(FSite->WriteIni(FSite->TargetInfo().Password, QStringLiteral("passwords=random\n")));
     }
-    static void TearDownTestSuite()
-    {
-        KillLegacy();
-        zuntest::RunFbServerScript({QStringLiteral("stop"), FTargetRoot});
-        FWork.reset();
-    }
+    static void TearDownTestSuite() { FSite.reset(); }
     void TearDown() override { EXPECT_FALSE(KillLegacy()) << "a private legacy server was left running"; }
 
-    static bool KillLegacy()
-    {
-        bool any = false;
-        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
-            const bool ours = exe.startsWith(FLegacyRoot + QLatin1Char('/'))
-                              || exe.startsWith(FWork->filePath(QStringLiteral("leftover/")));
-            if (!FLegacyRoot.isEmpty() && ours && Alive(pid.toLongLong())) {
-                ::kill(pid.toInt(), SIGKILL);
-                any = true;
-            }
-        }
-        if (QFile started(FLegacyRoot + QStringLiteral("/started")); started.open(QIODevice::ReadOnly)) {
-            const qint64 pid = started.readAll().trimmed().toLongLong();
-            if (pid > 0 && Alive(pid)) {
-                ::kill(static_cast<pid_t>(pid), SIGKILL);
-                any = true;
-            }
-        }
-        return any;
-    }
+    static bool KillLegacy() { return FSite && !FSite->KillLegacy().isEmpty(); }
 
-    static QString OldDatabase() { return FWork->filePath(QStringLiteral("pf/Firebird/Firebird_2_5/security2.fdb")); }
+    static QString OldDatabase() { return FSite->StandardOldDatabase(); }
 
     // An old database whose account table is a view that takes seconds to
     // give its first row.
@@ -142,8 +83,8 @@ protected:
                                 .arg(zuntest::SqlText(OldDatabase()), zuntest::SqlText(AName));
         QProcess isql;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("FIREBIRD"), FLegacyRoot);
-        env.insert(QStringLiteral("FIREBIRD_LOCK"), FLegacyRoot + QStringLiteral("/lock"));
+        env.insert(QStringLiteral("FIREBIRD"), FSite->LegacyRoot());
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), FSite->LegacyRoot() + QStringLiteral("/lock"));
         isql.setProcessEnvironment(env);
         isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail")});
         isql.write(sql.toUtf8());
@@ -157,9 +98,9 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ISC_USER", "ISC_PASSWORD"})
             env.remove(QLatin1String(v));
-        env.insert(QStringLiteral("PROGRAMFILES"), FWork->filePath(QStringLiteral("pf")));
-        env.insert(QStringLiteral("FIREBIRD"), FTargetRoot);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FWork->path());
+        env.insert(QStringLiteral("PROGRAMFILES"), FSite->ProgramFiles());
+        env.insert(QStringLiteral("FIREBIRD"), FSite->TargetInfo().Root);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FSite->WorkPath());
         if (AWindow) {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             env.insert(QStringLiteral("ZUN_DEMO_AUTORUN"), QStringLiteral("1"));
@@ -169,7 +110,8 @@ protected:
 
     static QStringList PasswordFiles()
     {
-        return QDir(FWork->path()).entryList({QStringLiteral("Zelmora-passwords-*.csv")}, QDir::Files, QDir::Name);
+        return QDir(FSite->WorkPath())
+            .entryList({QStringLiteral("Zelmora-passwords-*.csv")}, QDir::Files, QDir::Name);
     }
 
     // The rows of a file of name,value lines after its header.
@@ -193,34 +135,16 @@ protected:
 
     static QSet<QString> TargetUsers()
     {
-        QString out;
-        const QString script = QStringLiteral("set list on;\nconnect %1 user 'SYSDBA' password %2;\n"
-                                              "select '<' || trim(trailing from sec$user_name) || '>' as U from sec$users;\n")
-                                   .arg(zuntest::SqlText(FTarget.Dsn(FTarget.File(QStringLiteral("security3.fdb")))),
-                                        zuntest::SqlText(FTarget.Password));
-        EXPECT_EQ(zuntest::RunIsql(script, &out), 0) << out.toStdString();
-        QSet<QString> users;
-        for (const QString& line : out.split(QLatin1Char('\n'))) {
-            if (line.startsWith(QStringLiteral("U ")))
-                users << line.mid(line.indexOf(QLatin1Char('<')) + 1).chopped(1);
-        }
-        return users;
+        QString error;
+        const QStringList users = FSite->TargetUsers(false, &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return QSet<QString>(users.begin(), users.end());
     }
 
-    static std::unique_ptr<QTemporaryDir> FWork;
-    static QString FTargetRoot;
-    static zuntest::ServerInfo FTarget;
-    static QString FLoginDatabase;
-    static QString FLegacyRoot;
-    static int FLegacyPort;
+    static std::unique_ptr<zuntest::TLegacySite> FSite;
 };
 
-std::unique_ptr<QTemporaryDir> Signals::FWork;
-QString Signals::FTargetRoot;
-zuntest::ServerInfo Signals::FTarget;
-QString Signals::FLoginDatabase;
-QString Signals::FLegacyRoot;
-int Signals::FLegacyPort = 0;
+std::unique_ptr<zuntest::TLegacySite> Signals::FSite;
 
 TEST_F(Signals, EachPhaseEndsAsCalledOffWithWhatWasDoneRecordedAndNothingLeftRunning)
 {
@@ -250,9 +174,9 @@ TEST_F(Signals, EachPhaseEndsAsCalledOffWithWhatWasDoneRecordedAndNothingLeftRun
         ++number;
         const QString prefix = QStringLiteral("sig%1_").arg(number);
         for (const QString& f : PasswordFiles())
-            QFile::remove(FWork->filePath(f));
-        QFile::remove(FLegacyRoot + QStringLiteral("/started"));
-        QFile::remove(FLegacyRoot + QStringLiteral("/hold"));
+            QFile::remove(FSite->WorkFile(f));
+        QFile::remove(FSite->LegacyStartedFile());
+        ASSERT_TRUE(FSite->HoldLegacy(false));
         QStringList names;
         if (c.Phase == TPhase::Read) {
             SlowOldDatabase(prefix + QStringLiteral("lento"));
@@ -260,29 +184,25 @@ TEST_F(Signals, EachPhaseEndsAsCalledOffWithWhatWasDoneRecordedAndNothingLeftRun
         } else {
             for (int i = 0; i < (c.Phase == TPhase::Creation ? 300 : 3); ++i)
                 names << prefix + QString::number(i);
-            QString out;
-            ASSERT_EQ(zuntest::RunFbServerScript(
-                          QStringList{QStringLiteral("oldsecdb"), FLegacyRoot, OldDatabase(), QStringLiteral("2x")} + names,
-                          &out),
-                      0)
-                << out.toStdString();
+            QString error;
+            FSite->OldDatabase(OldDatabase(), QStringLiteral("2x"), names, &error);
+            ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         }
-        if (c.Phase == TPhase::ServerWait)
-            QFile(FLegacyRoot + QStringLiteral("/hold")).open(QIODevice::WriteOnly);
+        if (c.Phase == TPhase::ServerWait) {
+            ASSERT_TRUE(FSite->HoldLegacy(true));
+        }
         QProcess leftover;
         if (c.Phase == TPhase::Leftover) {
-            const QString image = FWork->filePath(QStringLiteral("leftover/fbserver-zun-migr2019.exe"));
-            QDir().mkpath(QFileInfo(image).path());
-            QFile::remove(image);
-            ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), image));
+            const QString image = FSite->LeftoverProgram();
+            ASSERT_FALSE(image.isEmpty());
             leftover.start(image, {QStringLiteral("600")});
             ASSERT_TRUE(leftover.waitForStarted());
         }
-        const QString report = FWork->filePath(QStringLiteral("informe.csv"));
+        const QString report = FSite->WorkFile(QStringLiteral("informe.csv"));
         QFile::remove(report);
 
         QProcess p;
-        p.setWorkingDirectory(FWork->path());
+        p.setWorkingDirectory(FSite->WorkPath());
         p.setProcessEnvironment(Environment(c.Window));
         QStringList args;
         if (!c.Window)
@@ -298,14 +218,14 @@ TEST_F(Signals, EachPhaseEndsAsCalledOffWithWhatWasDoneRecordedAndNothingLeftRun
                 reached = leftover.state() == QProcess::NotRunning || leftover.waitForFinished(0);
                 break;
             case TPhase::ServerWait:
-                reached = QFile::exists(FLegacyRoot + QStringLiteral("/started"));
+                reached = QFile::exists(FSite->LegacyStartedFile());
                 break;
             case TPhase::Read:
-                reached = QFile::exists(FLegacyRoot + QStringLiteral("/started")) && Accepts(FLegacyPort);
+                reached = QFile::exists(FSite->LegacyStartedFile()) && Accepts(FSite->LegacyPort());
                 break;
             case TPhase::Creation:
                 reached = !PasswordFiles().isEmpty()
-                          && Rows(FWork->filePath(PasswordFiles().front()), false).size() >= 10;
+                          && Rows(FSite->WorkFile(PasswordFiles().front()), false).size() >= 10;
                 break;
             }
             if (!reached)
@@ -337,13 +257,12 @@ TEST_F(Signals, EachPhaseEndsAsCalledOffWithWhatWasDoneRecordedAndNothingLeftRun
             EXPECT_TRUE((c.Window ? out : err).contains(cancelled));
             // The passwords file lists exactly the accounts created, and each logs in.
             ASSERT_EQ(PasswordFiles().size(), 1);
-            const auto rows = Rows(FWork->filePath(PasswordFiles().front()), false);
+            const auto rows = Rows(FSite->WorkFile(PasswordFiles().front()), false);
             QSet<QString> inFile;
             for (const QStringList& r : rows) {
                 inFile << r.value(0);
                 QString reason;
-                EXPECT_EQ(zuntest::LogIn(FTarget, FLoginDatabase, r.value(0), r.value(1), &reason),
-                          zuntest::TLogIn::Accepted)
+                EXPECT_EQ(FSite->LogIn(r.value(0), r.value(1), &reason), zuntest::TLogIn::Accepted)
                     << r.value(0).toStdString() << ' ' << reason.toStdString();
             }
             EXPECT_EQ(inFile, created);
@@ -385,7 +304,7 @@ TEST_F(Signals, TheWindowWithNoRunClosesOnEither)
         QProcessEnvironment env = Environment(true);
         env.remove(QStringLiteral("ZUN_DEMO_AUTORUN"));
         QProcess p;
-        p.setWorkingDirectory(FWork->path());
+        p.setWorkingDirectory(FSite->WorkPath());
         p.setProcessEnvironment(env);
         p.start(zuntest::BinDir() + QStringLiteral("/zelmora"), {});
         ASSERT_TRUE(p.waitForStarted());

@@ -1,8 +1,11 @@
 #include "DataServer.h"
 
+#include "driver/FbClient.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace datatest {
 
@@ -54,6 +57,25 @@ void Env::Exec(const QString& ASql) const
     auto q = Query(ASql);
     q->ExecQuery();
     Tr->Commit();
+}
+
+void Env::ExecWithId(const QString& ASql, short ASqlType, const ISC_QUAD& AId) const
+{
+    const auto lib = Db->GetClientLib();
+    ISC_QUAD id = AId;
+    std::vector<char> area(XSQLDA_LENGTH(1));
+    auto* in = reinterpret_cast<XSQLDA*>(area.data());
+    in->version = SQLDA_VERSION1;
+    in->sqln = in->sqld = 1;
+    short notNull = 0;
+    in->sqlvar[0].sqltype = static_cast<ISC_SHORT>(ASqlType | 1);
+    in->sqlvar[0].sqllen = sizeof id;
+    in->sqlvar[0].sqldata = reinterpret_cast<char*>(&id);
+    in->sqlvar[0].sqlind = &notNull;
+    const QByteArray sql = ASql.toUtf8();
+    ISC_STATUS_ARRAY st = {};
+    lib->isc_dsql_execute_immediate(st, Db->GetHandle(), Tr->GetHandle(), 0, sql.constData(), SQL_DIALECT_V6, in);
+    lib->Check(st);
 }
 
 }  // namespace datatest

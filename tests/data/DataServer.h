@@ -6,6 +6,7 @@
 #include "dataaccess/DAIBCQuery.h"
 
 #include <QString>
+#include <ibase.h>
 #include <memory>
 
 namespace datatest {
@@ -19,6 +20,10 @@ struct Env {
     std::unique_ptr<TzunDAQuery> Query(const QString& ASql = {}) const;
     // Runs a statement that gives no rows and commits.
     void Exec(const QString& ASql) const;
+    // Runs a statement whose one parameter is a BLOB or an array column
+    // (ASqlType SQL_BLOB or SQL_ARRAY) with the id AId through the client's
+    // API, in the transaction; throws the driver error when it fails.
+    void ExecWithId(const QString& ASql, short ASqlType, const ISC_QUAD& AId) const;
 };
 
 // Creates the database (named after the running test) with ASchema and

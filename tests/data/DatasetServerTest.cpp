@@ -13,8 +13,6 @@
 #include <QBuffer>
 #include <QStringList>
 
-#include <vector>
-
 using datatest::Connect;
 
 namespace {
@@ -160,18 +158,7 @@ TEST(DatasetParams, BlobThroughLoadFromStreamAndBack)
     lib->Check(st);
     lib->isc_close_blob(st, &blob);
     lib->Check(st);
-    std::vector<char> area(XSQLDA_LENGTH(1));
-    auto* in = reinterpret_cast<XSQLDA*>(area.data());
-    in->version = SQLDA_VERSION1;
-    in->sqln = in->sqld = 1;
-    short notNull = 0;
-    in->sqlvar[0].sqltype = SQL_BLOB | 1;
-    in->sqlvar[0].sqllen = sizeof id;
-    in->sqlvar[0].sqldata = reinterpret_cast<char*>(&id);
-    in->sqlvar[0].sqlind = &notNull;
-    lib->isc_dsql_execute_immediate(st, env.Db->GetHandle(), env.Tr->GetHandle(), 0,
-                                    "UPDATE ITEMS SET DATA = ? WHERE ID = 1", SQL_DIALECT_V6, in);
-    lib->Check(st);
+    env.ExecWithId(QStringLiteral("UPDATE ITEMS SET DATA = ? WHERE ID = 1"), SQL_BLOB, id);
     env.Tr->Commit();
     q->ExecQuery();
     EXPECT_EQ(q->FieldByName(QStringLiteral("DATA"))->GetAsBytes(), segment);

@@ -105,19 +105,7 @@ void PutArray(const Env& AEnv, const ISC_ARRAY_DESC& ADesc, std::vector<char>& A
     ISC_LONG length = static_cast<ISC_LONG>(ASlice.size());
     lib->isc_array_put_slice(st, AEnv.Db->GetHandle(), AEnv.Tr->GetHandle(), &id, &ADesc, ASlice.data(), &length);
     lib->Check(st);
-    std::vector<char> area(XSQLDA_LENGTH(1));
-    auto* in = reinterpret_cast<XSQLDA*>(area.data());
-    in->version = SQLDA_VERSION1;
-    in->sqln = in->sqld = 1;
-    short notNull = 0;
-    in->sqlvar[0].sqltype = SQL_ARRAY | 1;
-    in->sqlvar[0].sqllen = sizeof id;
-    in->sqlvar[0].sqldata = reinterpret_cast<char*>(&id);
-    in->sqlvar[0].sqlind = &notNull;
-    const QByteArray sql = AUpdate.toUtf8();
-    lib->isc_dsql_execute_immediate(st, AEnv.Db->GetHandle(), AEnv.Tr->GetHandle(), 0, sql.constData(),
-                                    SQL_DIALECT_V6, in);
-    lib->Check(st);
+    AEnv.ExecWithId(AUpdate, SQL_ARRAY, id);
 }
 
 void FillArrays(const Env& AEnv)

@@ -2,7 +2,9 @@
 
 #include "platform/NativePlatform.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <csignal>
@@ -18,7 +20,19 @@ TLegacySite::~TLegacySite()
     FWork.reset();
 }
 
-QString TLegacySite::Start()
+namespace {
+
+const char* const kLegacyImage = "fbserver-zun-migr2019.exe";
+
+bool Alive(qint64 APid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(APid));
+    return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+}
+
+}  // namespace
+
+QString TLegacySite::Start(TTarget ATarget)
 {
     // The runs kill every process under the legacy image name.
     const QString foreign = ForeignLegacyProcesses();
@@ -27,7 +41,9 @@ QString TLegacySite::Start()
     FWork = std::make_unique<QTemporaryDir>();
     if (!FWork->isValid())
         return QStringLiteral("no working folder: ") + FWork->errorString();
-    FTarget = std::make_unique<PrivateServer>(FLegacyAuth);
+    FTarget = ATarget == TTarget::StandardFolder
+                  ? std::make_unique<PrivateServer>(ProgramFiles() + QStringLiteral("/Firebird/Firebird_3_0"), FLegacyAuth)
+                  : std::make_unique<PrivateServer>(FLegacyAuth);
     FLegacyPort = FreePort();
     FLegacyPassword = QStringLiteral("leg%1").arg(QRandomGenerator::global()->generate());
     QString out;
@@ -40,7 +56,46 @@ QString TLegacySite::Start()
     return {};
 }
 
-QString TLegacySite::LegacyProgram() const { return FLegacyRoot + QStringLiteral("/bin/fbserver-zun-migr2019.exe"); }
+QString TLegacySite::LegacyProgram() const
+{
+    return FLegacyRoot + QStringLiteral("/bin/") + QLatin1String(kLegacyImage);
+}
+
+QString TLegacySite::StandardOldDatabase() const
+{
+    return ProgramFiles() + QStringLiteral("/Firebird/Firebird_2_5/security2.fdb");
+}
+
+QString TLegacySite::RecordLegacyStarts() const
+{
+    QFile script(LegacyProgram());
+    const QByteArray text =
+        "#!/bin/sh\n"
+        "here=$(cd \"$(dirname \"$0\")/..\" && pwd)\n"
+        "echo $$ > \"$here/started\"\n"
+        "[ -f \"$here/hold\" ] && exec sleep 600\n"
+        "[ -n \"${FIREBIRD_LOCK:-}\" ] || { FIREBIRD_LOCK=\"$FIREBIRD/lock\"; export FIREBIRD_LOCK; }\n"
+        "exec \"$here/libexec/fbserver-zun-migr2019.exe\" \"$@\"\n";
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate) || script.write(text) != text.size())
+        return QStringLiteral("cannot write %1").arg(LegacyProgram());
+    return {};
+}
+
+bool TLegacySite::HoldLegacy(bool AHold) const
+{
+    const QString hold = FLegacyRoot + QStringLiteral("/hold");
+    if (!AHold)
+        return !QFile::exists(hold) || QFile::remove(hold);
+    return QFile(hold).open(QIODevice::WriteOnly);
+}
+
+QString TLegacySite::LeftoverProgram() const
+{
+    const QString image = FWork->filePath(QStringLiteral("leftover/")) + QLatin1String(kLegacyImage);
+    QDir().mkpath(QFileInfo(image).path());
+    QFile::remove(image);
+    return QFile::copy(QStringLiteral("/bin/sleep"), image) ? image : QString();
+}
 
 bool TLegacySite::WriteIni(const QString& APassword30, const QString& AExtra, const QString& AExtra25) const
 {
@@ -60,7 +115,7 @@ bool TLegacySite::WriteIni(const QString& APassword30, const QString& AExtra, co
 QString TLegacySite::OldDatabase(const QString& AName, const QString& ALayout, const QStringList& AAccounts,
                                  QString* AError) const
 {
-    const QString path = FWork->filePath(AName);
+    const QString path = QDir(FWork->path()).filePath(AName);
     QString out;
     if (RunFbServerScript(QStringList{QStringLiteral("oldsecdb"), FLegacyRoot, path, ALayout} + AAccounts, &out) != 0
         && AError)
@@ -109,11 +164,19 @@ QList<qint64> TLegacySite::LegacyProcesses() const
     QList<qint64> result;
     if (FLegacyRoot.isEmpty())
         return result;
+    const QString leftover = FWork->filePath(QStringLiteral("leftover/"));
     TNativePlatform native;
     for (const TProcessEntry& e : native.ProcessSnapshot()) {
         for (const QString& exe : e.ExeFiles)
-            if (exe.startsWith(FLegacyRoot + QLatin1Char('/')) && !result.contains(e.ProcessId))
+            if ((exe.startsWith(FLegacyRoot + QLatin1Char('/')) || exe.startsWith(leftover))
+                && !result.contains(e.ProcessId))
                 result << e.ProcessId;
+    }
+    // A held stand-in sleeps under another program's name.
+    if (QFile started(LegacyStartedFile()); started.open(QIODevice::ReadOnly)) {
+        const qint64 pid = started.readAll().trimmed().toLongLong();
+        if (pid > 0 && Alive(pid) && !result.contains(pid))
+            result << pid;
     }
     return result;
 }

@@ -26,12 +26,17 @@ public:
     TLegacySite(const TLegacySite&) = delete;
     TLegacySite& operator=(const TLegacySite&) = delete;
 
+    // Where Start puts the target: a folder of its own, or the standard
+    // installation folder under ProgramFiles(), so that a run given no paths
+    // (the window's) finds the target with PROGRAMFILES set to ProgramFiles().
+    enum class TTarget { OwnFolder, StandardFolder };
+
     // Refuses to go on while processes under the legacy image name run that
     // the site did not start (a run would kill them); then starts the target,
     // lays out the stand-in on a free port with a password of its own and
     // makes the database that logins are checked against. Returns what went
     // wrong, empty when all is ready.
-    QString Start();
+    QString Start(TTarget ATarget = TTarget::OwnFolder);
 
     const ServerInfo& TargetInfo() const { return FTarget->Info(); }
     // The target's security database.
@@ -45,13 +50,30 @@ public:
     QString LegacyProgram() const;
     int LegacyPort() const { return FLegacyPort; }
     QString LegacyPassword() const { return FLegacyPassword; }
+    // The folder of the programs inside the working folder, and the old
+    // security database where a run given no paths looks for it there.
+    QString ProgramFiles() const { return WorkFile(QStringLiteral("pf")); }
+    QString StandardOldDatabase() const;
+
+    // Makes the stand-in's program, as started, leave its process id in
+    // LegacyStartedFile() and, while HoldLegacy(true), never start to serve
+    // (it sleeps in place of the server). Returns what went wrong, empty
+    // when done.
+    QString RecordLegacyStarts() const;
+    QString LegacyStartedFile() const { return FLegacyRoot + QStringLiteral("/started"); }
+    bool HoldLegacy(bool AHold) const;
+    // A program under the legacy image name in a folder of the site's own
+    // apart from the stand-in, that only sleeps: a leftover server of an
+    // earlier run as the conversion sees one. Empty when it cannot be made.
+    QString LeftoverProgram() const;
 
     // Writes Zelmora.ini: the stand-in's port and password, then AExtra25 in
     // [Firebird25], APassword30 as the target's, then AExtra in [Firebird30].
     // False when it cannot be written.
     bool WriteIni(const QString& APassword30, const QString& AExtra = {}, const QString& AExtra25 = {}) const;
     // Makes an old security database of ALayout ("2x", "15" or "none") with
-    // the accounts in the working folder and returns its path; AError gets
+    // the accounts in the working folder (AName relative to it, or a path in
+    // it) and returns its path; AError gets
     // the reason when that fails.
     QString OldDatabase(const QString& AName, const QString& ALayout, const QStringList& AAccounts,
                         QString* AError) const;
@@ -66,8 +88,9 @@ public:
     // Whether an account logs in to the target (see zuntest::LogIn).
     TLogIn LogIn(const QString& AName, const QString& APassword, QString* AReason) const;
 
-    // The processes that run from the stand-in's folder (by their program or
-    // their first argument).
+    // The processes that run from the stand-in's folder or the leftover's
+    // (by their program or their first argument), and the stand-in's last
+    // recorded start while it runs.
     QList<qint64> LegacyProcesses() const;
     // Kills them; the ones that were running.
     QList<qint64> KillLegacy() const;

@@ -169,13 +169,20 @@ PrivateServer::PrivateServer(bool ALegacyAuth)
 {
     if (!FDir->isValid())
         throw std::runtime_error("cannot make a temporary folder");
+    Launch(FDir->path(), ALegacyAuth);
+}
+
+PrivateServer::PrivateServer(const QString& ARoot, bool ALegacyAuth) { Launch(ARoot, ALegacyAuth); }
+
+void PrivateServer::Launch(const QString& ARoot, bool ALegacyAuth)
+{
     QString out;
     // This process owns the server: should it die without stopping it, the
     // script's watchdog does.
     const QStringList environment{QStringLiteral("ZUN_FB_LEGACY_AUTH=%1").arg(ALegacyAuth ? 1 : 0)};
-    if (RunFbServerScript({QStringLiteral("start"), FDir->path(), QString::number(::getpid())}, &out, environment) != 0)
+    if (RunFbServerScript({QStringLiteral("start"), ARoot, QString::number(::getpid())}, &out, environment) != 0)
         throw std::runtime_error("cannot start a private server: " + out.toStdString());
-    FInfo = ReadServerInfo(FDir->path());
+    FInfo = ReadServerInfo(ARoot);
     FPid = ReadTrimmed(FInfo.File(QStringLiteral("pid"))).toLongLong();
 }
 

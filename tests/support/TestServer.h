@@ -53,6 +53,8 @@ int RunFbServerScript(const QStringList& AArgs, QString* AOutput = nullptr, cons
 class PrivateServer {
 public:
     explicit PrivateServer(bool ALegacyAuth = false);
+    // In the folder ARoot (made when missing), which the caller owns.
+    explicit PrivateServer(const QString& ARoot, bool ALegacyAuth = false);
     ~PrivateServer();
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;
@@ -63,6 +65,8 @@ public:
     qint64 Pid() const { return FPid; }
 
 private:
+    void Launch(const QString& ARoot, bool ALegacyAuth);
+
     std::unique_ptr<QTemporaryDir> FDir;
     ServerInfo FInfo;
     qint64 FPid = 0;

@@ -103,6 +103,17 @@ private:
     TPlatform* FPrevious;
 };
 
+// The platform with no installation folders, an empty environment and an
+// empty process list, unless a test says otherwise.
+struct TQuietToolTestPlatform : TToolTestPlatform {
+    TQuietToolTestPlatform()
+    {
+        Environment.emplace();
+        Folders.emplace();
+        Processes.emplace();
+    }
+};
+
 // Shows the window, presses "Convertir" and returns the one box the run
 // showed; none (after printing what was shown) when it showed none or more.
 inline std::optional<TShownBox> ConvertirConUnaCaja(TZelmoraForm& AForm, TToolTestPlatform& APlatform)

@@ -13,20 +13,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-// No installation folders and no processes, unless a test says otherwise.
-struct TQuietPlatform : TToolTestPlatform {
-    TQuietPlatform()
-    {
-        Environment.emplace();
-        Folders.emplace();
-        Processes.emplace();
-    }
-};
-
-}  // namespace
-
 class FormAfterFailureTest : public QObject {
     Q_OBJECT
 private slots:
@@ -49,13 +35,13 @@ void FormAfterFailureTest::buttonAndFocusAfterAFailure()
     // again. Afterwards the focus is on the button (not on "Cancelar", where
     // Space would close the window).
     QFETCH(bool, escaping);
-    struct TFailing : TQuietPlatform {
+    struct TFailing : TQuietToolTestPlatform {
         bool Escape = false;
         std::vector<TProcessEntry> ProcessSnapshot() override
         {
             if (Escape)
                 throw EFOpenError(QStringLiteral("sin procesos"));
-            return TQuietPlatform::ProcessSnapshot();
+            return TQuietToolTestPlatform::ProcessSnapshot();
         }
     } platform;
     platform.Escape = escaping;
@@ -77,7 +63,7 @@ void FormAfterFailureTest::buttonAndFocusAfterAFailure()
 
 void FormAfterFailureTest::relativePathsAreTakenFromTheWorkingFolder()
 {
-    TQuietPlatform platform;
+    TQuietToolTestPlatform platform;
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));

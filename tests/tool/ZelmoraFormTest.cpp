@@ -44,17 +44,6 @@ void WriteFile(const QString& APath, const QByteArray& AContent)
     f.write(AContent);
 }
 
-// Runs the platform with no installation folders and an empty process list
-// unless a test says otherwise.
-struct TQuietPlatform : TToolTestPlatform {
-    TQuietPlatform()
-    {
-        Environment.emplace();
-        Folders.emplace();
-        Processes.emplace();
-    }
-};
-
 }  // namespace
 
 class ZelmoraFormTest : public QObject {
@@ -83,7 +72,7 @@ private slots:
 
 void ZelmoraFormTest::layout()
 {
-    TQuietPlatform platform;
+    TQuietToolTestPlatform platform;
     TZelmoraForm form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Convertir los usuarios a Firebird 3.0"));
     QCOMPARE(form.size(), QSize(526, 192));
@@ -146,7 +135,7 @@ void ZelmoraFormTest::layout()
 void ZelmoraFormTest::textsFitTheirControls()
 {
     QVERIFY2(platform::RegisterTahoma(), "no Tahoma found (Debian package fonts-wine)");
-    TQuietPlatform platform;
+    TQuietToolTestPlatform platform;
     TZelmoraForm form;
     QCOMPARE(QFontInfo(form.font()).family(), QStringLiteral("Tahoma"));
     const QFontMetrics fm(form.font());
@@ -165,7 +154,7 @@ void ZelmoraFormTest::textsFitTheirControls()
 
 void ZelmoraFormTest::keyboard()
 {
-    TQuietPlatform platform;
+    TQuietToolTestPlatform platform;
     TZelmoraForm form;
     form.show();
     form.activateWindow();
@@ -235,7 +224,7 @@ void ZelmoraFormTest::installationFolders()
     QFETCH(QStringList, folders);
     QFETCH(QString, old);
     QFETCH(QString, nuevo);
-    TQuietPlatform platform;
+    TQuietToolTestPlatform platform;
     platform.Environment->insert(QStringLiteral("PROGRAMFILES"), programFiles);
     if (!programW6432.isEmpty())
         platform.Environment->insert(QStringLiteral("ProgramW6432"), programW6432);
@@ -259,7 +248,7 @@ void ZelmoraFormTest::installationFolders()
 
 void ZelmoraFormTest::browse()
 {
-    TQuietPlatform platform;
+    TQuietToolTestPlatform platform;
     platform.Environment->insert(QStringLiteral("PROGRAMFILES"), QStringLiteral("/pf"));
     platform.Folders->insert(QStringLiteral("/pf/Firebird/Firebird_2_5/"));
     TZelmoraForm form;
@@ -297,7 +286,7 @@ void ZelmoraFormTest::browse()
 
 void ZelmoraFormTest::validarBasesDeDatos()
 {
-    TQuietPlatform platform;
+    TQuietToolTestPlatform platform;
     QTemporaryDir dir;
     const QString old = dir.filePath(QStringLiteral("security2.fdb"));
     const QString nuevo = dir.filePath(QStringLiteral("security3.fdb"));
@@ -367,7 +356,7 @@ void ZelmoraFormTest::leerConfiguracion()
     QFETCH(QString, puerto);
     QFETCH(QString, password25);
     QFETCH(QString, password30);
-    TQuietPlatform platform;
+    TQuietToolTestPlatform platform;
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
@@ -385,7 +374,7 @@ void ZelmoraFormTest::leerConfiguracion()
 
 void ZelmoraFormTest::unreadableConfiguration()
 {
-    TQuietPlatform platform;
+    TQuietToolTestPlatform platform;
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
@@ -414,7 +403,7 @@ void ZelmoraFormTest::handlerFailureIsShown()
 {
     // A failure escaping a handler (here from the file dialog) is shown in an
     // error box with its message, and the window stays usable.
-    struct TFailingDialogs : TQuietPlatform {
+    struct TFailingDialogs : TQuietToolTestPlatform {
         bool ExecuteOpenDialog(TOpenDialogSettings&) override { throw EFOpenError(QStringLiteral("sin diálogo")); }
     } platform;
     TZelmoraForm form;
@@ -440,7 +429,7 @@ void ZelmoraFormTest::leftoverServerCheck()
     // seconds, processing messages, before the checks begin.
     QFETCH(QStringList, running);
     QFETCH(bool, leftover);
-    struct TNoPause : TQuietPlatform {
+    struct TNoPause : TQuietToolTestPlatform {
         void Sleep(int AMilliseconds) override
         {
             ++Sleeps;
@@ -470,7 +459,7 @@ void ZelmoraFormTest::cancelDuringTheLeftoverWait()
 {
     // The window stays usable while the run waits for a killed leftover server;
     // closing it there calls the conversion off: no check runs afterwards.
-    struct TCancelOnFirstMessages : TQuietPlatform {
+    struct TCancelOnFirstMessages : TQuietToolTestPlatform {
         std::function<void()> OnMessages;
         void Sleep(int) override { ++Sleeps; }
         void ProcessMessages() override
