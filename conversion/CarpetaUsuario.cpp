@@ -35,9 +35,16 @@ QString TextoIniComentado()
         "[Firebird30]\n"
         "; Contraseña de SYSDBA del servidor Firebird 3.0 en ejecución.\n"
         ";sysdba_password=\n"
-        "; Primera contraseña de cada cuenta nueva: name (su nombre) o random (aleatoria,\n"
-        "; escrita en Zelmora-passwords-FECHA-HORA.csv en esta carpeta).\n"
-        ";passwords=name\n");
+        "; Primera contraseña de cada cuenta nueva: name (su nombre), random (aleatoria,\n"
+        "; escrita en Zelmora-passwords-FECHA-HORA.csv en esta carpeta) o keep (la de la\n"
+        "; cuenta anterior, que entra por Legacy_Auth).\n"
+        ";passwords=name\n"
+        "; Gestor de usuarios de las cuentas nuevas: Srp o Legacy_UserManager (para los\n"
+        "; programas con clientes Firebird 2.x; keep siempre lo usa).\n"
+        ";usermanager=Srp\n"
+        "; El firebird.conf del servidor Firebird 3.0, que se revisa antes de crear cuentas\n"
+        "; de Legacy_UserManager.\n"
+        ";firebird_conf=/etc/firebird/3.0/firebird.conf\n");
 }
 
 QString TextoCarpetaCreada(const QString& ARuta)

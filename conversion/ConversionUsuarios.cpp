@@ -1,6 +1,7 @@
 #include "conversion/ConversionUsuarios.h"
 
 #include "conversion/ArchivoPasswords.h"
+#include "conversion/ConfiguracionFirebird.h"
 #include "conversion/InformeConversion.h"
 #include "conversion/LecturaArchivo.h"
 #include "conversion/SesionPaso.h"
@@ -10,11 +11,13 @@
 #include "platform/IniFiles.h"
 #include "rtl/Exceptions.h"
 
+#include <QCryptographicHash>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <cerrno>
+#include <crypt.h>
 #include <cstring>
 
 #ifndef ZUN_FB25_DEFAULT_PASSWORD
@@ -97,22 +100,68 @@ QString Identificador(const QString& ANombre)
 // The server refused the account because one of that name exists already.
 bool CuentaExistente(const EIBCError& AError) { return AError.HasErrorNumber(isc_unique_key_violation); }
 
-// The names of the Legacy_UserManager's accounts, through the open session,
-// in a transaction of their own.
-QSet<QString> CuentasLegacy(TSesionPaso& ASesion)
+// The names of the accounts of one user manager, through the open session,
+// in a transaction of their own: Legacy_UserManager's straight from its
+// table (which also holds them when the server's UserManager does not name
+// it), Srp's from SEC$USERS. For Legacy_UserManager, ASysdbaDeFabrica tells
+// whether its SYSDBA has the stock password.
+QSet<QString> CuentasDelGestor(TSesionPaso& ASesion, TGestorUsuarios AGestor, bool& ASysdbaDeFabrica)
 {
     TzunDAQuery& q = ASesion.GetQuery();
+    const bool legacy = AGestor == TGestorUsuarios::Legacy;
+    const QString columna = legacy ? QStringLiteral("PLG$USER_NAME") : QStringLiteral("SEC$USER_NAME");
     ASesion.GetTransaction().StartTransaction();
     q.GetSQL()->Clear();
-    ASesion.Ejecutar(QStringLiteral("SELECT PLG$USER_NAME FROM PLG$USERS"));
+    ASesion.Ejecutar(legacy ? QStringLiteral("SELECT PLG$USER_NAME FROM PLG$USERS")
+                            : QStringLiteral("SELECT SEC$USER_NAME FROM SEC$USERS WHERE SEC$PLUGIN = 'Srp'"));
     QSet<QString> nombres;
     while (!q.GetEof()) {
-        nombres.insert(q.FieldByName(QStringLiteral("PLG$USER_NAME"))->GetAsString());
+        nombres.insert(q.FieldByName(columna)->GetAsString());
         q.Next();
     }
     q.Close();
+    ASysdbaDeFabrica = false;
+    if (legacy) {
+        q.GetSQL()->Clear();
+        ASesion.Ejecutar(QStringLiteral("SELECT PLG$PASSWD FROM PLG$USERS WHERE PLG$USER_NAME = 'SYSDBA'"));
+        if (!q.GetEof()) {
+            ASysdbaDeFabrica = TConversionUsuarios::EsPasswordDeFabrica(
+                q.FieldByName(QStringLiteral("PLG$PASSWD"))->GetAsString().toLatin1());
+        }
+        q.Close();
+    }
+    q.GetSQL()->Clear();
     ASesion.GetTransaction().Commit();
     return nombres;
+}
+
+// What a Firebird client sends for a legacy login: the DES crypt of the
+// password with the fixed salt "9z", less the salt (11 characters). Only the
+// first 8 characters of the password count.
+QByteArray CryptLegacy(const QByteArray& APassword)
+{
+    struct crypt_data datos {};
+    const char* c = ::crypt_r(APassword.constData(), "9z", &datos);
+    if (!c || std::strlen(c) != 13)
+        return {};
+    return QByteArray(c + 2);
+}
+
+// A setting of the Firebird 3.0 server's configuration as the box names it:
+// where it is set and to what, or that it is not set and what the server
+// then takes.
+QString LineaAjuste(const std::optional<TAjusteFirebird>& AAjuste, const QString& AArchivo, const QString& AClave,
+                    const QString& APorDefecto, const QString& ANuevo)
+{
+    const QString nueva = AClave + QStringLiteral(" = ") + ANuevo;
+    if (!AAjuste) {
+        return QStringLiteral("%1 no define %2 (Firebird 3.0 toma entonces %3): agregue la línea %4")
+            .arg(AArchivo, AClave, APorDefecto, nueva);
+    }
+    return QStringLiteral("%1, línea %2: %3 = %4; cámbiela por %5")
+        .arg(AAjuste->Archivo)
+        .arg(AAjuste->Linea)
+        .arg(AAjuste->Clave, AAjuste->Valor, nueva);
 }
 
 // The session of a step on the new security database, not yet open.
@@ -205,6 +254,11 @@ void TConversionUsuarios::MostrarInformacion(const QString& ATexto)
     TPlatform::Current().ShowMessageBox(TMessageKind::Information, ATexto);
 }
 
+void TConversionUsuarios::MostrarAviso(const QString& ATexto)
+{
+    TPlatform::Current().ShowMessageBox(TMessageKind::Warning, ATexto);
+}
+
 // A request to end the program (Ctrl+C, a polite kill) calls the run off
 // like the user's cancel: after the account in hand, or at the next pause.
 void TConversionUsuarios::DoProgreso(int AHechas, int ATotal, bool& ACancelar)
@@ -250,8 +304,8 @@ bool TConversionUsuarios::PasosPrevios()
 {
     // A request to end the program stops the run after the step in hand.
     const auto sigue = [] { return !TPlatform::Current().TerminationRequested(); };
-    return ValidarBasesDeDatos() && LeerConfiguracion() && sigue() && VerificarVersionServidor() && sigue()
-           && LeerSeguridadAnterior() && sigue();
+    return ValidarBasesDeDatos() && LeerConfiguracion() && sigue() && VerificarVersionServidor()
+           && VerificarConfiguracion30() && sigue() && LeerSeguridadAnterior() && sigue();
 }
 
 TResultadoConversion TConversionUsuarios::ResultadoPasosPrevios() const
@@ -270,7 +324,8 @@ TResultadoConversion TConversionUsuarios::Convertir()
     if (!CrearUsuarios30())
         return FResultadoCreacion;
     MostrarInformacion(QStringLiteral("La conversión de usuarios Firebird terminó correctamente.")
-                       + TArchivoPasswords::Nota(FArchivoPasswords) + NotaPasswordsConservadas());
+                       + TArchivoPasswords::Nota(FArchivoPasswords) + NotaPasswordsConservadas()
+                       + NotaSysdbaDeFabrica());
     return TResultadoConversion::Correcta;
 }
 
@@ -329,6 +384,58 @@ QString TConversionUsuarios::SentenciaCrearUsuario(const QString& ANombre, const
            + QLatin1Char('\'');
 }
 
+QString TConversionUsuarios::SentenciaCrearUsuario(const QString& ANombre, const QString& APassword,
+                                                   TGestorUsuarios AGestor)
+{
+    const QString sentencia = SentenciaCrearUsuario(ANombre, APassword);
+    if (AGestor == TGestorUsuarios::Srp)
+        return sentencia;
+    return sentencia + QStringLiteral(" USING PLUGIN ") + NombreGestor(AGestor);
+}
+
+std::optional<TGestorUsuarios> TConversionUsuarios::GestorUsuariosDe(const QString& APalabra)
+{
+    if (APalabra == QLatin1String("Srp"))
+        return TGestorUsuarios::Srp;
+    if (APalabra == QLatin1String("Legacy_UserManager"))
+        return TGestorUsuarios::Legacy;
+    return std::nullopt;
+}
+
+QString TConversionUsuarios::NombreGestor(TGestorUsuarios AGestor)
+{
+    return AGestor == TGestorUsuarios::Legacy ? QStringLiteral("Legacy_UserManager") : QStringLiteral("Srp");
+}
+
+QString TConversionUsuarios::FirebirdConfPorDefecto() { return QStringLiteral("/etc/firebird/3.0/firebird.conf"); }
+
+bool TConversionUsuarios::EsPasswordDeFabrica(const QByteArray& AGuardada)
+{
+    const QByteArray guardada = AGuardada.trimmed();
+    const QByteArray cliente = CryptLegacy("masterkey");
+    if (cliente.isEmpty())
+        return false;
+    // 1.5: the client's crypt crypted once more.
+    if (guardada.size() == 11)
+        return guardada == CryptLegacy(cliente);
+    // 2.x: a 12-character salt, then the base-64 SHA-1 of salt, name and the
+    // client's crypt.
+    if (guardada.size() <= 12)
+        return false;
+    const QByteArray sal = guardada.left(12);
+    return guardada
+           == sal + QCryptographicHash::hash(sal + QByteArray("SYSDBA") + cliente, QCryptographicHash::Sha1).toBase64();
+}
+
+QString TConversionUsuarios::NotaSysdbaDeFabrica() const
+{
+    if (!FSysdbaDeFabrica)
+        return {};
+    return QStringLiteral(
+        "\rAtención: la cuenta SYSDBA de Legacy_UserManager tiene todavía la contraseña de fábrica (masterkey), que "
+        "Legacy_Auth acepta. Cámbiela con:\rALTER USER SYSDBA PASSWORD '…' USING PLUGIN Legacy_UserManager");
+}
+
 QString TConversionUsuarios::SentenciaConservarCuenta()
 {
     return QStringLiteral("INSERT INTO PLG$USERS (PLG$USER_NAME, PLG$PASSWD) VALUES (:NOMBRE, :PASSWD)");
@@ -336,8 +443,14 @@ QString TConversionUsuarios::SentenciaConservarCuenta()
 
 QString TConversionUsuarios::NotaPasswordsConservadas() const
 {
-    if (FModoPasswords != TModoPasswords::Conservada)
-        return {};
+    if (FModoPasswords != TModoPasswords::Conservada) {
+        if (FGestorUsuarios != TGestorUsuarios::Legacy)
+            return {};
+        return QStringLiteral(
+            "\rLas cuentas nuevas son de Legacy_UserManager y entran a través de Legacy_Auth: el firebird.conf del "
+            "servidor Firebird 3.0 debe tener Legacy_Auth en AuthServer (AuthServer = Srp, Legacy_Auth) y WireCrypt no "
+            "debe ser Required. De sus contraseñas solo cuentan los primeros 8 caracteres.");
+    }
     return QStringLiteral(
         "\rLas cuentas nuevas entran con sus contraseñas anteriores a través de Legacy_Auth: el firebird.conf del "
         "servidor Firebird 3.0 debe tener Legacy_Auth en AuthServer (AuthServer = Srp, Legacy_Auth) y WireCrypt no "
@@ -447,6 +560,25 @@ bool TConversionUsuarios::LeerConfiguracion()
                                 .arg(modo));
         }
         FModoPasswords = FModoPasswordsFijado ? *FModoPasswordsFijado : *leido;
+        const QString gestor = ini.ReadString(QStringLiteral("Firebird30"), QStringLiteral("usermanager"), QString());
+        const std::optional<TGestorUsuarios> gestorLeido = GestorUsuariosDe(gestor);
+        if (!gestor.isEmpty() && !gestorLeido && !FGestorUsuariosFijado) {
+            throw Exception(
+                QStringLiteral("El valor de usermanager en [Firebird30] es «%1»; debe ser Srp o Legacy_UserManager.")
+                    .arg(gestor));
+        }
+        // Kept passwords exist only in the legacy form: an explicit Srp
+        // cannot take them.
+        const std::optional<TGestorUsuarios> gestorElegido = FGestorUsuariosFijado ? FGestorUsuariosFijado : gestorLeido;
+        if (FModoPasswords == TModoPasswords::Conservada && gestorElegido == TGestorUsuarios::Srp) {
+            throw Exception(QStringLiteral(
+                "Las contraseñas anteriores (passwords=keep) solo sirven en Legacy_UserManager, pero usermanager es "
+                "Srp: quite usermanager=Srp (o --usermanager Srp) o elija passwords=name o passwords=random."));
+        }
+        FGestorUsuarios = FModoPasswords == TModoPasswords::Conservada ? TGestorUsuarios::Legacy
+                                                                       : gestorElegido.value_or(TGestorUsuarios::Srp);
+        FFirebirdConf = ini.ReadString(QStringLiteral("Firebird30"), QStringLiteral("firebird_conf"),
+                                       FirebirdConfPorDefecto());
         const QString lectura = ini.ReadString(QStringLiteral("Firebird25"), QStringLiteral("reader"), QString());
         const std::optional<TModoLectura> lecturaLeida =
             lectura.isEmpty() ? std::optional<TModoLectura>(TModoLectura::Automatica) : ModoLecturaDe(lectura);
@@ -463,6 +595,61 @@ bool TConversionUsuarios::LeerConfiguracion()
                      + rtl::MessageOf(e));
         return false;
     }
+}
+
+bool TConversionUsuarios::VerificarConfiguracion30()
+{
+    if (FGestorUsuarios != TGestorUsuarios::Legacy)
+        return true;
+    TConfiguracionFirebird conf;
+    const bool leida = conf.Leer(FFirebirdConf);
+    if (!conf.Ilegibles().isEmpty()) {
+        MostrarAviso(QStringLiteral("No es posible leer %1 de la configuración del servidor Firebird 3.0, así que no se "
+                                    "comprobó que acepte los inicios de sesión de Legacy_UserManager (AuthServer = Srp, "
+                                    "Legacy_Auth; WireCrypt distinto de Required). La conversión sigue.")
+                         .arg(conf.Ilegibles().join(QStringLiteral(", "))));
+    }
+    if (!leida)
+        return true;
+    QStringList lineas;
+    // What Firebird 3.0 takes for a key that is not set (or set empty).
+    const auto ajuste = [&conf](const char* AClave) {
+        std::optional<TAjusteFirebird> a = conf.Ajuste(QLatin1String(AClave));
+        if (a && a->Valor.trimmed().isEmpty())
+            a.reset();
+        return a;
+    };
+    const std::optional<TAjusteFirebird> auth = ajuste("AuthServer");
+    const QStringList autenticacion = auth ? TConfiguracionFirebird::Lista(auth->Valor) : QStringList{QStringLiteral("Srp")};
+    if (!autenticacion.contains(QLatin1String("Legacy_Auth"))) {
+        lineas << LineaAjuste(auth, FFirebirdConf, QStringLiteral("AuthServer"), QStringLiteral("Srp"),
+                              (autenticacion + QStringList{QStringLiteral("Legacy_Auth")}).join(QStringLiteral(", ")));
+    }
+    // The server takes any value but Disabled and Enabled for Required.
+    const std::optional<TAjusteFirebird> cifrado = ajuste("WireCrypt");
+    const QString valorCifrado = cifrado ? cifrado->Valor.trimmed() : QString();
+    if (valorCifrado.compare(QLatin1String("Enabled"), Qt::CaseInsensitive) != 0
+        && valorCifrado.compare(QLatin1String("Disabled"), Qt::CaseInsensitive) != 0) {
+        lineas << LineaAjuste(cifrado, FFirebirdConf, QStringLiteral("WireCrypt"), QStringLiteral("Required"),
+                              QStringLiteral("Enabled"));
+    }
+    // CREATE USER ... USING PLUGIN reaches only the managers UserManager
+    // names; kept passwords are written into the table itself.
+    if (FModoPasswords != TModoPasswords::Conservada) {
+        const std::optional<TAjusteFirebird> gestor = ajuste("UserManager");
+        const QStringList gestores = gestor ? TConfiguracionFirebird::Lista(gestor->Valor) : QStringList{QStringLiteral("Srp")};
+        if (!gestores.contains(QLatin1String("Legacy_UserManager"))) {
+            lineas << LineaAjuste(gestor, FFirebirdConf, QStringLiteral("UserManager"), QStringLiteral("Srp"),
+                                  (gestores + QStringList{QStringLiteral("Legacy_UserManager")}).join(QStringLiteral(", ")));
+        }
+    }
+    if (lineas.isEmpty())
+        return true;
+    MostrarError(QStringLiteral("Las cuentas nuevas van a Legacy_UserManager, pero la configuración del servidor "
+                                "Firebird 3.0 no lo permite. No se creó ninguna cuenta.\r")
+                 + lineas.join(QLatin1Char('\r'))
+                 + QStringLiteral("\rDespués de cambiarlo, reinicie el servidor Firebird 3.0."));
+    return false;
 }
 
 TConversionUsuarios::TVersionServidor TConversionUsuarios::VersionDe(TzunDADatabase& ADatabase)
@@ -687,6 +874,7 @@ void TConversionUsuarios::LeerUsuariosDelServidorAnterior()
 bool TConversionUsuarios::CrearUsuarios30()
 {
     FResultadoCreacion = TResultadoConversion::PasoFallido;
+    FSysdbaDeFabrica = false;
     FCuentas.clear();
     for (int i = 0; i < FListaUsuarios->GetCount(); ++i)
         FCuentas.push_back({FListaUsuarios->GetString(i), TEstadoCuenta::Pendiente, {}});
@@ -713,9 +901,11 @@ bool TConversionUsuarios::CrearUsuarios30()
         TzunDATransaction& tr = sesion->GetTransaction();
         TzunDAQuery& q = sesion->GetQuery();
         db.Open();
-        // Kept passwords go to the Legacy_UserManager's table, where an
-        // account that is there already is left as it is.
-        const QSet<QString> legacy = conservadas ? CuentasLegacy(*sesion) : QSet<QString>();
+        // Accounts that go to Legacy_UserManager are looked up in its table
+        // first, and one that is there already is left as it is.
+        const bool legacy = FGestorUsuarios == TGestorUsuarios::Legacy;
+        const QSet<QString> existentes = legacy ? CuentasDelGestor(*sesion, FGestorUsuarios, FSysdbaDeFabrica)
+                                                : QSet<QString>();
         bool cancelar = false;
         DoProgreso(0, total, cancelar);
         for (int i = 0; i < total && !cancelar; ++i) {
@@ -723,9 +913,10 @@ bool TConversionUsuarios::CrearUsuarios30()
             TCuentaConvertida& cuenta = FCuentas[static_cast<size_t>(i)];
             const QString password = aleatorias ? TArchivoPasswords::PasswordAleatoria() : cuenta.Nombre;
             const QByteArray guardada = conservadas ? FPasswordsAnteriores.value(i) : QByteArray();
-            if (conservadas && (guardada.isEmpty() || legacy.contains(cuenta.Nombre))) {
-                cuenta.Estado = guardada.isEmpty() ? TEstadoCuenta::NoCreada : TEstadoCuenta::YaExistia;
-                cuenta.Motivo = guardada.isEmpty() ? MotivoSinPassword() : QString();
+            const bool existe = existentes.contains(cuenta.Nombre);
+            if (existe || (conservadas && guardada.isEmpty())) {
+                cuenta.Estado = existe ? TEstadoCuenta::YaExistia : TEstadoCuenta::NoCreada;
+                cuenta.Motivo = existe ? QString() : MotivoSinPassword();
                 actual = -1;
                 DoProgreso(i + 1, total, cancelar);
                 continue;
@@ -739,7 +930,7 @@ bool TConversionUsuarios::CrearUsuarios30()
                     q.ParamByName(QStringLiteral("PASSWD"))->SetAsString(QString::fromLatin1(guardada));
                     q.ExecQuery();
                 } else {
-                    sesion->Ejecutar(SentenciaCrearUsuario(cuenta.Nombre, password));
+                    sesion->Ejecutar(SentenciaCrearUsuario(cuenta.Nombre, password, FGestorUsuarios));
                 }
                 q.GetSQL()->Clear();
                 sesion->Ejecutar(SentenciaOtorgarCreacion(cuenta.Nombre));
@@ -773,7 +964,8 @@ bool TConversionUsuarios::CrearUsuarios30()
             resultado = true;
         } else {
             FResultadoCreacion = TResultadoConversion::CuentasNoCreadas;
-            MostrarError(TextoCuentasNoCreadas(FCuentas) + TArchivoPasswords::Nota(FArchivoPasswords));
+            MostrarError(TextoCuentasNoCreadas(FCuentas) + TArchivoPasswords::Nota(FArchivoPasswords)
+                         + NotaSysdbaDeFabrica());
         }
     } catch (const std::exception& e) {
         // The connection, or the rollback of an account, failed: the run
@@ -799,22 +991,13 @@ bool TConversionUsuarios::BuscarUsuarios30()
 {
     std::optional<TSesionPaso> sesion;
     bool resultado = false;
+    FSysdbaDeFabrica = false;
     try {
         PrepararSesion30(sesion, GetSecurity30(), FPassword30);
-        TzunDAQuery& q = sesion->GetQuery();
         sesion->GetDatabase().Open();
-        sesion->GetTransaction().StartTransaction();
-        sesion->Ejecutar(QStringLiteral("SELECT SEC$USER_NAME FROM SEC$USERS"));
-        QSet<QString> existentes;
-        while (!q.GetEof()) {
-            existentes.insert(q.FieldByName(QStringLiteral("SEC$USER_NAME"))->GetAsString());
-            q.Next();
-        }
-        q.Close();
-        sesion->GetTransaction().Commit();
+        // An account exists when the user manager that would get it has it.
+        const QSet<QString> existentes = CuentasDelGestor(*sesion, FGestorUsuarios, FSysdbaDeFabrica);
         const bool conservadas = FModoPasswords == TModoPasswords::Conservada;
-        if (conservadas)
-            existentes = CuentasLegacy(*sesion);
         sesion->GetDatabase().Close();
         FCuentas.clear();
         for (int i = 0; i < FListaUsuarios->GetCount(); ++i) {

@@ -44,6 +44,11 @@ struct TCuentaConvertida {
 // table, for logins through Legacy_Auth).
 enum class TModoPasswords { Nombre, Aleatoria, Conservada };
 
+// The user manager of the Firebird 3.0 server that gets the new accounts:
+// Srp (the server's default), or Legacy_UserManager (table PLG$USERS, whose
+// accounts log in through Legacy_Auth, as Firebird 2.x clients do).
+enum class TGestorUsuarios { Srp, Legacy };
+
 // How the old accounts are read: through the private legacy server, straight
 // from the old security database's file, or (Automatica) through the server
 // when its distribution is in the working folder and from the file otherwise.
@@ -88,6 +93,12 @@ public:
     bool ValidarBasesDeDatos();
     bool LeerConfiguracion();
     bool VerificarVersionServidor();
+    // When the accounts go to Legacy_UserManager: the Firebird 3.0 server's
+    // configuration file must let their logins in (Legacy_Auth in AuthServer,
+    // WireCrypt not Required, and for CREATE USER Legacy_UserManager in
+    // UserManager); otherwise one box says which lines to set. A file that
+    // cannot be read gives a warning and the run goes on.
+    bool VerificarConfiguracion30();
     bool ProcesoEnEjecucion(const QString& ANombreImagen);
     void DetenerServidor25();
     bool LeerSeguridadAnterior();
@@ -137,6 +148,26 @@ public:
     TModoLectura GetModoLectura() const { return FModoLectura; }
     void FijarModoLectura(TModoLectura AModo) { FModoLecturaFijado = AModo; }
     static std::optional<TModoLectura> ModoLecturaDe(const QString& APalabra);
+    // The user manager of the new accounts: [Firebird30] usermanager ("Srp"
+    // or "Legacy_UserManager"), unless a caller has fixed it (--usermanager
+    // wins over the file); kept passwords always go to Legacy_UserManager.
+    TGestorUsuarios GetGestorUsuarios() const { return FGestorUsuarios; }
+    void FijarGestorUsuarios(TGestorUsuarios AGestor) { FGestorUsuariosFijado = AGestor; }
+    static std::optional<TGestorUsuarios> GestorUsuariosDe(const QString& APalabra);
+    static QString NombreGestor(TGestorUsuarios AGestor);
+    // The Firebird 3.0 server's configuration file: [Firebird30]
+    // firebird_conf, the system's by default.
+    QString GetFirebirdConf() const { return FFirebirdConf; }
+    static QString FirebirdConfPorDefecto();
+    // Whether the last creation or preview found SYSDBA in the
+    // Legacy_UserManager's table with the stock password masterkey.
+    bool GetSysdbaDeFabrica() const { return FSysdbaDeFabrica; }
+    // The line that says so, with the statement that changes it; empty
+    // otherwise.
+    QString NotaSysdbaDeFabrica() const;
+    // Whether a stored legacy password of SYSDBA (the 2.x form, salt and hash,
+    // or the 1.5 form) is that of masterkey.
+    static bool EsPasswordDeFabrica(const QByteArray& AGuardada);
     // The way the last read of the old accounts went, as listings and reports
     // name it ("servidor privado", "archivo (ODS 11.2)"); empty before a read.
     QString GetLecturaHecha() const { return FLecturaHecha; }
@@ -165,6 +196,7 @@ public:
     // with APassword) and grant it the right to create databases.
     static QString SentenciaCrearUsuario(const QString& ANombre);
     static QString SentenciaCrearUsuario(const QString& ANombre, const QString& APassword);
+    static QString SentenciaCrearUsuario(const QString& ANombre, const QString& APassword, TGestorUsuarios AGestor);
     static QString SentenciaOtorgarCreacion(const QString& ANombre);
     // The statement that copies an old account with its stored password into
     // the Legacy_UserManager's table; both come as the parameters NOMBRE and
@@ -200,12 +232,13 @@ protected:
 
     void MostrarError(const QString& ATexto);
     void MostrarInformacion(const QString& ATexto);
+    void MostrarAviso(const QString& ATexto);
 
 private:
     // Kills a leftover private legacy server and waits for it; false when the
     // wait was called off.
     bool EsperarServidorAnterior();
-    // The four steps before the creation, in order; false also when the
+    // The five steps before the creation, in order; false also when the
     // program was asked to end in between.
     bool PasosPrevios();
     // How a run ends whose PasosPrevios returned false.
@@ -234,6 +267,10 @@ private:
     TModoLectura FModoLectura = TModoLectura::Automatica;
     std::optional<TModoLectura> FModoLecturaFijado;
     QString FLecturaHecha;
+    TGestorUsuarios FGestorUsuarios = TGestorUsuarios::Srp;
+    std::optional<TGestorUsuarios> FGestorUsuariosFijado;
+    QString FFirebirdConf;
+    bool FSysdbaDeFabrica = false;
     QString FArchivoPasswords;
     // How the last CrearUsuarios30 ended.
     TResultadoConversion FResultadoCreacion = TResultadoConversion::PasoFallido;

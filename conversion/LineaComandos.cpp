@@ -39,6 +39,7 @@ QString TextoAyuda()
     return QStringLiteral(
         "Uso: zelmora [--user-folder] [--no-window [--old RUTA] [--new RUTA] [--dry-run]\n"
         "                         [--report ARCHIVO] [--passwords name|random|keep]\n"
+        "                         [--usermanager Srp|Legacy_UserManager]\n"
         "                         [--reader auto|server|file]]\n"
         "\n"
         "Convierte las cuentas de un servidor Firebird 2.x o 1.5 en cuentas del servidor Firebird 3.0.\n"
@@ -59,6 +60,12 @@ QString TextoAyuda()
         "                     de trabajo; o la de la cuenta anterior (keep), que entra por\n"
         "                     Legacy_Auth (solo cuentan 8 caracteres); gana a [Firebird30]\n"
         "                     passwords de Zelmora.ini\n"
+        "  --usermanager Srp|Legacy_UserManager\n"
+        "                     gestor de usuarios de Firebird 3.0 que recibe las cuentas: Srp (el de\n"
+        "                     siempre) o Legacy_UserManager, cuyas cuentas entran por Legacy_Auth\n"
+        "                     como las de los clientes Firebird 2.x (keep siempre lo usa); antes\n"
+        "                     de crear nada se revisa el firebird.conf de [Firebird30] firebird_conf;\n"
+        "                     gana a [Firebird30] usermanager de Zelmora.ini\n"
         "  --reader auto|server|file\n"
         "                     cómo se leen las cuentas anteriores: con el servidor privado\n"
         "                     anterior (server), directamente del archivo de la base anterior,\n"
@@ -146,8 +153,9 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     const QCommandLineOption informe(QStringLiteral("report"), QString(), QStringLiteral("ARCHIVO"));
     const QCommandLineOption passwords(QStringLiteral("passwords"), QString(), QStringLiteral("name|random|keep"));
     const QCommandLineOption lectura(QStringLiteral("reader"), QString(), QStringLiteral("auto|server|file"));
+    const QCommandLineOption gestor(QStringLiteral("usermanager"), QString(), QStringLiteral("Srp|Legacy_UserManager"));
     const QCommandLineOption carpetaUsuario(QStringLiteral("user-folder"), QString());
-    parser.addOptions({ayuda, version, sinVentana, anterior, nueva, vistaPrevia, informe, passwords, lectura,
+    parser.addOptions({ayuda, version, sinVentana, anterior, nueva, vistaPrevia, informe, passwords, lectura, gestor,
                        carpetaUsuario});
     if (!parser.parse(AArgumentos)) {
         o.Error = parser.errorText();
@@ -162,7 +170,7 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     o.SinVentana = parser.isSet(sinVentana);
     o.VistaPrevia = parser.isSet(vistaPrevia);
     o.CarpetaUsuario = parser.isSet(carpetaUsuario);
-    for (const QCommandLineOption* opcion : {&anterior, &nueva, &informe, &passwords, &lectura}) {
+    for (const QCommandLineOption* opcion : {&anterior, &nueva, &informe, &passwords, &lectura, &gestor}) {
         const QStringList valores = parser.values(*opcion);
         if (valores.size() > 1) {
             o.Error = QStringLiteral("La opción --%1 se dio más de una vez.").arg(opcion->names().constFirst());
@@ -193,11 +201,19 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
             return o;
         }
     }
+    if (parser.isSet(gestor)) {
+        o.GestorUsuarios = parser.value(gestor);
+        if (!TConversionUsuarios::GestorUsuariosDe(o.GestorUsuarios)) {
+            o.Error = QStringLiteral("La opción --usermanager admite Srp o Legacy_UserManager, no «%1».")
+                          .arg(o.GestorUsuarios);
+            return o;
+        }
+    }
     const bool deConversion = parser.isSet(anterior) || parser.isSet(nueva) || o.VistaPrevia || parser.isSet(informe)
-                              || parser.isSet(passwords) || parser.isSet(lectura);
+                              || parser.isSet(passwords) || parser.isSet(lectura) || parser.isSet(gestor);
     if (deConversion && !o.SinVentana && !o.Ayuda && !o.Version) {
-        o.Error = QStringLiteral("Las opciones --old, --new, --dry-run, --report, --passwords y --reader solo valen "
-                                 "junto con --no-window.");
+        o.Error = QStringLiteral("Las opciones --old, --new, --dry-run, --report, --passwords, --usermanager y --reader "
+                                 "solo valen junto con --no-window.");
     }
     return o;
 }
@@ -227,6 +243,8 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
         conversion.FijarModoPasswords(*modo);
     if (const std::optional<TModoLectura> modo = TConversionUsuarios::ModoLecturaDe(AOpciones.Lectura))
         conversion.FijarModoLectura(*modo);
+    if (const std::optional<TGestorUsuarios> gestor = TConversionUsuarios::GestorUsuariosDe(AOpciones.GestorUsuarios))
+        conversion.FijarGestorUsuarios(*gestor);
 
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     bool lineaAbierta = false;
@@ -257,9 +275,18 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
                 Escribir(stdout, TextoEstadoCuenta(c.Estado) + QLatin1Char('\t')
                                      + TConversionUsuarios::NombreVisible(c.Nombre) + QLatin1Char('\n'));
             }
-            Escribir(stdout, QStringLiteral("Vista previa: %1 cuentas por crear, %2 ya existen; no se creó ninguna.\n")
+            // Said once, as the success box of a run would say it.
+            QString nota = conversion.NotaSysdbaDeFabrica();
+            if (!nota.isEmpty())
+                Escribir(stdout, nota.mid(1).replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
+            const QString sinPassword =
+                conversion.GetModoPasswords() == TModoPasswords::Conservada
+                    ? QStringLiteral(", %1 sin contraseña").arg(conversion.ContarCuentas(TEstadoCuenta::SinPassword))
+                    : QString();
+            Escribir(stdout, QStringLiteral("Vista previa: %1 cuentas por crear, %2 ya existen%3; no se creó ninguna.\n")
                                  .arg(conversion.ContarCuentas(TEstadoCuenta::PorCrear))
-                                 .arg(conversion.ContarCuentas(TEstadoCuenta::Existente)));
+                                 .arg(conversion.ContarCuentas(TEstadoCuenta::Existente))
+                                 .arg(sinPassword));
         }
     } else if (resultado != TResultadoConversion::PasoFallido || !cuentas.empty()) {
         Escribir(stdout, QStringLiteral("Cuentas: %1 creadas, %2 ya existían, %3 no creadas.\n")

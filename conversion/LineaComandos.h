@@ -26,6 +26,7 @@ struct TOpcionesZelmora {
     QString Informe;   // --report
     QString Passwords; // --passwords: "name", "random", or empty for the configuration's
     QString Lectura;   // --reader: "auto", "server", "file", or empty for the configuration's
+    QString GestorUsuarios;  // --usermanager: "Srp", "Legacy_UserManager", or empty for the configuration's
     // Why the command line cannot be used; empty when it can.
     QString Error;
 };

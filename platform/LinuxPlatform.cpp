@@ -412,7 +412,7 @@ void TNativePlatform::ProcessMessages()
 
 void TNativePlatform::ShowMessageBox(TMessageKind AKind, const QString& AText)
 {
-    WriteLines(AKind == TMessageKind::Error ? stderr : stdout, AText);
+    WriteLines(AKind == TMessageKind::Information ? stdout : stderr, AText);
 }
 
 bool TNativePlatform::ExecuteOpenDialog(TOpenDialogSettings&) { return false; }

@@ -56,7 +56,15 @@ int PortNumber(const QString& APort)
 
 QString MessageBoxCaption(TMessageKind AKind)
 {
-    return AKind == TMessageKind::Error ? QStringLiteral("Error") : QStringLiteral("Información");
+    switch (AKind) {
+    case TMessageKind::Error:
+        return QStringLiteral("Error");
+    case TMessageKind::Warning:
+        return QStringLiteral("Aviso");
+    case TMessageKind::Information:
+        break;
+    }
+    return QStringLiteral("Información");
 }
 
 }  // namespace platform

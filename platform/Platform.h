@@ -38,7 +38,8 @@ struct TUntrustedFile {
     bool WritableByOthers = false;  // else: owned by another user than root or this one
 };
 
-enum class TMessageKind { Information, Error };
+// A warning says what was left undone while the run goes on.
+enum class TMessageKind { Information, Warning, Error };
 
 // What a file-open dialog shows, and after a confirmed one, the chosen file.
 struct TOpenDialogSettings {

@@ -20,7 +20,10 @@ void TDesktopPlatform::ShowMessageBox(TMessageKind AKind, const QString& AText)
         TNativePlatform::ShowMessageBox(AKind, AText);
         return;
     }
-    QMessageBox box(AKind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
+    const QMessageBox::Icon icono = AKind == TMessageKind::Error     ? QMessageBox::Critical
+                                    : AKind == TMessageKind::Warning ? QMessageBox::Warning
+                                                                     : QMessageBox::Information;
+    QMessageBox box(icono,
                     platform::MessageBoxCaption(AKind), platform::MessageBoxText(AText), QMessageBox::Ok,
                     DialogParent());
     box.setTextFormat(Qt::PlainText);

@@ -45,6 +45,17 @@ TEST(CommandLine, PasswordsChoice)
     EXPECT_TRUE(Analizar({QStringLiteral("--no-window")}).Passwords.isEmpty());  // the configuration decides
 }
 
+TEST(CommandLine, UserManagerChoice)
+{
+    for (const char* word : {"Srp", "Legacy_UserManager"}) {
+        const TOpcionesZelmora o =
+            Analizar({QStringLiteral("--no-window"), QStringLiteral("--usermanager"), QLatin1String(word)});
+        EXPECT_TRUE(o.Error.isEmpty()) << o.Error.toStdString();
+        EXPECT_EQ(o.GestorUsuarios, QLatin1String(word));
+    }
+    EXPECT_TRUE(Analizar({QStringLiteral("--no-window")}).GestorUsuarios.isEmpty());  // the configuration decides
+}
+
 TEST(CommandLine, UserFolderGoesWithTheWindowAndWithout)
 {
     for (const QStringList& args : {QStringList{QStringLiteral("--user-folder")},
@@ -74,7 +85,7 @@ TEST(CommandLine, HelpAndVersion)
     EXPECT_TRUE(Analizar({QStringLiteral("-v")}).Version);
     EXPECT_TRUE(TextoVersion().startsWith(QStringLiteral("zelmora ")));
     for (const char* option : {"--no-window", "--old", "--new", "--dry-run", "--report", "--passwords", "--reader",
-                               "--user-folder"})
+                               "--usermanager", "--user-folder"})
         EXPECT_TRUE(TextoAyuda().contains(QLatin1String(option))) << option;
 }
 
@@ -100,6 +111,8 @@ TEST(CommandLine, UnusableCommandLinesSayWhy)
         {{QStringLiteral("--no-window"), QStringLiteral("--passwords=")}, "--passwords necesita un valor"},
         {{QStringLiteral("--reader"), QStringLiteral("file")}, "--no-window"},
         {{QStringLiteral("--no-window"), QStringLiteral("--reader"), QStringLiteral("disk")}, "«disk»"},
+        {{QStringLiteral("--usermanager"), QStringLiteral("Srp")}, "--no-window"},
+        {{QStringLiteral("--no-window"), QStringLiteral("--usermanager"), QStringLiteral("legacy")}, "«legacy»"},
     };
     for (const Case& c : cases) {
         const TOpcionesZelmora o = Analizar(c.Args);

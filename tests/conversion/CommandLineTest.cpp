@@ -576,6 +576,184 @@ TEST_F(CommandLine, KeptPasswordsLogInThroughLegacyAuth)
     EXPECT_TRUE(TargetUsers(true).contains(QStringLiteral("KEEP_DOSX")));
 }
 
+// The accounts of the target whose names begin with APrefix, each as
+// "NAME|PLUGIN" (the user manager that holds it), sorted.
+QStringList AccountsWithPlugins(const zuntest::TLegacySite& ASite, const QString& APrefix)
+{
+    QString out;
+    EXPECT_TRUE(ASite.RunIsqlOnTarget(QStringLiteral("select 'ROW:' || trim(sec$user_name) || '|' || trim(sec$plugin) "
+                                                     "from sec$users where sec$user_name starting with %1;")
+                                          .arg(SqlText(APrefix)),
+                                      &out))
+        << out.toStdString();
+    QStringList rows;
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        const qsizetype at = line.indexOf(QStringLiteral("ROW:"));
+        if (at >= 0 && !line.contains(QStringLiteral("'ROW:'")))
+            rows << line.mid(at + 4).trimmed();
+    }
+    rows.sort();
+    return rows;
+}
+
+TEST_F(CommandLine, LegacyUserManagerTakesTheAccountsAndLeavesItsOwnAsTheyAre)
+{
+    QString out;
+    ASSERT_TRUE(FSite->RunIsqlOnTarget(
+        QStringLiteral("create user LUM_YA password 'suya' using plugin Legacy_UserManager;\n"
+                       "create user LUM_SRP password 'desrp';\n"),
+        &out))
+        << out.toStdString();
+    const QStringList names{QStringLiteral("LUM_UNO"), QStringLiteral("LUM_DOS"), QStringLiteral("LUM_YA"),
+                            QStringLiteral("LUM_SRP")};
+    const QString old = OldDatabase(QStringLiteral("lum.fdb"), QStringLiteral("2x"), names);
+    WriteIni(QStringLiteral("usermanager=Legacy_UserManager\npasswords=random\n"));
+
+    // An Srp account of the same name is no account of the legacy manager.
+    const TRun dry = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--dry-run"), QStringLiteral("--old"), old,
+                              QStringLiteral("--new"), Target()});
+    ASSERT_EQ(dry.Status, 0) << dry.Err.toStdString();
+    QStringList listed = Lines(dry.Out).mid(1, 4);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("por crear\tLUM_DOS"), QStringLiteral("por crear\tLUM_SRP"),
+                                   QStringLiteral("por crear\tLUM_UNO"), QStringLiteral("ya existe\tLUM_YA")}));
+    EXPECT_EQ(Lines(dry.Out).constLast(),
+              QStringLiteral("Vista previa: 3 cuentas por crear, 1 ya existen; no se creó ninguna."));
+
+    // The rerun (names as passwords this time: no second file) finds them all.
+    for (const char* passwords : {"random", "name"}) {
+        SCOPED_TRACE(passwords);
+        const bool first = QLatin1String(passwords) == QLatin1String("random");
+        const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"),
+                                Target(), QStringLiteral("--passwords"), QLatin1String(passwords)});
+        ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+        EXPECT_TRUE(r.Out.contains(QStringLiteral("Las cuentas nuevas son de Legacy_UserManager"))) << r.Out.toStdString();
+        EXPECT_EQ(Lines(r.Out).constLast(), first ? QStringLiteral("Cuentas: 3 creadas, 1 ya existían, 0 no creadas.")
+                                                  : QStringLiteral("Cuentas: 0 creadas, 4 ya existían, 0 no creadas."));
+    }
+    WriteIni(QString());
+    EXPECT_EQ(AccountsWithPlugins(*FSite, QStringLiteral("LUM_")),
+              (QStringList{QStringLiteral("LUM_DOS|Legacy_UserManager"), QStringLiteral("LUM_SRP|Legacy_UserManager"),
+                           QStringLiteral("LUM_SRP|Srp"), QStringLiteral("LUM_UNO|Legacy_UserManager"),
+                           QStringLiteral("LUM_YA|Legacy_UserManager")}));
+    const QStringList files = PasswordFiles();
+    ASSERT_EQ(files.size(), 1);
+    const std::vector<std::pair<QString, QString>> rows = ReadPasswords(FSite->WorkFile(files.front()));
+    EXPECT_TRUE(QFile::remove(FSite->WorkFile(files.front())));
+    ASSERT_EQ(rows.size(), size_t(3));
+    for (const auto& [name, password] : rows) {
+        EXPECT_TRUE(CanLogIn(name, password)) << name.toStdString();  // only Legacy_Auth knows it
+        EXPECT_FALSE(CanLogIn(name, name)) << name.toStdString();
+    }
+    EXPECT_TRUE(CanLogIn(QStringLiteral("LUM_YA"), QStringLiteral("suya")));
+    EXPECT_TRUE(CanLogIn(QStringLiteral("LUM_SRP"), QStringLiteral("desrp")));
+    const QSet<QString> creators = TargetUsers(true);
+    for (const char* n : {"LUM_UNO", "LUM_DOS"})
+        EXPECT_TRUE(creators.contains(QLatin1String(n))) << n;
+}
+
+TEST_F(CommandLine, ATargetThatWouldRefuseLegacyLoginsGetsTheBoxAndNothingIsCreated)
+{
+    struct Case {
+        const char* Name;
+        QByteArray Conf;       // the firebird.conf the run is pointed at; empty: none there
+        QStringList Options;   // beside --passwords
+        int Status;
+        QStringList Says;      // in what the run printed on standard error
+    };
+    const QString conf = FSite->WorkFile(QStringLiteral("otro-firebird.conf"));
+    const std::vector<Case> cases{
+        {"only Srp", "AuthServer = Srp\nWireCrypt = Enabled\n", {QStringLiteral("keep")}, 1,
+         {QStringLiteral("%1, línea 1: AuthServer = Srp; cámbiela por AuthServer = Srp, Legacy_Auth").arg(conf),
+          QStringLiteral("No se creó ninguna cuenta.")}},
+        {"nothing set", "# AuthServer = Srp, Legacy_Auth\n", {QStringLiteral("random"), QStringLiteral("--usermanager"),
+                                                                QStringLiteral("Legacy_UserManager")}, 1,
+         {QStringLiteral("%1 no define AuthServer (Firebird 3.0 toma entonces Srp): agregue la línea AuthServer = Srp, "
+                         "Legacy_Auth").arg(conf),
+          QStringLiteral("%1 no define WireCrypt (Firebird 3.0 toma entonces Required): agregue la línea WireCrypt = "
+                         "Enabled").arg(conf),
+          QStringLiteral("%1 no define UserManager (Firebird 3.0 toma entonces Srp): agregue la línea UserManager = Srp, "
+                         "Legacy_UserManager").arg(conf)}},
+        {"wire crypt required at last", "AuthServer = Srp, Legacy_Auth\nWireCrypt = Enabled\nwirecrypt = REQUIRED\n",
+         {QStringLiteral("keep")}, 1,
+         {QStringLiteral("%1, línea 3: wirecrypt = REQUIRED; cámbiela por WireCrypt = Enabled").arg(conf)}},
+        {"both user managers asked for", "AuthServer = Srp, Legacy_Auth\nWireCrypt = Enabled\n",
+         {QStringLiteral("keep"), QStringLiteral("--usermanager"), QStringLiteral("Srp")}, 1,
+         {QStringLiteral("No es posible leer el archivo de configuración"), QStringLiteral("passwords=keep"),
+          QStringLiteral("usermanager es Srp")}},
+    };
+    const QString old = OldDatabase(QStringLiteral("lum_box.fdb"), QStringLiteral("2x"), {QStringLiteral("LUMBOX_UNO")});
+    WriteIni(QStringLiteral("firebird_conf=%1\n").arg(conf));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile f(conf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(c.Conf), c.Conf.size());
+        f.close();
+        for (const char* dry : {"--dry-run", ""}) {
+            QStringList args{QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"),
+                             Target(), QStringLiteral("--passwords")};
+            args << c.Options;
+            if (*dry)
+                args << QLatin1String(dry);
+            const TRun r = Zelmora(args);
+            EXPECT_EQ(r.Status, c.Status) << r.Err.toStdString();
+            for (const QString& s : c.Says)
+                EXPECT_TRUE(r.Err.contains(s)) << s.toStdString() << "\n in: " << r.Err.toStdString();
+            EXPECT_TRUE(r.Out.isEmpty()) << r.Out.toStdString();
+        }
+    }
+    EXPECT_FALSE(TargetUsers().contains(QStringLiteral("LUMBOX_UNO")));
+    EXPECT_TRUE(PasswordFiles().isEmpty());
+
+    // A file that cannot be read: named in a warning, and the run goes on.
+    ASSERT_TRUE(QFile::remove(conf));
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target(),
+                            QStringLiteral("--passwords"), QStringLiteral("keep")});
+    WriteIni(QString());
+    EXPECT_EQ(r.Status, 3) << r.Err.toStdString();  // the old account has no stored password
+    EXPECT_TRUE(r.Err.startsWith(QStringLiteral("No es posible leer %1 de la configuración del servidor Firebird 3.0")
+                                     .arg(conf)))
+        << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("LUMBOX_UNO: sin contraseña en la base anterior"))) << r.Err.toStdString();
+}
+
+TEST_F(CommandLine, TheStockMasterkeyOfTheLegacySysdbaIsToldAndLeftAlone)
+{
+    const QByteArray stock = Hash2x("SYSDBA", "masterkey", "Zq3Rt7Uv9Wx1");
+    const QByteArray other = Hash2x("SYSDBA", "no-es-la-de-fabrica", "Zq3Rt7Uv9Wx1");
+    const QString old = OldDatabase(QStringLiteral("lum_mk.fdb"), QStringLiteral("2x"), {QStringLiteral("MK_UNO")});
+    const QString statement = QStringLiteral("ALTER USER SYSDBA PASSWORD '…' USING PLUGIN Legacy_UserManager");
+    QString out;
+    for (const QByteArray& stored : {stock, other}) {
+        const bool isStock = stored == stock;
+        SCOPED_TRACE(isStock ? "masterkey" : "another password");
+        ASSERT_TRUE(FSite->RunIsqlOnTarget(QStringLiteral("delete from plg$users where plg$user_name = 'SYSDBA';\n"
+                                                          "insert into plg$users (plg$user_name, plg$passwd) values "
+                                                          "('SYSDBA', %1);")
+                                               .arg(SqlText(QString::fromLatin1(stored))),
+                                           &out))
+            << out.toStdString();
+        const TRun dry = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--dry-run"), QStringLiteral("--old"), old,
+                                  QStringLiteral("--new"), Target(), QStringLiteral("--usermanager"),
+                                  QStringLiteral("Legacy_UserManager")});
+        const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"),
+                                Target(), QStringLiteral("--usermanager"), QStringLiteral("Legacy_UserManager")});
+        ASSERT_EQ(dry.Status, 0) << dry.Err.toStdString();
+        ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+        EXPECT_EQ(dry.Out.contains(statement), isStock) << dry.Out.toStdString();
+        EXPECT_EQ(r.Out.contains(statement), isStock) << r.Out.toStdString();
+        if (isStock) {
+            EXPECT_TRUE(dry.Out.contains(QStringLiteral("contraseña de fábrica (masterkey)")));
+            EXPECT_TRUE(CanLogIn(QStringLiteral("SYSDBA"), QStringLiteral("masterkey")));  // still so: never changed
+        }
+        for (const TRun* run : {&dry, &r})
+            EXPECT_FALSE(run->Out.toUtf8().contains(stored) || run->Err.toUtf8().contains(stored));
+    }
+    EXPECT_TRUE(FSite->RunIsqlOnTarget(QStringLiteral("delete from plg$users where plg$user_name = 'SYSDBA';"), &out))
+        << out.toStdString();
+}
+
 TEST_F(CommandLine, ExitStatusesFromRealCauses)
 {
     // 3: everything ran, but the server refused an account.

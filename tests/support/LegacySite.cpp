@@ -103,9 +103,10 @@ bool TLegacySite::WriteIni(const QString& APassword30, const QString& AExtra, co
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     const QByteArray text =
-        QStringLiteral("[Firebird25]\npuerto=%1\nsysdba_password=%2\n%3[Firebird30]\nsysdba_password=%4\n%5")
+        QStringLiteral("[Firebird25]\npuerto=%1\nsysdba_password=%2\n%3[Firebird30]\nsysdba_password=%4\n%5\n"
+                       "firebird_conf=%6\n")
             .arg(FLegacyPort)
-            .arg(FLegacyPassword, AExtra25, APassword30, AExtra)
+            .arg(FLegacyPassword, AExtra25, APassword30, AExtra, TargetInfo().File(QStringLiteral("firebird.conf")))
             .toUtf8();
     // Readable by a run with fewer rights too.
     return f.write(text) == text.size()

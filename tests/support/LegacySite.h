@@ -68,7 +68,9 @@ public:
     QString LeftoverProgram() const;
 
     // Writes Zelmora.ini: the stand-in's port and password, then AExtra25 in
-    // [Firebird25], APassword30 as the target's, then AExtra in [Firebird30].
+    // [Firebird25], APassword30 as the target's, then AExtra in [Firebird30]
+    // and the target's firebird.conf (a firebird_conf in AExtra comes first,
+    // and the first setting of a key counts).
     // False when it cannot be written.
     bool WriteIni(const QString& APassword30, const QString& AExtra = {}, const QString& AExtra25 = {}) const;
     // Makes an old security database of ALayout ("2x", "15" or "none") with

@@ -487,6 +487,7 @@ void ZelmoraFormTest::nativeMessageBox_data()
     QTest::addColumn<QString>("caption");
     QTest::newRow("error") << TMessageKind::Error << "Error";
     QTest::newRow("information") << TMessageKind::Information << QStringLiteral("Información");
+    QTest::newRow("warning") << TMessageKind::Warning << "Aviso";
 }
 
 void ZelmoraFormTest::nativeMessageBox()

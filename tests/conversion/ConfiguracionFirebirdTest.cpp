@@ -1,0 +1,141 @@
+// The Firebird 3.0 server's configuration file as the conversion reads it
+// before accounts go to Legacy_UserManager, and the check of SYSDBA's stock
+// legacy password.
+
+#include "conversion/ConfiguracionFirebird.h"
+#include "conversion/ConversionUsuarios.h"
+
+#include "support/QtPrint.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <crypt.h>
+
+namespace {
+
+void Write(const QString& APath, const QByteArray& AText)
+{
+    QFile f(APath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(AText), AText.size());
+}
+
+QString ValueOf(const TConfiguracionFirebird& AConf, const char* AKey)
+{
+    const std::optional<TAjusteFirebird> a = AConf.Ajuste(QLatin1String(AKey));
+    return a ? a->Valor : QStringLiteral("<unset>");
+}
+
+TEST(FirebirdConf, ReadAsTheServerReadsIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString main = dir.filePath(QStringLiteral("firebird.conf"));
+    Write(main,
+          "# AuthServer = Legacy_Auth\n"
+          "   #WireCrypt = Disabled\n"
+          "authserver = Srp   # only Srp for now\r\n"
+          "WireCrypt=\"Enabled\"\n"
+          "RemoteServicePort = 3050\n"
+          "this line is no setting\n"
+          "AUTHSERVER = Srp;Legacy_Auth\n"
+          "IpcName = \"a#b\"\n"
+          "include sub/*.conf\n"
+          "Include extra.conf\n"
+          "include missing.conf\n"
+          "include $(dir_plugins)/x.conf\n");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    Write(dir.filePath(QStringLiteral("sub/a.conf")), "UserManager = Srp\n");
+    Write(dir.filePath(QStringLiteral("sub/b.conf")), "UserManager = Srp, Legacy_UserManager\n");
+    Write(dir.filePath(QStringLiteral("extra.conf")), "\n\nwirecrypt = Required\ninclude $(this)/extra.conf\n");
+
+    TConfiguracionFirebird conf;
+    ASSERT_TRUE(conf.Leer(main));
+    EXPECT_EQ(ValueOf(conf, "AuthServer"), QStringLiteral("Srp;Legacy_Auth"));  // the last one wins
+    const TAjusteFirebird auth = *conf.Ajuste(QStringLiteral("authServer"));
+    EXPECT_EQ(auth.Clave, QStringLiteral("AUTHSERVER"));
+    EXPECT_EQ(auth.Archivo, main);
+    EXPECT_EQ(auth.Linea, 7);
+    EXPECT_EQ(ValueOf(conf, "IpcName"), QStringLiteral("a#b"));  // no comment inside quotes
+    EXPECT_EQ(ValueOf(conf, "UserManager"), QStringLiteral("Srp, Legacy_UserManager"));  // sub/ in name order
+    // extra.conf came after the main file's own setting, and its line is
+    // its own; including itself again does not loop.
+    const TAjusteFirebird wire = *conf.Ajuste(QStringLiteral("WireCrypt"));
+    EXPECT_EQ(wire.Valor, QStringLiteral("Required"));
+    EXPECT_EQ(wire.Archivo, dir.filePath(QStringLiteral("extra.conf")));
+    EXPECT_EQ(wire.Linea, 3);
+    EXPECT_EQ(ValueOf(conf, "This"), QStringLiteral("<unset>"));
+    EXPECT_TRUE(conf.Ilegibles().contains(dir.filePath(QStringLiteral("missing.conf"))));
+    EXPECT_TRUE(conf.Ilegibles().contains(QStringLiteral("$(dir_plugins)/x.conf")));
+
+    TConfiguracionFirebird none;
+    EXPECT_FALSE(none.Leer(dir.filePath(QStringLiteral("nothing.conf"))));
+    EXPECT_EQ(none.Ilegibles(), QStringList{dir.filePath(QStringLiteral("nothing.conf"))});
+    EXPECT_FALSE(none.Leer(dir.path()));  // a folder is no file
+}
+
+TEST(FirebirdConf, PluginListsSplitAsTheServerSplitsThem)
+{
+    EXPECT_EQ(TConfiguracionFirebird::Lista(QStringLiteral(" Srp, Legacy_Auth;Win_Sspi\tX ,, ")),
+              (QStringList{QStringLiteral("Srp"), QStringLiteral("Legacy_Auth"), QStringLiteral("Win_Sspi"),
+                           QStringLiteral("X")}));
+    EXPECT_TRUE(TConfiguracionFirebird::Lista(QString()).isEmpty());
+}
+
+// The stored forms of a password, from the published algorithm (see the
+// end-to-end tests): the client's DES crypt with salt "9z" less the salt;
+// 1.5 stored that crypted again, 2.x a 12-character salt and the base-64
+// SHA-1 of salt, user name and the client's crypt.
+QByteArray ClientCrypt(const QByteArray& APassword)
+{
+    struct crypt_data data {};
+    const char* c = ::crypt_r(APassword.constData(), "9z", &data);
+    return c ? QByteArray(c).mid(2) : QByteArray();
+}
+
+QByteArray Hash2x(const QByteArray& AUser, const QByteArray& APassword, const QByteArray& ASalt)
+{
+    return ASalt + QCryptographicHash::hash(ASalt + AUser + ClientCrypt(APassword), QCryptographicHash::Sha1).toBase64();
+}
+
+TEST(StockPassword, MasterkeyIsFoundInEitherFormWhateverTheSalt)
+{
+    struct Case {
+        QByteArray Stored;
+        bool Stock;
+    };
+    const std::vector<Case> cases{
+        {Hash2x("SYSDBA", "masterkey", "AbCdEfGhIjKl"), true},
+        {Hash2x("SYSDBA", "masterkey", "0123456789+/"), true},
+        {Hash2x("SYSDBA", "masterkeyLONGER", "0123456789+/"), true},  // 8 characters count
+        {Hash2x("SYSDBA", "masterk", "0123456789+/"), false},
+        {Hash2x("SYSDBA", "otraclave", "AbCdEfGhIjKl"), false},
+        {Hash2x("sysdba", "masterkey", "AbCdEfGhIjKl"), false},  // the name as Firebird hashed it
+        {ClientCrypt(ClientCrypt("masterkey")), true},
+        {ClientCrypt(ClientCrypt("otraclave")), false},
+        {ClientCrypt("masterkey"), false},  // what the client sends is no stored form
+        {QByteArray(), false},
+        {QByteArray("AbCdEfGhIjKl"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TConversionUsuarios::EsPasswordDeFabrica(c.Stored), c.Stock) << c.Stored.constData();
+}
+
+TEST(LegacyUserManager, StatementsAndWords)
+{
+    EXPECT_EQ(TConversionUsuarios::SentenciaCrearUsuario(QStringLiteral("O'\"x"), QStringLiteral("p'w"),
+                                                         TGestorUsuarios::Legacy),
+              QStringLiteral("CREATE USER \"O'\"\"x\" PASSWORD 'p''w' USING PLUGIN Legacy_UserManager"));
+    EXPECT_EQ(TConversionUsuarios::SentenciaCrearUsuario(QStringLiteral("ana"), QStringLiteral("pw"), TGestorUsuarios::Srp),
+              QStringLiteral("CREATE USER \"ana\" PASSWORD 'pw'"));
+    for (TGestorUsuarios g : {TGestorUsuarios::Srp, TGestorUsuarios::Legacy})
+        EXPECT_EQ(TConversionUsuarios::GestorUsuariosDe(TConversionUsuarios::NombreGestor(g)), g);
+    for (const char* word : {"srp", "legacy_usermanager", "Legacy", ""})
+        EXPECT_FALSE(TConversionUsuarios::GestorUsuariosDe(QLatin1String(word))) << word;
+}
+
+}  // namespace
