@@ -573,6 +573,18 @@ bool TConversionUsuarios::CrearUsuarios30()
             return false;
         }
     }
+    // The line of the account in hand is in the file, its commit not yet done.
+    bool filaSinConfirmar = false;
+    const auto QuitarFilaSinConfirmar = [&]() noexcept {
+        if (!filaSinConfirmar)
+            return;
+        filaSinConfirmar = false;
+        try {
+            passwords.QuitarUltimaCuenta();
+        } catch (...) {
+            // The box of the failure that stopped the run is shown either way.
+        }
+    };
     std::optional<TSesionPaso> sesion;
     try {
         PrepararSesion30(sesion, GetSecurity30(), FPassword30);
@@ -582,6 +594,9 @@ bool TConversionUsuarios::CrearUsuarios30()
         db.Open();
         bool cancelar = false;
         DoProgreso(0, total, cancelar);
+        // Why the passwords file refused an account's line: that account is
+        // rolled back and the creation stops there.
+        QString archivoRechazo;
         for (int i = 0; i < total && !cancelar; ++i) {
             actual = i;
             TCuentaConvertida& cuenta = FCuentas[static_cast<size_t>(i)];
@@ -592,24 +607,50 @@ bool TConversionUsuarios::CrearUsuarios30()
                 sesion->Ejecutar(SentenciaCrearUsuario(cuenta.Nombre, password));
                 q.GetSQL()->Clear();
                 sesion->Ejecutar(SentenciaOtorgarCreacion(cuenta.Nombre));
-                tr.Commit();
-                cuenta.Estado = TEstadoCuenta::Creada;
+                // The password is on disk before its account exists.
+                if (aleatorias) {
+                    try {
+                        passwords.AgregarCuenta(cuenta.Nombre, password);
+                        filaSinConfirmar = true;
+                    } catch (const std::exception& e) {
+                        archivoRechazo = rtl::MessageOf(e);
+                    }
+                }
+                if (archivoRechazo.isEmpty()) {
+                    tr.Commit();
+                    filaSinConfirmar = false;
+                    cuenta.Estado = TEstadoCuenta::Creada;
+                } else {
+                    tr.Rollback();
+                    cuenta.Estado = TEstadoCuenta::NoCreada;
+                    cuenta.Motivo = archivoRechazo;
+                }
             } catch (const EIBCError& e) {
                 cuenta.Estado = TEstadoCuenta::NoCreada;
                 cuenta.Motivo = LineaEspecifica(e.Message());
+                if (filaSinConfirmar) {
+                    filaSinConfirmar = false;
+                    passwords.QuitarUltimaCuenta();
+                }
                 tr.Rollback();
                 if (CuentaExistente(e)) {
                     cuenta.Estado = TEstadoCuenta::YaExistia;
                     cuenta.Motivo.clear();
                 }
             }
-            if (aleatorias && cuenta.Estado == TEstadoCuenta::Creada)
-                passwords.AgregarCuenta(cuenta.Nombre, password);
+            if (!archivoRechazo.isEmpty())
+                break;
             actual = -1;
             DoProgreso(i + 1, total, cancelar);
         }
         db.Close();
-        if (cancelar) {
+        if (!archivoRechazo.isEmpty()) {
+            NoCreadasLasPendientes(QStringLiteral("la conversión se detuvo antes de llegar a ella"));
+            MostrarError(TextoCrearUsuarios
+                         + QStringLiteral("\rLa cuenta %1 no se creó y la conversión se detuvo en ella: %2")
+                               .arg(NombreVisible(FCuentas[static_cast<size_t>(actual)].Nombre), archivoRechazo)
+                         + TArchivoPasswords::Nota(FArchivoPasswords));
+        } else if (cancelar) {
             FResultadoCreacion = TResultadoConversion::Cancelada;
             NoCreadasLasPendientes(QStringLiteral("la creación se canceló antes de llegar a ella"));
             MostrarError(QStringLiteral("Se canceló la creación de las cuentas en Firebird 3.0.\r"
@@ -632,12 +673,14 @@ bool TConversionUsuarios::CrearUsuarios30()
             if (c.Estado != TEstadoCuenta::Creada) {
                 c.Estado = TEstadoCuenta::NoCreada;
                 c.Motivo = LineaEspecifica(rtl::MessageOf(e));
+                QuitarFilaSinConfirmar();
             }
         }
         NoCreadasLasPendientes(QStringLiteral("la conversión se detuvo antes de llegar a ella"));
         MostrarError(TextoCrearUsuarios + TArchivoPasswords::Nota(FArchivoPasswords));
         resultado = false;
     } catch (...) {
+        QuitarFilaSinConfirmar();
         MostrarError(TextoCrearUsuarios);
         resultado = false;
     }

@@ -22,7 +22,10 @@
 #include <set>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -157,11 +160,11 @@ protected:
     // Runs the program in the working folder, optionally behind a command
     // that changes the process's rights (setpriv ...).
     static TRun Zelmora(const QStringList& AArgs, const QStringList& APrefix = {},
-                        const QProcessEnvironment& AEnv = Environment())
+                        const QProcessEnvironment& AEnv = Environment(), const QString& AWorkDir = {})
     {
         const QString program = zuntest::BinDir() + QStringLiteral("/zelmora");
         QProcess p;
-        p.setWorkingDirectory(FSite->WorkPath());
+        p.setWorkingDirectory(AWorkDir.isEmpty() ? FSite->WorkPath() : AWorkDir);
         p.setProcessEnvironment(AEnv);
         if (APrefix.isEmpty())
             p.start(program, AArgs);
@@ -481,9 +484,13 @@ TEST_F(CommandLine, ARunKilledInTheMiddleLeavesAFileWhoseRowsAllLogInAndARerunFi
     ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before it could be cut short";
     ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
     p.waitForFinished();
-    const auto rows = ReadPasswords(file);
+    auto rows = ReadPasswords(file);
     ASSERT_GE(rows.size(), size_t(20));
     ASSERT_LT(rows.size(), size_t(299));
+    // A line is on disk before its account's commit: the kill may have come
+    // between the two, and only then is the last line's account missing.
+    if (!TargetUsers().contains(rows.back().first))
+        rows.pop_back();
     for (const auto& [name, password] : rows)
         EXPECT_TRUE(CanLogIn(name, password)) << name.toStdString();
     EXPECT_FALSE(KillLegacy());  // the private server had been stopped before the creation
@@ -623,6 +630,118 @@ TEST_F(CommandLine, OnATerminalOneProgressLineUpdatesInPlace)
                                             "Creando las cuentas en Firebird 3.0… 3 de 3")))
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Cuentas: 3 creadas, 0 ya existían, 0 no creadas."))) << out.toStdString();
+}
+
+// A small disk of its own (a tmpfs of 1 MiB) while it lives. Needs root.
+class TSmallDisk {
+public:
+    TSmallDisk()
+    {
+        FPath = FDir.filePath(QStringLiteral("disco"));
+        if (!QDir().mkpath(FPath)
+            || QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                           QStringLiteral("size=1m,mode=0755"), QStringLiteral("tmpfs"), FPath})
+                   != 0) {
+            FError = QStringLiteral("cannot mount a tmpfs on ") + FPath;
+            return;
+        }
+        FMounted = true;
+    }
+    ~TSmallDisk()
+    {
+        if (FMounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), FPath});
+    }
+    TSmallDisk(const TSmallDisk&) = delete;
+    TSmallDisk& operator=(const TSmallDisk&) = delete;
+
+    QString Error() const { return FError; }
+    QString Path() const { return FPath; }
+    QString File(const QString& AName) const { return FPath + QLatin1Char('/') + AName; }
+
+    // Fills the disk, then frees AFreePages pages of it; false when that fails.
+    bool Fill(int AFreePages)
+    {
+        const QByteArray path = QFile::encodeName(File(QStringLiteral("relleno")));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0)
+            return false;
+        const QByteArray page(4096, 'x');
+        off_t size = 0;
+        while (::write(fd, page.constData(), static_cast<size_t>(page.size())) == page.size())
+            size += page.size();
+        const bool ok = errno == ENOSPC && size >= AFreePages * 4096
+                        && ::ftruncate(fd, size - static_cast<off_t>(AFreePages) * 4096) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+private:
+    QTemporaryDir FDir;
+    QString FPath;
+    QString FError;
+    bool FMounted = false;
+};
+
+bool CanMount() { return ::geteuid() == 0; }
+
+TEST_F(CommandLine, APasswordTheDiskRefusesStopsTheRunBeforeItsAccountExists)
+{
+    if (!CanMount())
+        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    TSmallDisk disk;
+    ASSERT_TRUE(disk.Error().isEmpty()) << disk.Error().toStdString();
+    // The working folder on the small disk: the configuration, and the
+    // stand-in reached through a link.
+    ASSERT_TRUE(QFile::copy(FSite->WorkFile(QStringLiteral("Zelmora.ini")), disk.File(QStringLiteral("Zelmora.ini"))));
+    ASSERT_TRUE(QFile::link(FSite->LegacyRoot(), disk.File(QFileInfo(FSite->LegacyRoot()).fileName())));
+    QStringList names;
+    for (int i = 0; i < 100; ++i)
+        names << QStringLiteral("disco_lleno_cuenta_numero_%1").arg(i, 3, 10, QLatin1Char('0'));
+    // The lines that fit in the one page left, after the header: name, comma,
+    // 20 characters, CR LF.
+    const int fit = (4096 - 18) / static_cast<int>(names[0].size() + 23);
+    const QString old = OldDatabase(QStringLiteral("cl_lleno.fdb"), QStringLiteral("2x"), names);
+    const QString report = FSite->WorkFile(QStringLiteral("lleno.csv"));
+    ASSERT_TRUE(disk.Fill(1));
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--passwords"), QStringLiteral("random"),
+                            QStringLiteral("--old"), old, QStringLiteral("--new"), Target(), QStringLiteral("--report"),
+                            report},
+                           {}, Environment(), disk.Path());
+    EXPECT_EQ(r.Status, 1) << r.Err.toStdString();
+    const QStringList files = QDir(disk.Path()).entryList({QStringLiteral("Zelmora-passwords-*.csv")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << r.Err.toStdString();
+    const QString file = disk.File(files.front());
+    const auto rows = ReadPasswords(file);
+    ASSERT_EQ(rows.size(), size_t(fit));
+    const QString refused = names[fit];
+    const QStringList err = Lines(r.Err);
+    ASSERT_EQ(err.size(), 3) << r.Err.toStdString();
+    EXPECT_EQ(err[0], QStringLiteral("No es posible crear los usuarios en la base de datos de seguridad de Firebird 3.0.x"));
+    EXPECT_TRUE(err[1].startsWith(QStringLiteral("La cuenta %1 no se creó y la conversión se detuvo en ella: No es "
+                                                 "posible escribir el archivo de contraseñas %2: ")
+                                      .arg(refused, file)))
+        << err[1].toStdString();
+    EXPECT_TRUE(err[1].contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << err[1].toStdString();
+    EXPECT_EQ(err[2], QStringLiteral("Las contraseñas de las cuentas nuevas están en %1: entréguelas a sus usuarios y "
+                                     "borre el archivo.")
+                          .arg(file));
+    // The file lists exactly the accounts that exist, and each logs in.
+    const QSet<QString> users = TargetUsers();
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(users.contains(names[i]), i < fit) << names[i].toStdString();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].first, names[static_cast<int>(i)]);
+        EXPECT_TRUE(CanLogIn(rows[i].first, rows[i].second)) << rows[i].first.toStdString();
+    }
+    const std::vector<TRow> reported = ReadReport(report);
+    ASSERT_EQ(reported.size(), size_t(100));
+    const size_t f = static_cast<size_t>(fit);
+    EXPECT_EQ(reported[f - 1], (TRow{names[fit - 1], QStringLiteral("creada"), {}}));
+    EXPECT_EQ(reported[f].State, QStringLiteral("no creada"));
+    EXPECT_TRUE(reported[f].Reason.startsWith(QStringLiteral("No es posible escribir el archivo de contraseñas")));
+    EXPECT_EQ(reported[f + 1], (TRow{names[fit + 1], QStringLiteral("no creada"),
+                                     QStringLiteral("la conversión se detuvo antes de llegar a ella")}));
 }
 
 // The tool and the private server it starts without the right to override
