@@ -10,8 +10,10 @@
 #include <QSaveFile>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #ifndef ZUN_VERSION
@@ -56,6 +58,28 @@ private:
     struct sigaction FInt {};
     struct sigaction FTerm {};
 };
+
+// Writes the report into its save file, puts it on disk and puts it in the
+// old one's place. Why that failed, empty when it did not; on failure the old
+// file is left as it was.
+QString GuardarInforme(QSaveFile& AInforme, const std::vector<TCuentaConvertida>& ACuentas)
+{
+    // A write the disk refuses may show only when Qt's buffer is flushed, so
+    // every stage is checked before the file replaces the old one.
+    if (!EscribirInformeCsv(AInforme, ACuentas) || !AInforme.flush()) {
+        const QString motivo = AInforme.errorString();
+        AInforme.cancelWriting();
+        return motivo;
+    }
+    if (::fsync(AInforme.handle()) != 0) {
+        const QString motivo = QString::fromLocal8Bit(std::strerror(errno));
+        AInforme.cancelWriting();
+        return motivo;
+    }
+    if (!AInforme.commit())
+        return AInforme.errorString();
+    return {};
+}
 
 QString Absoluta(const QString& ARuta, const QString& AWorkingDir)
 {
@@ -263,10 +287,11 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
     }
 
     if (informe) {
-        if (!EscribirInformeCsv(*informe, cuentas) || !informe->commit()) {
-            Escribir(stderr, QStringLiteral("zelmora: no es posible escribir el informe %1: %2\n")
-                                 .arg(AOpciones.Informe, informe->errorString()));
-            return SalidaPasoFallido;
+        const QString motivo = GuardarInforme(*informe, cuentas);
+        if (!motivo.isEmpty()) {
+            Escribir(stderr,
+                     QStringLiteral("zelmora: no es posible escribir el informe %1: %2\n").arg(AOpciones.Informe, motivo));
+            return SalidaUso;
         }
     }
 

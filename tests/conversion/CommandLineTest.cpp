@@ -670,7 +670,7 @@ public:
         off_t size = 0;
         while (::write(fd, page.constData(), static_cast<size_t>(page.size())) == page.size())
             size += page.size();
-        const bool ok = errno == ENOSPC && size >= AFreePages * 4096
+        const bool ok = errno == ENOSPC && size >= static_cast<off_t>(AFreePages) * 4096
                         && ::ftruncate(fd, size - static_cast<off_t>(AFreePages) * 4096) == 0;
         ::close(fd);
         return ok;
@@ -742,6 +742,42 @@ TEST_F(CommandLine, APasswordTheDiskRefusesStopsTheRunBeforeItsAccountExists)
     EXPECT_TRUE(reported[f].Reason.startsWith(QStringLiteral("No es posible escribir el archivo de contraseñas")));
     EXPECT_EQ(reported[f + 1], (TRow{names[fit + 1], QStringLiteral("no creada"),
                                      QStringLiteral("la conversión se detuvo antes de llegar a ella")}));
+}
+
+TEST_F(CommandLine, AReportTheDiskRefusesIsNamedWithTheReasonAndTheOldOneStays)
+{
+    if (!CanMount())
+        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    TSmallDisk disk;
+    ASSERT_TRUE(disk.Error().isEmpty()) << disk.Error().toStdString();
+    const QString report = disk.File(QStringLiteral("informe.csv"));
+    const QByteArray before = "\xEF\xBB\xBFusuario,estado,motivo\r\nanterior,creada,\r\n";
+    {
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(before), before.size());
+    }
+    const QString old = OldDatabase(QStringLiteral("cl_inf_lleno.fdb"), QStringLiteral("2x"), {QStringLiteral("inf_lleno")});
+    ASSERT_TRUE(disk.Fill(0));
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun);
+        QStringList args{QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target(),
+                         QStringLiteral("--report"), report};
+        if (dryRun)
+            args << QStringLiteral("--dry-run");
+        const TRun r = Zelmora(args);
+        EXPECT_EQ(r.Status, 2) << r.Err.toStdString();
+        EXPECT_EQ(Lines(r.Err).value(Lines(r.Err).size() - 1),
+                  QStringLiteral("zelmora: no es posible escribir el informe %1: %2")
+                      .arg(report, QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << r.Err.toStdString();
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("informe.csv"), QStringLiteral("relleno")}));
+    }
+    EXPECT_TRUE(TargetUsers().contains(QStringLiteral("inf_lleno")));
 }
 
 // The tool and the private server it starts without the right to override
