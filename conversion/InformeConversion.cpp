@@ -19,13 +19,15 @@ QString CampoCsv(const QString& AValor)
     return QLatin1Char('"') + v + QLatin1Char('"');
 }
 
+QByteArray CabeceraInformeCsv() { return QByteArrayLiteral("\xEF\xBB\xBFusuario,estado,motivo\r\n"); }
+
 bool EscribirInformeCsv(QIODevice& ADestino, const std::vector<TCuentaConvertida>& ACuentas)
 {
-    QString texto = QStringLiteral("usuario,estado,motivo\r\n");
+    QString texto;
     for (const TCuentaConvertida& c : ACuentas) {
         texto += CampoCsv(c.Nombre) + QLatin1Char(',') + CampoCsv(TextoEstadoCuenta(c.Estado)) + QLatin1Char(',')
                  + CampoCsv(c.Motivo) + QStringLiteral("\r\n");
     }
-    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + texto.toUtf8();
+    const QByteArray bytes = CabeceraInformeCsv() + texto.toUtf8();
     return ADestino.write(bytes) == bytes.size();
 }

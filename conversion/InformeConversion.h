@@ -4,6 +4,7 @@
 
 #include "conversion/ConversionUsuarios.h"
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
 #include <vector>
@@ -14,6 +15,9 @@
 // for a formula (it begins with =, +, -, @, a tab or a carriage return) is
 // written behind an apostrophe. False when the device refuses the bytes.
 bool EscribirInformeCsv(QIODevice& ADestino, const std::vector<TCuentaConvertida>& ACuentas);
+
+// How every report begins: the byte-order mark and the header line.
+QByteArray CabeceraInformeCsv();
 
 // One field as the report writes it.
 QString CampoCsv(const QString& AValor);

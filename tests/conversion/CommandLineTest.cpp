@@ -28,6 +28,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -630,6 +631,59 @@ TEST_F(CommandLine, OnATerminalOneProgressLineUpdatesInPlace)
                                             "Creando las cuentas en Firebird 3.0… 3 de 3")))
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Cuentas: 3 creadas, 0 ya existían, 0 no creadas."))) << out.toStdString();
+}
+
+TEST_F(CommandLine, AReportIsNeverWrittenOverALinkTheRunsFilesOrAFileThatIsNoReport)
+{
+    const QString old = OldDatabase(QStringLiteral("cl_rep_no.fdb"), QStringLiteral("2x"), {QStringLiteral("rep_no")});
+    const QString planted = FSite->WorkFile(QStringLiteral("plantado.csv"));
+    const QString link = FSite->WorkFile(QStringLiteral("enlace.csv"));
+    ASSERT_TRUE(QFile::link(planted, link));
+    const QString hardLink = FSite->WorkFile(QStringLiteral("otra-entrada.csv"));
+    ASSERT_EQ(::link(QFile::encodeName(old).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const QString notes = FSite->WorkFile(QStringLiteral("notas.csv"));
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("usuario;clave\nalguien;algo\n");
+    }
+    const QString fifo = FSite->WorkFile(QStringLiteral("tuberia.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto bytes = [](const QString& APath) {
+        QFile f(APath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    struct Case {
+        QString Report;  // as given on the command line
+        QString Path;    // the file it names
+        QString Reason;
+    };
+    const std::vector<Case> cases{
+        {link, link, QStringLiteral("es un enlace simbólico; el informe no se escribe a través de un enlace")},
+        {Target(), Target(), QStringLiteral("es la base de datos de usuarios de Firebird 3.0")},
+        {old, old, QStringLiteral("es la base de datos de usuarios anterior")},
+        {hardLink, hardLink, QStringLiteral("es la base de datos de usuarios anterior")},
+        {QStringLiteral("Zelmora.ini"), FSite->WorkFile(QStringLiteral("Zelmora.ini")),
+         QStringLiteral("es el archivo de configuración Zelmora.ini")},
+        {notes, notes, QStringLiteral("ya existe y no es un informe de zelmora (no empieza por la línea "
+                                      "usuario,estado,motivo); no se reemplaza")},
+        {fifo, fifo, QStringLiteral("no es un archivo regular")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Report.toStdString());
+        const QByteArray before = c.Path == fifo ? QByteArray() : bytes(c.Path);
+        const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"),
+                                Target(), QStringLiteral("--report"), c.Report});
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Err, QStringLiteral("zelmora: no se escribe el informe %1: %2\n").arg(c.Path, c.Reason));
+        EXPECT_TRUE(r.Out.isEmpty()) << r.Out.toStdString();
+        if (c.Path != fifo) {
+            EXPECT_EQ(bytes(c.Path), before);
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(planted));
+    EXPECT_FALSE(TargetUsers().contains(QStringLiteral("rep_no")));
+    EXPECT_TRUE(CanLogIn(QStringLiteral("SYSDBA"), FSite->TargetInfo().Password));
 }
 
 // A small disk of its own (a tmpfs of 1 MiB) while it lives. Needs root.
