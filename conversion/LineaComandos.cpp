@@ -3,6 +3,7 @@
 #include "conversion/ConversionUsuarios.h"
 #include "conversion/InformeConversion.h"
 #include "platform/Platform.h"
+#include "rtl/Exceptions.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -327,10 +328,18 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
     };
     conversion.OnEspera = [&](TConversionUsuarios&, bool& ACancelar) { ACancelar = GInterrumpida; };
 
-    TResultadoConversion resultado;
+    TResultadoConversion resultado = TResultadoConversion::PasoFallido;
     {
         TSenales senales;
-        resultado = AOpciones.VistaPrevia ? conversion.VistaPrevia() : conversion.Convertir();
+        // A failure that escapes the steps gets its box here, as the window's
+        // handlers give it; the summary and the report still follow.
+        try {
+            resultado = AOpciones.VistaPrevia ? conversion.VistaPrevia() : conversion.Convertir();
+        } catch (const std::exception& e) {
+            TPlatform::Current().ShowMessageBox(TMessageKind::Error, rtl::MessageOf(e));
+        } catch (...) {
+            TPlatform::Current().ShowMessageBox(TMessageKind::Error, QStringLiteral("Error desconocido."));
+        }
     }
     if (lineaAbierta)
         Escribir(stderr, QStringLiteral("\n"));

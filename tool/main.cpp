@@ -79,7 +79,14 @@ int main(int argc, char* argv[])
     if (opciones.SinVentana) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("zelmora"));
-        return EjecutarSinVentana(opciones);
+        try {
+            return EjecutarSinVentana(opciones);
+        } catch (...) {
+            // Nothing may end the program without a word: EjecutarSinVentana
+            // gives every failure of the run its box; this is what is left.
+            std::fputs("zelmora: error desconocido.\n", stderr);
+            return SalidaPasoFallido;
+        }
     }
     return Ventana(argc, argv);
 }
