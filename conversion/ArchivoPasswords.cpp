@@ -110,7 +110,7 @@ bool TArchivoPasswords::Crear(QString& AError)
 
 void TArchivoPasswords::AgregarCuenta(const QString& ANombre, const QString& APassword)
 {
-    const QByteArray fila = (CampoCsv(ANombre) + QLatin1Char(',') + APassword + QStringLiteral("\r\n")).toUtf8();
+    const QByteArray fila = (CampoCsvExacto(ANombre) + QLatin1Char(',') + APassword + QStringLiteral("\r\n")).toUtf8();
     const int fd = FArchivo->handle();
     const off_t antes = ::lseek(fd, 0, SEEK_CUR);
     FAntesDeLaUltima = -1;

@@ -2,7 +2,8 @@
 // The private file of the random first passwords of one creation: made once
 // in the working folder, readable by its owner alone from the start and never
 // over a file that exists; a header line, then one line per account created
-// (its name as the report writes it, a comma, the password). Each line is on
+// (its name exactly as the server has it, quoted where CSV needs it but with
+// no formula guard, a comma, the password). Each line is on
 // disk before its account is committed, so that no account is made whose
 // password is recorded nowhere; the line of an account whose commit then fails
 // is taken out again. Lines end with CR LF.

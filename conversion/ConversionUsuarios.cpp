@@ -305,6 +305,14 @@ std::optional<TModoPasswords> TConversionUsuarios::ModoPasswordsDe(const QString
     return std::nullopt;
 }
 
+QString TConversionUsuarios::NombreAlmacenado(const QString& ANombre)
+{
+    qsizetype fin = ANombre.size();
+    while (fin > 0 && ANombre[fin - 1] == QLatin1Char(' '))
+        --fin;
+    return ANombre.left(fin);
+}
+
 QString TConversionUsuarios::NombreVisible(const QString& ANombre)
 {
     if (ANombre.isEmpty() || ANombre.front().isSpace() || ANombre.back().isSpace())
@@ -538,7 +546,7 @@ void TConversionUsuarios::LeerUsuariosDelServidorAnterior()
                     + columna + QStringLiteral(" <> 'SYSDBA'"));
     FListaUsuarios->Clear();
     while (!q.GetEof()) {
-        FListaUsuarios->Add(q.FieldByName(columna)->GetAsString());
+        FListaUsuarios->Add(NombreAlmacenado(q.FieldByName(columna)->GetAsString()));
         q.Next();
     }
     q.Close();
@@ -557,7 +565,7 @@ bool TConversionUsuarios::CrearUsuarios30()
     FResultadoCreacion = TResultadoConversion::PasoFallido;
     FCuentas.clear();
     for (int i = 0; i < FListaUsuarios->GetCount(); ++i)
-        FCuentas.push_back({FListaUsuarios->GetString(i), TEstadoCuenta::Pendiente, {}});
+        FCuentas.push_back({NombreAlmacenado(FListaUsuarios->GetString(i)), TEstadoCuenta::Pendiente, {}});
     const int total = static_cast<int>(FCuentas.size());
     bool resultado = false;
     int actual = -1;
@@ -699,7 +707,7 @@ bool TConversionUsuarios::BuscarUsuarios30()
         sesion->Ejecutar(QStringLiteral("SELECT SEC$USER_NAME FROM SEC$USERS"));
         QSet<QString> existentes;
         while (!q.GetEof()) {
-            existentes.insert(q.FieldByName(QStringLiteral("SEC$USER_NAME"))->GetAsString());
+            existentes.insert(NombreAlmacenado(q.FieldByName(QStringLiteral("SEC$USER_NAME"))->GetAsString()));
             q.Next();
         }
         q.Close();
@@ -707,7 +715,7 @@ bool TConversionUsuarios::BuscarUsuarios30()
         sesion->GetDatabase().Close();
         FCuentas.clear();
         for (int i = 0; i < FListaUsuarios->GetCount(); ++i) {
-            const QString nombre = FListaUsuarios->GetString(i);
+            const QString nombre = NombreAlmacenado(FListaUsuarios->GetString(i));
             FCuentas.push_back(
                 {nombre, existentes.contains(nombre) ? TEstadoCuenta::Existente : TEstadoCuenta::PorCrear, {}});
         }

@@ -141,6 +141,10 @@ public:
     static QString SentenciaCrearUsuario(const QString& ANombre);
     static QString SentenciaCrearUsuario(const QString& ANombre, const QString& APassword);
     static QString SentenciaOtorgarCreacion(const QString& ANombre);
+    // A name as the server stores it: without trailing blanks, which the
+    // server drops from every name (and which would keep an account from
+    // matching its own name on the server).
+    static QString NombreAlmacenado(const QString& ANombre);
     // An account name as a message shows it: in double quotes when it is
     // empty or begins or ends with a blank, as it is otherwise.
     static QString NombreVisible(const QString& ANombre);

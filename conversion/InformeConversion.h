@@ -21,3 +21,7 @@ QByteArray CabeceraInformeCsv();
 
 // One field as the report writes it.
 QString CampoCsv(const QString& AValor);
+// One field exactly as it is, in double quotes (its own doubled) where CSV
+// needs them, with no formula guard: for a file whose fields are typed in
+// elsewhere as they stand (the passwords file's names).
+QString CampoCsvExacto(const QString& AValor);

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <map>
 #include <set>
 
 #include <arpa/inet.h>
@@ -422,6 +423,48 @@ TEST_F(CommandLine, RandomPasswordsGoOnlyToAPrivateFile)
     }
     EXPECT_TRUE(CanLogIn(QStringLiteral("exist_rp"), QStringLiteral("suya")));  // untouched
     EXPECT_TRUE(QFile::remove(file));
+}
+
+TEST_F(CommandLine, NamesAsTheServerStoresThemAndExactInThePasswordsFile)
+{
+    const QString old = OldDatabase(QStringLiteral("cl_ns.fdb"), QStringLiteral("2x"),
+                                    {QStringLiteral("cola_ns  "), QStringLiteral("=suma_ns"), QStringLiteral("c,oma_ns")});
+    const QString report = FSite->WorkFile(QStringLiteral("ns.csv"));
+    TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--passwords"), QStringLiteral("random"),
+                      QStringLiteral("--old"), old, QStringLiteral("--new"), Target(), QStringLiteral("--report"), report});
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    ASSERT_EQ(PasswordFiles().size(), 1);
+    const QString file = FSite->WorkFile(PasswordFiles().front());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    std::map<QString, QString> passwords;
+    for (const QString& l : lines.mid(1))
+        passwords[l.left(l.lastIndexOf(QLatin1Char(',')))] = l.mid(l.lastIndexOf(QLatin1Char(',')) + 1);
+    // Each name as it logs in: no blanks after it, no apostrophe before it.
+    ASSERT_EQ(passwords.size(), size_t(3));
+    EXPECT_TRUE(CanLogIn(QStringLiteral("cola_ns"), passwords[QStringLiteral("cola_ns")]));
+    EXPECT_TRUE(CanLogIn(QStringLiteral("=suma_ns"), passwords[QStringLiteral("=suma_ns")]));
+    EXPECT_TRUE(CanLogIn(QStringLiteral("c,oma_ns"), passwords[QStringLiteral("\"c,oma_ns\"")]));
+    EXPECT_TRUE(QFile::remove(file));
+    // The report keeps its formula guard.
+    std::vector<TRow> rows = ReadReport(report);
+    std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.Name < b.Name; });
+    EXPECT_EQ(rows, (std::vector<TRow>{{QStringLiteral("'=suma_ns"), QStringLiteral("creada"), {}},
+                                       {QStringLiteral("c,oma_ns"), QStringLiteral("creada"), {}},
+                                       {QStringLiteral("cola_ns"), QStringLiteral("creada"), {}}}));
+
+    // The preview finds all of them on the server.
+    r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--dry-run"), QStringLiteral("--old"), old,
+                 QStringLiteral("--new"), Target()});
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    QStringList out = Lines(r.Out);
+    ASSERT_EQ(out.size(), 4) << r.Out.toStdString();
+    EXPECT_EQ(out.takeLast(), QStringLiteral("Vista previa: 0 cuentas por crear, 3 ya existen; no se creó ninguna."));
+    out.sort();
+    EXPECT_EQ(out, (QStringList{QStringLiteral("ya existe\t=suma_ns"), QStringLiteral("ya existe\tc,oma_ns"),
+                                QStringLiteral("ya existe\tcola_ns")}));
 }
 
 TEST_F(CommandLine, PasswordsSettingOfTheConfigurationAndTheOptionOverIt)

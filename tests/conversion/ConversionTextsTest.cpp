@@ -109,6 +109,32 @@ TEST(ConversionReport, FieldsAreQuotedWhereNeededAndNeverReadAsFormulas)
     }
 }
 
+TEST(ConversionReport, ExactFieldsAreQuotedWhereNeededAndKeptAsTheyAre)
+{
+    struct Case {
+        const char* Value;
+        const char* Written;
+    };
+    for (const Case& c : {Case{"ana", "ana"}, Case{"=1+1", "=1+1"}, Case{"@x", "@x"}, Case{"-x", "-x"},
+                          Case{"a,b", "\"a,b\""}, Case{"=a,b", "\"=a,b\""}, Case{"di\"jo", "\"di\"\"jo\""},
+                          Case{" ana", "\" ana\""}}) {
+        EXPECT_EQ(CampoCsvExacto(QString::fromUtf8(c.Value)), QString::fromUtf8(c.Written)) << c.Value;
+    }
+}
+
+TEST(ConversionNames, AsTheServerStoresThemWithoutTrailingBlanks)
+{
+    struct Case {
+        const char* Read;
+        const char* Stored;
+    };
+    for (const Case& c : {Case{"ana", "ana"}, Case{"ana  ", "ana"}, Case{" ana ", " ana"}, Case{"a b ", "a b"},
+                          Case{"   ", ""}, Case{"ana\t", "ana\t"}}) {
+        EXPECT_EQ(TConversionUsuarios::NombreAlmacenado(QString::fromUtf8(c.Read)), QString::fromUtf8(c.Stored))
+            << c.Read;
+    }
+}
+
 TEST(ConversionReport, OneLinePerAccountUnderAHeaderInUtf8)
 {
     QBuffer out;
