@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -313,8 +314,42 @@ QString TConversionUsuarios::NombreAlmacenado(const QString& ANombre)
     return ANombre.left(fin);
 }
 
+namespace {
+
+// A character that would act on the console instead of showing (line breaks,
+// escape sequences, direction overrides).
+bool CaracterDeControl(QChar AChar)
+{
+    return AChar.category() == QChar::Other_Control || AChar.category() == QChar::Other_Format;
+}
+
+}  // namespace
+
 QString TConversionUsuarios::NombreVisible(const QString& ANombre)
 {
+    const bool control = std::any_of(ANombre.begin(), ANombre.end(), CaracterDeControl);
+    if (control) {
+        // Escaped, so that no name can break a line or reach the terminal as
+        // a command; backslashes and quotes escaped too, so the form reads back.
+        QString visible = QStringLiteral("\"");
+        for (const QChar c : ANombre) {
+            if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+                visible += QLatin1Char('\\') + c;
+            else if (c == QLatin1Char('\n'))
+                visible += QStringLiteral("\\n");
+            else if (c == QLatin1Char('\r'))
+                visible += QStringLiteral("\\r");
+            else if (c == QLatin1Char('\t'))
+                visible += QStringLiteral("\\t");
+            else if (CaracterDeControl(c) && c.unicode() < 0x100)
+                visible += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else if (CaracterDeControl(c))
+                visible += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                visible += c;
+        }
+        return visible + QLatin1Char('"');
+    }
     if (ANombre.isEmpty() || ANombre.front().isSpace() || ANombre.back().isSpace())
         return QLatin1Char('"') + ANombre + QLatin1Char('"');
     return ANombre;

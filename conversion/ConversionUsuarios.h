@@ -146,7 +146,10 @@ public:
     // matching its own name on the server).
     static QString NombreAlmacenado(const QString& ANombre);
     // An account name as a message shows it: in double quotes when it is
-    // empty or begins or ends with a blank, as it is otherwise.
+    // empty or begins or ends with a blank, as it is otherwise. A name with a
+    // control character (a line break, an escape) is shown in double quotes
+    // with \n, \r, \t, \xHH or \uHHHH for each, and \\ and \" for its
+    // backslashes and quotes.
     static QString NombreVisible(const QString& ANombre);
     // The most specific line of a server's message: its last non-empty line.
     static QString LineaEspecifica(const QString& AMensaje);

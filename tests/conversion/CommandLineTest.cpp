@@ -467,6 +467,33 @@ TEST_F(CommandLine, NamesAsTheServerStoresThemAndExactInThePasswordsFile)
                                 QStringLiteral("ya existe\tcola_ns")}));
 }
 
+TEST_F(CommandLine, ControlCharactersOfNamesReachTheConsoleEscaped)
+{
+    const QString forged = QStringLiteral("linea_cc\nya existe\tSYSDBA");
+    const QString tooLong = QStringLiteral("\x1b]2;largo_cc\x07") + QString(40, QLatin1Char('n'));
+    const QString old = OldDatabase(QStringLiteral("cl_cc.fdb"), QStringLiteral("2x"), {forged, tooLong});
+    TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--dry-run"), QStringLiteral("--old"), old,
+                      QStringLiteral("--new"), Target()});
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    QStringList out = Lines(r.Out);
+    ASSERT_EQ(out.size(), 3) << r.Out.toStdString();
+    out.removeLast();
+    out.sort();
+    EXPECT_EQ(out, (QStringList{QStringLiteral("por crear\t\"\\x1b]2;largo_cc\\x07%1\"").arg(QString(40, QLatin1Char('n'))),
+                                QStringLiteral("por crear\t\"linea_cc\\nya existe\\tSYSDBA\"")}));
+
+    r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
+    EXPECT_EQ(r.Status, 3) << r.Err.toStdString();
+    EXPECT_EQ(Lines(r.Err), (QStringList{QStringLiteral("No es posible crear los usuarios en la base de datos de "
+                                                        "seguridad de Firebird 3.0.x"),
+                                         QStringLiteral("Cuentas no creadas:"),
+                                         QStringLiteral("\"\\x1b]2;largo_cc\\x07%1\": Name longer than database "
+                                                        "column size")
+                                             .arg(QString(40, QLatin1Char('n')))}));
+    EXPECT_FALSE(r.Err.contains(QLatin1Char('\x1b')) || r.Out.contains(QLatin1Char('\x1b')));
+    EXPECT_EQ(Lines(r.Out), QStringList{QStringLiteral("Cuentas: 1 creadas, 0 ya existían, 1 no creadas.")});
+}
+
 TEST_F(CommandLine, PasswordsSettingOfTheConfigurationAndTheOptionOverIt)
 {
     // The file asks for random passwords, the command line for names: names win.
