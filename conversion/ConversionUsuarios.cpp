@@ -86,6 +86,22 @@ bool AccesoDenegado(const EIBCError& AError)
     return false;
 }
 
+// The server refused the login: user name or password.
+bool LoginRechazado(const EIBCError& AError) { return AError.HasErrorNumber(isc_login); }
+
+// The server refuses remote connections to that database (RemoteAccess =
+// false in its databases.conf): "no permission for remote access to ...".
+bool SinAccesoRemoto(const EIBCError& AError)
+{
+    if (!AError.HasErrorNumber(isc_no_priv))
+        return false;
+    for (const EIBCError::TStatusItem& item : AError.GetStatusItems()) {
+        if (item.Kind == isc_arg_string && item.Text == "remote")
+            return true;
+    }
+    return false;
+}
+
 // A name as a delimited identifier, its double quotes doubled.
 QString Identificador(const QString& ANombre)
 {
@@ -458,7 +474,15 @@ bool TConversionUsuarios::VerificarVersionServidor()
                                         "Firebird\rversión 3.0 o posterior ejecutándose."));
         }
     } catch (const std::exception& e) {
-        MostrarError(TextoNuevaNoEncontrada + QStringLiteral("\rError: ") + rtl::MessageOf(e));
+        QString texto = TextoNuevaNoEncontrada + QStringLiteral("\rError: ") + rtl::MessageOf(e);
+        const auto* error = dynamic_cast<const EIBCError*>(&e);
+        if (error && SinAccesoRemoto(*error)) {
+            texto += QStringLiteral("\rEl servidor Firebird 3.0 no admite conexiones a esta base de datos por la red "
+                                    "local: en su databases.conf, ponga RemoteAccess = true en la entrada de %1 y "
+                                    "reinicie el servidor.")
+                         .arg(GetSecurity30());
+        }
+        MostrarError(texto);
         resultado = false;
     }
     return resultado;
@@ -531,10 +555,18 @@ bool TConversionUsuarios::LeerSeguridadAnterior()
         } else if (e.GetErrorCode() == -902 && !e.HasErrorNumber(isc_network_error)) {
             // A server that is not there gives -902 as well: that is no
             // database in use but a failed connection, reported below as such.
-            MostrarError(QStringLiteral(
+            QString texto = QStringLiteral(
                 "No es posible leer la base de datos de usuarios de la versión anterior de Firebird (2.x ó 1.5).\n\r"
                 "Es posible que la base de datos esté en uso.\n\r"
-                "Verifique que el servicio de Firebird anterior (2.x ó 1.5) esté detenido."));
+                "Verifique que el servicio de Firebird anterior (2.x ó 1.5) esté detenido.");
+            // A refused login is -902 as well: the box alone would send the
+            // user looking for a server that is not there.
+            if (LoginRechazado(e)) {
+                texto += QStringLiteral("\n\rEl servidor privado anterior rechazó la contraseña de administrador de "
+                                        "%1 ([Firebird25] sysdba_password).")
+                             .arg(NombreConfiguracion());
+            }
+            MostrarError(texto);
         } else {
             MostrarError(TextoConexionAnterior + e.Message());
         }

@@ -62,7 +62,9 @@ RemoteBindAddress = 127.0.0.1
 SecurityDatabase = $root/security3.fdb
 IpcName = zun_$(basename "$root" | tr -c 'A-Za-z0-9_\n' '_')_$port
 CONF
-  : > "$root/databases.conf"   # the stock one refuses remote access to the security database
+  # Empty (the stock one refuses remote access to the security database),
+  # unless a test laid one there before a restart.
+  [ -f "$root/databases.conf" ] || : > "$root/databases.conf"
   cp "$FB_ETC/plugins.conf" "$root/plugins.conf"
   local item
   for item in plugins intl firebird.msg; do

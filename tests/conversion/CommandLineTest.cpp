@@ -680,6 +680,79 @@ TEST_F(CommandLine, TheTargetKilledWhileAccountsAreCreated)
     WriteIni(QString());
 }
 
+TEST_F(CommandLine, ARefusedLegacyAdministratorPasswordIsSaidAfterTheInUseBox)
+{
+    const QString old = OldDatabase(QStringLiteral("cl_login.fdb"), QStringLiteral("2x"), {QStringLiteral("login_cl")});
+    for (const QString& password : {FSite->LegacyPassword() + QStringLiteral("x"), QString()}) {
+        SCOPED_TRACE(password.toStdString());
+        {
+            QFile f(FSite->WorkFile(QStringLiteral("Zelmora.ini")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QStringLiteral("[Firebird25]\npuerto=%1\nsysdba_password=%2\n[Firebird30]\nsysdba_password=%3\n")
+                        .arg(FSite->LegacyPort())
+                        .arg(password, FSite->TargetInfo().Password)
+                        .toUtf8());
+        }
+        const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(Lines(r.Err),
+                  (QStringList{QStringLiteral("No es posible leer la base de datos de usuarios de la versión anterior de "
+                                              "Firebird (2.x ó 1.5)."),
+                               QStringLiteral("Es posible que la base de datos esté en uso."),
+                               QStringLiteral("Verifique que el servicio de Firebird anterior (2.x ó 1.5) esté detenido."),
+                               QStringLiteral("El servidor privado anterior rechazó la contraseña de administrador de "
+                                              "Zelmora.ini ([Firebird25] sysdba_password).")}));
+    }
+    WriteIni(QString());
+    EXPECT_FALSE(TargetUsers().contains(QStringLiteral("login_cl")));
+}
+
+TEST_F(CommandLine, ATargetWithoutRemoteAccessNamesTheSettingToChange)
+{
+    // A target of this test only, restarted with the stock rule for its
+    // security database.
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("destino"));
+    const QString owner = QString::number(::getpid());
+    QString out;
+    ASSERT_EQ(zuntest::RunFbServerScript({QStringLiteral("start"), root, owner}, &out), 0) << out.toStdString();
+    ASSERT_EQ(zuntest::RunFbServerScript({QStringLiteral("stop"), root}, &out), 0) << out.toStdString();
+    zuntest::ServerInfo target = zuntest::ReadServerInfo(root);
+    const QString security = target.File(QStringLiteral("security3.fdb"));
+    {
+        QFile conf(target.File(QStringLiteral("databases.conf")));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write(QStringLiteral("security.db = %1\n{\n\tRemoteAccess = false\n}\n").arg(security).toUtf8());
+    }
+    ASSERT_EQ(zuntest::RunFbServerScript({QStringLiteral("start"), root, owner}, &out), 0) << out.toStdString();
+    target = zuntest::ReadServerInfo(root);
+    {
+        QFile f(FSite->WorkFile(QStringLiteral("Zelmora.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[Firebird25]\npuerto=%1\nsysdba_password=%2\n[Firebird30]\nsysdba_password=%3\n")
+                    .arg(FSite->LegacyPort())
+                    .arg(FSite->LegacyPassword(), target.Password)
+                    .toUtf8());
+    }
+    const QString old = OldDatabase(QStringLiteral("cl_remota.fdb"), QStringLiteral("2x"), {QStringLiteral("remota_cl")});
+    QProcessEnvironment env = Environment();
+    env.insert(QStringLiteral("FIREBIRD"), root);
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), security},
+                           {}, env);
+    zuntest::RunFbServerScript({QStringLiteral("stop"), root}, &out);
+    WriteIni(QString());
+    EXPECT_EQ(r.Status, 1);
+    const QStringList err = Lines(r.Err);
+    ASSERT_EQ(err.size(), 4) << r.Err.toStdString();
+    EXPECT_EQ(err[0], QStringLiteral("No es posible encontrar la base de datos de usuarios"));
+    EXPECT_EQ(err[1], QStringLiteral("Firebird 3.0 o no es la correcta."));
+    EXPECT_TRUE(err[2].contains(QStringLiteral("no permission for remote access"))) << err[2].toStdString();
+    EXPECT_EQ(err[3], QStringLiteral("El servidor Firebird 3.0 no admite conexiones a esta base de datos por la red "
+                                     "local: en su databases.conf, ponga RemoteAccess = true en la entrada de %1 y "
+                                     "reinicie el servidor.")
+                          .arg(security));
+}
+
 TEST_F(CommandLine, OnATerminalOneProgressLineUpdatesInPlace)
 {
     const QString old = OldDatabase(QStringLiteral("cl_tty.fdb"), QStringLiteral("2x"),
