@@ -407,14 +407,19 @@ QString TConversionUsuarios::TextoCuentasNoCreadas(const std::vector<TCuentaConv
 bool TConversionUsuarios::ValidarBasesDeDatos()
 {
     TPlatform& p = TPlatform::Current();
+    // No path at all: no standard folder was found, perhaps because this user
+    // cannot enter the distribution's; the line about rights then names it.
+    const auto donde = [](const QString& ARuta, const char* ADistribucion, const char* AArchivo) {
+        return ARuta.isEmpty() ? QLatin1String(ADistribucion) + QLatin1String(AArchivo) : ARuta;
+    };
     const QString anterior = GetSecurityAnterior();
     if (!p.FileExists(anterior)) {
-        MostrarError(ConPermisos(p, TextoAnteriorNoEncontrada, anterior));
+        MostrarError(ConPermisos(p, TextoAnteriorNoEncontrada, donde(anterior, CarpetaDistribucion25, "security2.fdb")));
         return false;
     }
     const QString nueva = GetSecurity30();
     if (!p.FileExists(nueva)) {
-        MostrarError(ConPermisos(p, TextoNuevaNoEncontrada, nueva));
+        MostrarError(ConPermisos(p, TextoNuevaNoEncontrada, donde(nueva, CarpetaDistribucion30, "security3.fdb")));
         return false;
     }
     return true;

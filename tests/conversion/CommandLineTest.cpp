@@ -1012,6 +1012,26 @@ TEST_F(CommandLine, AnOldDatabaseTheSystemRefusesNeedsAdministratorRights)
     EXPECT_FALSE(TargetUsers().contains(QStringLiteral("denied_cl")));
 }
 
+TEST_F(CommandLine, AStandardFolderThisUserCannotEnterIsNamedWithItsGroupWithoutAPath)
+{
+    if (!CanDropRights())
+        GTEST_SKIP() << "needs root, setpriv and the group firebird";
+    const QString folder = QStringLiteral("/var/lib/firebird/3.0");
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || (st.st_mode & 07) != 0 || st.st_uid == 0)
+        GTEST_SKIP() << "needs the Debian package's " << folder.toStdString() << " closed to others";
+    const QString old = OldDatabase(QStringLiteral("cl_std.fdb"), QStringLiteral("2x"), {QStringLiteral("std_cl")});
+    // No --new, no PROGRAMFILES: the standard folder is the distribution's.
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old},
+                           WithoutOverride({QStringLiteral("--clear-groups")}));
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(Lines(r.Err), (QStringList{QStringLiteral("No es posible encontrar la base de datos de usuarios"),
+                                         QStringLiteral("Firebird 3.0 o no es la correcta."),
+                                         QStringLiteral("El usuario actual no puede entrar en la carpeta %1: ejecute "
+                                                        "esta herramienta como root o como miembro del grupo firebird.")
+                                             .arg(folder)}));
+}
+
 TEST_F(CommandLine, AFolderThisUserCannotEnterIsNamedWithItsGroup)
 {
     if (!CanDropRights())
