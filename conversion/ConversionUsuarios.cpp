@@ -432,6 +432,11 @@ bool TConversionUsuarios::LeerConfiguracion()
         const QString archivo = p.GetCurrentDir() + p.PathDelimiter() + NombreConfiguracion();
         const TIniFile ini(archivo);
         FPuerto25 = ini.ReadString(QStringLiteral("Firebird25"), QStringLiteral("puerto"), QString());
+        if (platform::PortNumber(FPuerto25) == 0) {
+            throw Exception(QStringLiteral("El valor de puerto en [Firebird25] es «%1»; debe ser un número de puerto "
+                                           "de 1 a 65535 o el nombre de un servicio TCP del sistema.")
+                                .arg(FPuerto25));
+        }
         FPassword25 = ini.ReadString(QStringLiteral("Firebird25"), QStringLiteral("sysdba_password"),
                                      QStringLiteral(ZUN_FB25_DEFAULT_PASSWORD));
         FPassword30 = ini.ReadString(QStringLiteral("Firebird30"), QStringLiteral("sysdba_password"), QString());

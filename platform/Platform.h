@@ -103,8 +103,9 @@ namespace platform {
 QString MessageBoxText(const QString& AText);
 // The caption of a message box of that kind.
 QString MessageBoxCaption(TMessageKind AKind);
-// The port number of a port setting: 3050 when it is empty, 0 when it is not
-// a number from 1 to 65535.
+// The port number of a port setting: 3050 when it is empty; a number from 1
+// to 65535, or a TCP service name of the system (as the Firebird client takes
+// one in a connection string); 0 for anything else.
 int PortNumber(const QString& APort);
 // True when the process entry is known under AImageName: the last path
 // component or the whole of one of its names equals it, both upper-cased by

@@ -680,6 +680,31 @@ TEST_F(CommandLine, TheTargetKilledWhileAccountsAreCreated)
     WriteIni(QString());
 }
 
+TEST_F(CommandLine, APortSettingThatIsNoPortGetsTheConfigurationBoxNamingIt)
+{
+    const QString old = OldDatabase(QStringLiteral("cl_puerto.fdb"), QStringLiteral("2x"), {QStringLiteral("puerto_cl")});
+    for (const QString& value : {QStringLiteral("0"), QStringLiteral("70000"), QStringLiteral("-1"), QStringLiteral("abc")}) {
+        SCOPED_TRACE(value.toStdString());
+        {
+            QFile f(FSite->WorkFile(QStringLiteral("Zelmora.ini")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QStringLiteral("[Firebird25]\npuerto=%1\nsysdba_password=%2\n[Firebird30]\nsysdba_password=%3\n")
+                        .arg(value, FSite->LegacyPassword(), FSite->TargetInfo().Password)
+                        .toUtf8());
+        }
+        const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
+        EXPECT_EQ(r.Status, 1);
+        const QStringList err = Lines(r.Err);
+        ASSERT_EQ(err.size(), 2) << r.Err.toStdString();
+        EXPECT_TRUE(err[0].startsWith(QStringLiteral("No es posible leer el archivo de configuración"))) << r.Err.toStdString();
+        EXPECT_EQ(err[1], QStringLiteral("Error: El valor de puerto en [Firebird25] es «%1»; debe ser un número de "
+                                         "puerto de 1 a 65535 o el nombre de un servicio TCP del sistema.")
+                              .arg(value));
+    }
+    WriteIni(QString());
+    EXPECT_FALSE(TargetUsers().contains(QStringLiteral("puerto_cl")));
+}
+
 TEST_F(CommandLine, ARefusedLegacyAdministratorPasswordIsSaidAfterTheInUseBox)
 {
     const QString old = OldDatabase(QStringLiteral("cl_login.fdb"), QStringLiteral("2x"), {QStringLiteral("login_cl")});
