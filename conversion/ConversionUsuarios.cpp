@@ -531,6 +531,19 @@ bool TConversionUsuarios::LeerSeguridadAnterior()
         const int numero = platform::PortNumber(FPuerto25);
         const QString puerto = numero ? QString::number(numero) : FPuerto25;
         if (p.LocalPortInUse(FPuerto25)) {
+            // A leftover private server that the kill before the run could
+            // not end: it runs as another user.
+            for (const TProcessEntry& e : p.ProcessSnapshot()) {
+                const QString usuario =
+                    platform::MatchesImageName(e, NombreImagenServidor25()) ? p.OtherUserOf(e.ProcessId) : QString();
+                if (!usuario.isEmpty()) {
+                    throw Exception(QStringLiteral("El puerto %1 está en uso por un servidor privado de Firebird 2.5 "
+                                                   "que quedó de una ejecución anterior y es del usuario %2, así que "
+                                                   "esta herramienta no puede detenerlo: deténgalo como %2 o como "
+                                                   "root, o ejecute esta herramienta como root.")
+                                        .arg(puerto, usuario));
+                }
+            }
             throw Exception(QStringLiteral("El puerto %1 ya está en uso por otro programa; el servidor privado de "
                                            "Firebird 2.5 no puede usarlo.")
                                 .arg(puerto));

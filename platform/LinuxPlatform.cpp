@@ -20,6 +20,7 @@
 #include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -239,6 +240,21 @@ QString TNativePlatform::UnsearchableFolder(const QString& APath, QString* AGrou
     return {};
 }
 
+namespace {
+
+// A user's name, or its number when the system has none for it.
+QString UserName(uid_t AUid)
+{
+    struct passwd entrada {};
+    struct passwd* encontrada = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(AUid, &entrada, buffer, sizeof buffer, &encontrada) == 0 && encontrada)
+        return QString::fromLocal8Bit(encontrada->pw_name);
+    return QString::number(AUid);
+}
+
+}  // namespace
+
 std::vector<TProcessEntry> TNativePlatform::ProcessSnapshot()
 {
     std::vector<TProcessEntry> result;
@@ -264,6 +280,15 @@ std::vector<TProcessEntry> TNativePlatform::ProcessSnapshot()
             result.push_back(std::move(entry));
     }
     return result;
+}
+
+QString TNativePlatform::OtherUserOf(qint64 AProcessId)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(QStringLiteral("/proc/%1").arg(AProcessId)).constData(), &st) != 0
+        || st.st_uid == ::getuid())
+        return {};
+    return UserName(st.st_uid);
 }
 
 std::unique_ptr<TProcessHandle> TNativePlatform::StartProcess(const QString& AFileName, const QStringList& AArguments,

@@ -16,6 +16,7 @@ public:
     QString UnsearchableFolder(const QString& APath, QString* AGroup) override;
 
     std::vector<TProcessEntry> ProcessSnapshot() override;
+    QString OtherUserOf(qint64 AProcessId) override;
     std::unique_ptr<TProcessHandle> StartProcess(const QString& AFileName, const QStringList& AArguments,
                                                  const QString& AWorkingDir, bool AShowWindow,
                                                  const QProcessEnvironment* AEnvironment = nullptr) override;

@@ -64,6 +64,10 @@ public:
 
     // Every running process (not the ones that have ended but are not yet reaped).
     virtual std::vector<TProcessEntry> ProcessSnapshot() = 0;
+    // The user a process runs as when that is not this process's user (its
+    // name, or its number when it has none); empty when it is the same user
+    // or the process is gone.
+    virtual QString OtherUserOf(qint64 AProcessId) = 0;
     // Starts AFileName with AArguments in AWorkingDir, in AEnvironment when
     // given (else in this process's own); nullptr when it cannot be started.
     virtual std::unique_ptr<TProcessHandle> StartProcess(const QString& AFileName, const QStringList& AArguments,

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
@@ -1055,6 +1057,45 @@ TEST_F(CommandLine, AStandardFolderThisUserCannotEnterIsNamedWithItsGroupWithout
                                          QStringLiteral("El usuario actual no puede entrar en la carpeta %1: ejecute "
                                                         "esta herramienta como root o como miembro del grupo firebird.")
                                              .arg(folder)}));
+}
+
+TEST_F(CommandLine, ALeftoverServerOfAnotherUserOnThePortIsNamedAsSuch)
+{
+    // The system's python3: one under root's home is not for user nobody.
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (!CanDropRights() || python.isEmpty())
+        GTEST_SKIP() << "needs root, setpriv and /usr/bin/python3";
+    // Under the legacy image name, as user nobody, on the legacy port: what a
+    // run of another user leaves behind.
+    QProcess leftover;
+    leftover.start(QStringLiteral("setpriv"),
+                   {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                    QStringLiteral("bash"), QStringLiteral("-c"),
+                    QStringLiteral("exec -a fbserver-zun-migr2019.exe %2 -c 'import socket, sys, time\n"
+                                   "s = socket.socket()\ns.bind((\"127.0.0.1\", %1))\ns.listen()\n"
+                                   "print(\"ready\", flush=True)\ntime.sleep(120)'")
+                        .arg(FSite->LegacyPort())
+                        .arg(python)});
+    ASSERT_TRUE(leftover.waitForReadyRead(10000)) << leftover.readAllStandardError().toStdString();
+    const QString old = OldDatabase(QStringLiteral("cl_ajeno.fdb"), QStringLiteral("2x"), {QStringLiteral("ajeno_cl")});
+    // The tool without the right to signal another user's processes.
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target()},
+                           {QStringLiteral("setpriv"), QStringLiteral("--bounding-set=-kill"), QStringLiteral("--inh-caps=-kill")});
+    EXPECT_EQ(leftover.state(), QProcess::Running);
+    leftover.kill();
+    leftover.waitForFinished();
+    EXPECT_EQ(r.Status, 1);
+    const QString nobody = QString::fromLocal8Bit(::getpwuid(65534) ? ::getpwuid(65534)->pw_name : "65534");
+    EXPECT_EQ(Lines(r.Err),
+              (QStringList{QStringLiteral("No es posible conectarse a la base de datos de seguridad de la versión anterior "
+                                          "de Firebird."),
+                           QStringLiteral("Error: El puerto %1 está en uso por un servidor privado de Firebird 2.5 que "
+                                          "quedó de una ejecución anterior y es del usuario %2, así que esta herramienta "
+                                          "no puede detenerlo: deténgalo como %2 o como root, o ejecute esta herramienta "
+                                          "como root.")
+                               .arg(FSite->LegacyPort())
+                               .arg(nobody)}));
+    EXPECT_FALSE(TargetUsers().contains(QStringLiteral("ajeno_cl")));
 }
 
 TEST_F(CommandLine, AFolderThisUserCannotEnterIsNamedWithItsGroup)
