@@ -9,6 +9,7 @@
 #include "platform/IniFiles.h"
 #include "rtl/Exceptions.h"
 
+#include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
@@ -608,7 +609,24 @@ void TConversionUsuarios::LeerUsuariosDelServidorAnterior()
     TzunDADatabase& db = sesion.GetDatabase();
     TzunDATransaction& tr = sesion.GetTransaction();
     TzunDAQuery& q = sesion.GetQuery();
-    db.Open();
+    // A server that takes the connection and never answers holds the run no
+    // longer than this (the client's own bound is minutes).
+    db.GetParams()->Add(QStringLiteral("connect_timeout=%1").arg(SegundosConexionServidor25));
+    QElapsedTimer conexion;
+    conexion.start();
+    try {
+        db.Open();
+    } catch (const EIBCError& e) {
+        // The client says only that the connection was rejected or failed.
+        if (conexion.elapsed() < (SegundosConexionServidor25 - 1) * 1000 || e.GetErrorCode() == -551
+            || LoginRechazado(e))
+            throw;
+        const int numero = platform::PortNumber(FPuerto25);
+        throw Exception(QStringLiteral("El servidor privado de Firebird 2.5 acepta conexiones en el puerto %1 pero no "
+                                       "respondió en %2 segundos.")
+                            .arg(numero ? QString::number(numero) : FPuerto25)
+                            .arg(SegundosConexionServidor25));
+    }
     tr.StartTransaction();
 
     QString tabla;

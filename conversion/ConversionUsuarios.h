@@ -157,6 +157,8 @@ public:
     static QString TextoCuentasNoCreadas(const std::vector<TCuentaConvertida>& ACuentas);
     // How many accounts a message lists by name at most.
     static constexpr int MaxCuentasListadas = 20;
+    // How long the connection to the private legacy server may take.
+    static constexpr int SegundosConexionServidor25 = 15;
 
     struct TVersionServidor {
         int Major = 0;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -778,6 +779,39 @@ TEST_F(CommandLine, ATargetWithoutRemoteAccessNamesTheSettingToChange)
                                      "local: en su databases.conf, ponga RemoteAccess = true en la entrada de %1 y "
                                      "reinicie el servidor.")
                           .arg(security));
+}
+
+TEST_F(CommandLine, ALegacyServerThatAcceptsButNeverAnswersIsGivenUpAfterFifteenSeconds)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty())
+        GTEST_SKIP() << "needs /usr/bin/python3";
+    // In the private server's place: takes every connection, says nothing.
+    zuntest::TLegacyProgramSwap swap(
+        *FSite, QStringLiteral("#!/bin/sh\nexec %1 -c 'import socket, time\n"
+                               "s = socket.socket()\ns.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+                               "s.bind((\"127.0.0.1\", %2))\ns.listen()\nkept = []\n"
+                               "while True:\n    kept.append(s.accept())\n'\n")
+                    .arg(python)
+                    .arg(FSite->LegacyPort()));
+    ASSERT_TRUE(swap.Error().isEmpty()) << swap.Error().toStdString();
+    const QString old = OldDatabase(QStringLiteral("cl_mudo.fdb"), QStringLiteral("2x"), {QStringLiteral("mudo_cl")});
+    QElapsedTimer timer;
+    timer.start();
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
+    const qint64 seconds = timer.elapsed() / 1000;
+    EXPECT_TRUE(swap.Restore());
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_GE(seconds, 14);
+    EXPECT_LT(seconds, 60);
+    const QStringList err = Lines(r.Err);
+    ASSERT_GE(err.size(), 2) << r.Err.toStdString();
+    EXPECT_EQ(err.front(), QStringLiteral("No es posible conectarse a la base de datos de seguridad de la versión anterior "
+                                          "de Firebird."));
+    EXPECT_EQ(err.back(), QStringLiteral("Error: El servidor privado de Firebird 2.5 acepta conexiones en el puerto %1 pero no "
+                                         "respondió en 15 segundos.")
+                              .arg(FSite->LegacyPort()))
+        << r.Err.toStdString();
 }
 
 TEST_F(CommandLine, OnATerminalOneProgressLineUpdatesInPlace)
