@@ -691,7 +691,7 @@ bool TConversionUsuarios::CrearUsuarios30()
     }
     // The line of the account in hand is in the file, its commit not yet done.
     bool filaSinConfirmar = false;
-    const auto QuitarFilaSinConfirmar = [&]() noexcept {
+    const auto quitarFilaSinConfirmar = [&]() noexcept {
         if (!filaSinConfirmar)
             return;
         filaSinConfirmar = false;
@@ -789,14 +789,14 @@ bool TConversionUsuarios::CrearUsuarios30()
             if (c.Estado != TEstadoCuenta::Creada) {
                 c.Estado = TEstadoCuenta::NoCreada;
                 c.Motivo = LineaEspecifica(rtl::MessageOf(e));
-                QuitarFilaSinConfirmar();
+                quitarFilaSinConfirmar();
             }
         }
         NoCreadasLasPendientes(QStringLiteral("la conversión se detuvo antes de llegar a ella"));
         MostrarError(TextoCrearUsuarios + TArchivoPasswords::Nota(FArchivoPasswords));
         resultado = false;
     } catch (...) {
-        QuitarFilaSinConfirmar();
+        quitarFilaSinConfirmar();
         MostrarError(TextoCrearUsuarios);
         resultado = false;
     }
