@@ -1106,11 +1106,21 @@ TEST_F(CommandLine, ALeftoverServerOfAnotherUserOnThePortIsNamedAsSuch)
                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
                     QStringLiteral("bash"), QStringLiteral("-c"),
                     QStringLiteral("exec -a fbserver-zun-migr2019.exe %2 -c 'import socket, sys, time\n"
-                                   "s = socket.socket()\ns.bind((\"127.0.0.1\", %1))\ns.listen()\n"
-                                   "print(\"ready\", flush=True)\ntime.sleep(120)'")
+                                   "s = socket.socket()\ns.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+                                   "for i in range(100):\n"
+                                   "    try:\n        s.bind((\"127.0.0.1\", %1))\n        break\n"
+                                   "    except OSError:\n        time.sleep(0.1)\n"
+                                   "s.listen()\nprint(\"ready\", flush=True)\ntime.sleep(120)'")
                         .arg(FSite->LegacyPort())
                         .arg(python)});
-    ASSERT_TRUE(leftover.waitForReadyRead(10000)) << leftover.readAllStandardError().toStdString();
+    ASSERT_TRUE(leftover.waitForStarted());
+    // Listening once it says so; a bind that fails ends it before.
+    QByteArray said;
+    for (int i = 0; i < 150 && !said.contains("ready") && leftover.state() == QProcess::Running; ++i) {
+        leftover.waitForReadyRead(100);
+        said += leftover.readAllStandardOutput();
+    }
+    ASSERT_TRUE(said.contains("ready")) << leftover.readAllStandardError().toStdString();
     const QString old = OldDatabase(QStringLiteral("cl_ajeno.fdb"), QStringLiteral("2x"), {QStringLiteral("ajeno_cl")});
     // The tool without the right to signal another user's processes.
     const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target()},
