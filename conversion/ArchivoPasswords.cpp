@@ -8,6 +8,52 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// The system's words for the last error.
+QString ErrorDelSistema() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// Writes ABytes at the file's end and puts them on disk (fsync). False, with
+// the reason in AMotivo, when the system refuses; a short write goes on until
+// the system says why it stopped.
+bool EscribirEnDisco(int AArchivo, const QByteArray& ABytes, QString& AMotivo)
+{
+    const char* datos = ABytes.constData();
+    size_t quedan = static_cast<size_t>(ABytes.size());
+    while (quedan > 0) {
+        const ssize_t escritos = ::write(AArchivo, datos, quedan);
+        if (escritos < 0 && errno == EINTR)
+            continue;
+        if (escritos <= 0) {
+            AMotivo = escritos < 0 ? ErrorDelSistema() : QString::fromLocal8Bit(std::strerror(EIO));
+            return false;
+        }
+        datos += escritos;
+        quedan -= static_cast<size_t>(escritos);
+    }
+    if (::fsync(AArchivo) != 0) {
+        AMotivo = ErrorDelSistema();
+        return false;
+    }
+    return true;
+}
+
+// Cuts the file back to ATamano bytes and puts that on disk.
+bool CortarEnDisco(int AArchivo, off_t ATamano, QString& AMotivo)
+{
+    if (::ftruncate(AArchivo, ATamano) != 0 || ::lseek(AArchivo, ATamano, SEEK_SET) < 0 || ::fsync(AArchivo) != 0) {
+        AMotivo = ErrorDelSistema();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 TArchivoPasswords::TArchivoPasswords() = default;
 
 TArchivoPasswords::~TArchivoPasswords() = default;
@@ -45,15 +91,18 @@ bool TArchivoPasswords::Crear(QString& AError)
     FRuta = p.GetCurrentDir() + p.PathDelimiter() + NombreArchivo(QDateTime::currentDateTime());
     FArchivo = std::make_unique<QFile>(FRuta);
     // Made here and only here, readable by its owner alone from the start.
-    if (!FArchivo->open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    // Written through its descriptor, unbuffered: a line the disk refuses is
+    // not kept to be written later.
+    if (!FArchivo->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         AError = QStringLiteral("No es posible crear el archivo de contraseñas %1: %2").arg(FRuta, FArchivo->errorString());
         FArchivo.reset();
         FRuta.clear();
         return false;
     }
-    const QByteArray cabecera = "usuario,password\r\n";
-    if (FArchivo->write(cabecera) != cabecera.size() || !FArchivo->flush()) {
-        AError = QStringLiteral("No es posible escribir el archivo de contraseñas %1: %2").arg(FRuta, FArchivo->errorString());
+    QString motivo;
+    if (!EscribirEnDisco(FArchivo->handle(), "usuario,password\r\n", motivo)) {
+        AError = QStringLiteral("No es posible escribir el archivo de contraseñas %1: %2").arg(FRuta, motivo);
         return false;
     }
     return true;
@@ -61,9 +110,30 @@ bool TArchivoPasswords::Crear(QString& AError)
 
 void TArchivoPasswords::AgregarCuenta(const QString& ANombre, const QString& APassword)
 {
-    const QByteArray fila = (CampoCsv(ANombre) + QLatin1Char(',') + APassword + QStringLiteral("\r\n")).toUtf8();
-    if (FArchivo->write(fila) != fila.size() || !FArchivo->flush()) {
-        throw Exception(
-            QStringLiteral("No es posible escribir el archivo de contraseñas %1: %2").arg(FRuta, FArchivo->errorString()));
+    const QByteArray fila = (CampoCsvExacto(ANombre) + QLatin1Char(',') + APassword + QStringLiteral("\r\n")).toUtf8();
+    const int fd = FArchivo->handle();
+    const off_t antes = ::lseek(fd, 0, SEEK_CUR);
+    FAntesDeLaUltima = -1;
+    QString motivo;
+    if (antes < 0 || !EscribirEnDisco(fd, fila, motivo)) {
+        if (antes < 0)
+            motivo = ErrorDelSistema();
+        // What part of the line reached the file goes again; cutting needs no room.
+        QString sinUso;
+        if (antes >= 0)
+            CortarEnDisco(fd, antes, sinUso);
+        throw Exception(QStringLiteral("No es posible escribir el archivo de contraseñas %1: %2").arg(FRuta, motivo));
     }
+    FAntesDeLaUltima = antes;
+}
+
+void TArchivoPasswords::QuitarUltimaCuenta()
+{
+    if (FAntesDeLaUltima < 0)
+        return;
+    const off_t antes = static_cast<off_t>(FAntesDeLaUltima);
+    FAntesDeLaUltima = -1;
+    QString motivo;
+    if (!CortarEnDisco(FArchivo->handle(), antes, motivo))
+        throw Exception(QStringLiteral("No es posible corregir el archivo de contraseñas %1: %2").arg(FRuta, motivo));
 }

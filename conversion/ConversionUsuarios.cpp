@@ -12,10 +12,12 @@
 #include "rtl/Exceptions.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <crypt.h>
 #include <cstring>
@@ -89,6 +91,22 @@ bool AccesoDenegado(const EIBCError& AError)
     return false;
 }
 
+// The server refused the login: user name or password.
+bool LoginRechazado(const EIBCError& AError) { return AError.HasErrorNumber(isc_login); }
+
+// The server refuses remote connections to that database (RemoteAccess =
+// false in its databases.conf): "no permission for remote access to ...".
+bool SinAccesoRemoto(const EIBCError& AError)
+{
+    if (!AError.HasErrorNumber(isc_no_priv))
+        return false;
+    for (const EIBCError::TStatusItem& item : AError.GetStatusItems()) {
+        if (item.Kind == isc_arg_string && item.Text == "remote")
+            return true;
+    }
+    return false;
+}
+
 // A name as a delimited identifier, its double quotes doubled.
 QString Identificador(const QString& ANombre)
 {
@@ -116,7 +134,7 @@ QSet<QString> CuentasDelGestor(TSesionPaso& ASesion, TGestorUsuarios AGestor, bo
                             : QStringLiteral("SELECT SEC$USER_NAME FROM SEC$USERS WHERE SEC$PLUGIN = 'Srp'"));
     QSet<QString> nombres;
     while (!q.GetEof()) {
-        nombres.insert(q.FieldByName(columna)->GetAsString());
+        nombres.insert(TConversionUsuarios::NombreAlmacenado(q.FieldByName(columna)->GetAsString()));
         q.Next();
     }
     q.Close();
@@ -486,8 +504,50 @@ std::optional<TModoPasswords> TConversionUsuarios::ModoPasswordsDe(const QString
     return std::nullopt;
 }
 
+QString TConversionUsuarios::NombreAlmacenado(const QString& ANombre)
+{
+    qsizetype fin = ANombre.size();
+    while (fin > 0 && ANombre[fin - 1] == QLatin1Char(' '))
+        --fin;
+    return ANombre.left(fin);
+}
+
+namespace {
+
+// A character that would act on the console instead of showing (line breaks,
+// escape sequences, direction overrides).
+bool CaracterDeControl(QChar AChar)
+{
+    return AChar.category() == QChar::Other_Control || AChar.category() == QChar::Other_Format;
+}
+
+}  // namespace
+
 QString TConversionUsuarios::NombreVisible(const QString& ANombre)
 {
+    const bool control = std::any_of(ANombre.begin(), ANombre.end(), CaracterDeControl);
+    if (control) {
+        // Escaped, so that no name can break a line or reach the terminal as
+        // a command; backslashes and quotes escaped too, so the form reads back.
+        QString visible = QStringLiteral("\"");
+        for (const QChar c : ANombre) {
+            if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+                visible += QLatin1Char('\\') + c;
+            else if (c == QLatin1Char('\n'))
+                visible += QStringLiteral("\\n");
+            else if (c == QLatin1Char('\r'))
+                visible += QStringLiteral("\\r");
+            else if (c == QLatin1Char('\t'))
+                visible += QStringLiteral("\\t");
+            else if (CaracterDeControl(c) && c.unicode() < 0x100)
+                visible += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else if (CaracterDeControl(c))
+                visible += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                visible += c;
+        }
+        return visible + QLatin1Char('"');
+    }
     if (ANombre.isEmpty() || ANombre.front().isSpace() || ANombre.back().isSpace())
         return QLatin1Char('"') + ANombre + QLatin1Char('"');
     return ANombre;
@@ -529,14 +589,19 @@ QString TConversionUsuarios::TextoCuentasNoCreadas(const std::vector<TCuentaConv
 bool TConversionUsuarios::ValidarBasesDeDatos()
 {
     TPlatform& p = TPlatform::Current();
+    // No path at all: no standard folder was found, perhaps because this user
+    // cannot enter the distribution's; the line about rights then names it.
+    const auto donde = [](const QString& ARuta, const char* ADistribucion, const char* AArchivo) {
+        return ARuta.isEmpty() ? QLatin1String(ADistribucion) + QLatin1String(AArchivo) : ARuta;
+    };
     const QString anterior = GetSecurityAnterior();
     if (!p.FileExists(anterior)) {
-        MostrarError(ConPermisos(p, TextoAnteriorNoEncontrada, anterior));
+        MostrarError(ConPermisos(p, TextoAnteriorNoEncontrada, donde(anterior, CarpetaDistribucion25, "security2.fdb")));
         return false;
     }
     const QString nueva = GetSecurity30();
     if (!p.FileExists(nueva)) {
-        MostrarError(ConPermisos(p, TextoNuevaNoEncontrada, nueva));
+        MostrarError(ConPermisos(p, TextoNuevaNoEncontrada, donde(nueva, CarpetaDistribucion30, "security3.fdb")));
         return false;
     }
     return true;
@@ -549,6 +614,11 @@ bool TConversionUsuarios::LeerConfiguracion()
         const QString archivo = p.GetCurrentDir() + p.PathDelimiter() + NombreConfiguracion();
         const TIniFile ini(archivo);
         FPuerto25 = ini.ReadString(QStringLiteral("Firebird25"), QStringLiteral("puerto"), QString());
+        if (platform::PortNumber(FPuerto25) == 0) {
+            throw Exception(QStringLiteral("El valor de puerto en [Firebird25] es «%1»; debe ser un número de puerto "
+                                           "de 1 a 65535 o el nombre de un servicio TCP del sistema.")
+                                .arg(FPuerto25));
+        }
         FPassword25 = ini.ReadString(QStringLiteral("Firebird25"), QStringLiteral("sysdba_password"),
                                      QStringLiteral(ZUN_FB25_DEFAULT_PASSWORD));
         FPassword30 = ini.ReadString(QStringLiteral("Firebird30"), QStringLiteral("sysdba_password"), QString());
@@ -678,7 +748,15 @@ bool TConversionUsuarios::VerificarVersionServidor()
                                         "Firebird\rversión 3.0 o posterior ejecutándose."));
         }
     } catch (const std::exception& e) {
-        MostrarError(TextoNuevaNoEncontrada + QStringLiteral("\rError: ") + rtl::MessageOf(e));
+        QString texto = TextoNuevaNoEncontrada + QStringLiteral("\rError: ") + rtl::MessageOf(e);
+        const auto* error = dynamic_cast<const EIBCError*>(&e);
+        if (error && SinAccesoRemoto(*error)) {
+            texto += QStringLiteral("\rEl servidor Firebird 3.0 no admite conexiones a esta base de datos por la red "
+                                    "local: en su databases.conf, ponga RemoteAccess = true en la entrada de %1 y "
+                                    "reinicie el servidor.")
+                         .arg(GetSecurity30());
+        }
+        MostrarError(texto);
         resultado = false;
     }
     return resultado;
@@ -738,6 +816,19 @@ bool TConversionUsuarios::LeerSeguridadAnterior()
         const int numero = platform::PortNumber(FPuerto25);
         const QString puerto = numero ? QString::number(numero) : FPuerto25;
         if (p.LocalPortInUse(FPuerto25)) {
+            // A leftover private server that the kill before the run could
+            // not end: it runs as another user.
+            for (const TProcessEntry& e : p.ProcessSnapshot()) {
+                const QString usuario =
+                    platform::MatchesImageName(e, NombreImagenServidor25()) ? p.OtherUserOf(e.ProcessId) : QString();
+                if (!usuario.isEmpty()) {
+                    throw Exception(QStringLiteral("El puerto %1 está en uso por un servidor privado de Firebird 2.5 "
+                                                   "que quedó de una ejecución anterior y es del usuario %2, así que "
+                                                   "esta herramienta no puede detenerlo: deténgalo como %2 o como "
+                                                   "root, o ejecute esta herramienta como root.")
+                                        .arg(puerto, usuario));
+                }
+            }
             throw Exception(QStringLiteral("El puerto %1 ya está en uso por otro programa; el servidor privado de "
                                            "Firebird 2.5 no puede usarlo.")
                                 .arg(puerto));
@@ -778,10 +869,18 @@ bool TConversionUsuarios::LeerSeguridadAnterior()
         } else if (e.GetErrorCode() == -902 && !e.HasErrorNumber(isc_network_error)) {
             // A server that is not there gives -902 as well: that is no
             // database in use but a failed connection, reported below as such.
-            MostrarError(QStringLiteral(
+            QString texto = QStringLiteral(
                 "No es posible leer la base de datos de usuarios de la versión anterior de Firebird (2.x ó 1.5).\n\r"
                 "Es posible que la base de datos esté en uso.\n\r"
-                "Verifique que el servicio de Firebird anterior (2.x ó 1.5) esté detenido."));
+                "Verifique que el servicio de Firebird anterior (2.x ó 1.5) esté detenido.");
+            // A refused login is -902 as well: the box alone would send the
+            // user looking for a server that is not there.
+            if (LoginRechazado(e)) {
+                texto += QStringLiteral("\n\rEl servidor privado anterior rechazó la contraseña de administrador de "
+                                        "%1 ([Firebird25] sysdba_password).")
+                             .arg(NombreConfiguracion());
+            }
+            MostrarError(texto);
         } else {
             MostrarError(TextoConexionAnterior + e.Message());
         }
@@ -809,7 +908,7 @@ void TConversionUsuarios::LeerUsuariosDelArchivoAnterior()
     const TCuentasDelArchivo cuentas = LeerCuentasDelArchivo(GetSecurityAnterior());
     FListaUsuarios->Clear();
     for (const QString& nombre : cuentas.Nombres)
-        FListaUsuarios->Add(nombre);
+        FListaUsuarios->Add(NombreAlmacenado(nombre));
     FPasswordsAnteriores = FModoPasswords == TModoPasswords::Conservada ? cuentas.Passwords : QList<QByteArray>();
     FLecturaHecha = QStringLiteral("archivo (ODS %1.%2)").arg(cuentas.OdsMajor).arg(cuentas.OdsMinor);
 }
@@ -821,7 +920,24 @@ void TConversionUsuarios::LeerUsuariosDelServidorAnterior()
     TzunDADatabase& db = sesion.GetDatabase();
     TzunDATransaction& tr = sesion.GetTransaction();
     TzunDAQuery& q = sesion.GetQuery();
-    db.Open();
+    // A server that takes the connection and never answers holds the run no
+    // longer than this (the client's own bound is minutes).
+    db.GetParams()->Add(QStringLiteral("connect_timeout=%1").arg(SegundosConexionServidor25));
+    QElapsedTimer conexion;
+    conexion.start();
+    try {
+        db.Open();
+    } catch (const EIBCError& e) {
+        // The client says only that the connection was rejected or failed.
+        if (conexion.elapsed() < (SegundosConexionServidor25 - 1) * 1000 || e.GetErrorCode() == -551
+            || LoginRechazado(e))
+            throw;
+        const int numero = platform::PortNumber(FPuerto25);
+        throw Exception(QStringLiteral("El servidor privado de Firebird 2.5 acepta conexiones en el puerto %1 pero no "
+                                       "respondió en %2 segundos.")
+                            .arg(numero ? QString::number(numero) : FPuerto25)
+                            .arg(SegundosConexionServidor25));
+    }
     tr.StartTransaction();
 
     QString tabla;
@@ -855,7 +971,7 @@ void TConversionUsuarios::LeerUsuariosDelServidorAnterior()
     FListaUsuarios->Clear();
     FPasswordsAnteriores.clear();
     while (!q.GetEof()) {
-        FListaUsuarios->Add(q.FieldByName(columna)->GetAsString());
+        FListaUsuarios->Add(NombreAlmacenado(q.FieldByName(columna)->GetAsString()));
         if (conPasswords)
             FPasswordsAnteriores << q.FieldByName(columnaPassword)->GetAsString().toLatin1();
         q.Next();
@@ -877,7 +993,7 @@ bool TConversionUsuarios::CrearUsuarios30()
     FSysdbaDeFabrica = false;
     FCuentas.clear();
     for (int i = 0; i < FListaUsuarios->GetCount(); ++i)
-        FCuentas.push_back({FListaUsuarios->GetString(i), TEstadoCuenta::Pendiente, {}});
+        FCuentas.push_back({NombreAlmacenado(FListaUsuarios->GetString(i)), TEstadoCuenta::Pendiente, {}});
     const int total = static_cast<int>(FCuentas.size());
     bool resultado = false;
     int actual = -1;
@@ -894,6 +1010,18 @@ bool TConversionUsuarios::CrearUsuarios30()
             return false;
         }
     }
+    // The line of the account in hand is in the file, its commit not yet done.
+    bool filaSinConfirmar = false;
+    const auto quitarFilaSinConfirmar = [&]() noexcept {
+        if (!filaSinConfirmar)
+            return;
+        filaSinConfirmar = false;
+        try {
+            passwords.QuitarUltimaCuenta();
+        } catch (...) {
+            // The box of the failure that stopped the run is shown either way.
+        }
+    };
     std::optional<TSesionPaso> sesion;
     try {
         PrepararSesion30(sesion, GetSecurity30(), FPassword30);
@@ -908,6 +1036,9 @@ bool TConversionUsuarios::CrearUsuarios30()
                                                 : QSet<QString>();
         bool cancelar = false;
         DoProgreso(0, total, cancelar);
+        // Why the passwords file refused an account's line: that account is
+        // rolled back and the creation stops there.
+        QString archivoRechazo;
         for (int i = 0; i < total && !cancelar; ++i) {
             actual = i;
             TCuentaConvertida& cuenta = FCuentas[static_cast<size_t>(i)];
@@ -934,24 +1065,50 @@ bool TConversionUsuarios::CrearUsuarios30()
                 }
                 q.GetSQL()->Clear();
                 sesion->Ejecutar(SentenciaOtorgarCreacion(cuenta.Nombre));
-                tr.Commit();
-                cuenta.Estado = TEstadoCuenta::Creada;
+                // The password is on disk before its account exists.
+                if (aleatorias) {
+                    try {
+                        passwords.AgregarCuenta(cuenta.Nombre, password);
+                        filaSinConfirmar = true;
+                    } catch (const std::exception& e) {
+                        archivoRechazo = rtl::MessageOf(e);
+                    }
+                }
+                if (archivoRechazo.isEmpty()) {
+                    tr.Commit();
+                    filaSinConfirmar = false;
+                    cuenta.Estado = TEstadoCuenta::Creada;
+                } else {
+                    tr.Rollback();
+                    cuenta.Estado = TEstadoCuenta::NoCreada;
+                    cuenta.Motivo = archivoRechazo;
+                }
             } catch (const EIBCError& e) {
                 cuenta.Estado = TEstadoCuenta::NoCreada;
                 cuenta.Motivo = LineaEspecifica(e.Message());
+                if (filaSinConfirmar) {
+                    filaSinConfirmar = false;
+                    passwords.QuitarUltimaCuenta();
+                }
                 tr.Rollback();
                 if (CuentaExistente(e)) {
                     cuenta.Estado = TEstadoCuenta::YaExistia;
                     cuenta.Motivo.clear();
                 }
             }
-            if (aleatorias && cuenta.Estado == TEstadoCuenta::Creada)
-                passwords.AgregarCuenta(cuenta.Nombre, password);
+            if (!archivoRechazo.isEmpty())
+                break;
             actual = -1;
             DoProgreso(i + 1, total, cancelar);
         }
         db.Close();
-        if (cancelar) {
+        if (!archivoRechazo.isEmpty()) {
+            NoCreadasLasPendientes(QStringLiteral("la conversión se detuvo antes de llegar a ella"));
+            MostrarError(TextoCrearUsuarios
+                         + QStringLiteral("\rLa cuenta %1 no se creó y la conversión se detuvo en ella: %2")
+                               .arg(NombreVisible(FCuentas[static_cast<size_t>(actual)].Nombre), archivoRechazo)
+                         + TArchivoPasswords::Nota(FArchivoPasswords));
+        } else if (cancelar) {
             FResultadoCreacion = TResultadoConversion::Cancelada;
             NoCreadasLasPendientes(QStringLiteral("la creación se canceló antes de llegar a ella"));
             MostrarError(QStringLiteral("Se canceló la creación de las cuentas en Firebird 3.0.\r"
@@ -975,12 +1132,14 @@ bool TConversionUsuarios::CrearUsuarios30()
             if (c.Estado != TEstadoCuenta::Creada) {
                 c.Estado = TEstadoCuenta::NoCreada;
                 c.Motivo = LineaEspecifica(rtl::MessageOf(e));
+                quitarFilaSinConfirmar();
             }
         }
         NoCreadasLasPendientes(QStringLiteral("la conversión se detuvo antes de llegar a ella"));
         MostrarError(TextoCrearUsuarios + TArchivoPasswords::Nota(FArchivoPasswords));
         resultado = false;
     } catch (...) {
+        quitarFilaSinConfirmar();
         MostrarError(TextoCrearUsuarios);
         resultado = false;
     }
@@ -1001,7 +1160,7 @@ bool TConversionUsuarios::BuscarUsuarios30()
         sesion->GetDatabase().Close();
         FCuentas.clear();
         for (int i = 0; i < FListaUsuarios->GetCount(); ++i) {
-            const QString nombre = FListaUsuarios->GetString(i);
+            const QString nombre = NombreAlmacenado(FListaUsuarios->GetString(i));
             TEstadoCuenta estado = existentes.contains(nombre) ? TEstadoCuenta::Existente : TEstadoCuenta::PorCrear;
             if (conservadas && estado == TEstadoCuenta::PorCrear && FPasswordsAnteriores.value(i).isEmpty())
                 estado = TEstadoCuenta::SinPassword;

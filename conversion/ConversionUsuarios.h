@@ -207,8 +207,15 @@ public:
     // The lines of the success text about kept passwords; empty in the other
     // modes.
     QString NotaPasswordsConservadas() const;
+    // A name as the server stores it: without trailing blanks, which the
+    // server drops from every name (and which would keep an account from
+    // matching its own name on the server).
+    static QString NombreAlmacenado(const QString& ANombre);
     // An account name as a message shows it: in double quotes when it is
-    // empty or begins or ends with a blank, as it is otherwise.
+    // empty or begins or ends with a blank, as it is otherwise. A name with a
+    // control character (a line break, an escape) is shown in double quotes
+    // with \n, \r, \t, \xHH or \uHHHH for each, and \\ and \" for its
+    // backslashes and quotes.
     static QString NombreVisible(const QString& ANombre);
     // The most specific line of a server's message: its last non-empty line.
     static QString LineaEspecifica(const QString& AMensaje);
@@ -216,6 +223,8 @@ public:
     static QString TextoCuentasNoCreadas(const std::vector<TCuentaConvertida>& ACuentas);
     // How many accounts a message lists by name at most.
     static constexpr int MaxCuentasListadas = 20;
+    // How long the connection to the private legacy server may take.
+    static constexpr int SegundosConexionServidor25 = 15;
 
     struct TVersionServidor {
         int Major = 0;

@@ -5,6 +5,7 @@
 
 #include "conversion/ConversionUsuarios.h"
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
 #include <vector>
@@ -19,5 +20,12 @@
 bool EscribirInformeCsv(QIODevice& ADestino, const std::vector<TCuentaConvertida>& ACuentas,
                         const QString& ALectura);
 
+// How every report begins: the byte-order mark and the header line.
+QByteArray CabeceraInformeCsv();
+
 // One field as the report writes it.
 QString CampoCsv(const QString& AValor);
+// One field exactly as it is, in double quotes (its own doubled) where CSV
+// needs them, with no formula guard: for a file whose fields are typed in
+// elsewhere as they stand (the passwords file's names).
+QString CampoCsvExacto(const QString& AValor);

@@ -3,14 +3,21 @@
 #include "conversion/ConversionUsuarios.h"
 #include "conversion/InformeConversion.h"
 #include "platform/Platform.h"
+#include "rtl/Exceptions.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #ifndef ZUN_VERSION
 #error "ZUN_VERSION must be defined by the build"
@@ -23,6 +30,85 @@ void Escribir(std::FILE* AStream, const QString& AText)
     const QByteArray bytes = AText.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), AStream);
     std::fflush(AStream);
+}
+
+// Writes the report into its save file, puts it on disk and puts it in the
+// old one's place. Why that failed, empty when it did not; on failure the old
+// file is left as it was.
+QString GuardarInforme(QSaveFile& AInforme, const std::vector<TCuentaConvertida>& ACuentas,
+                       const QString& ALectura)
+{
+    // A write the disk refuses may show only when Qt's buffer is flushed, so
+    // every stage is checked before the file replaces the old one.
+    if (!EscribirInformeCsv(AInforme, ACuentas, ALectura) || !AInforme.flush()) {
+        const QString motivo = AInforme.errorString();
+        AInforme.cancelWriting();
+        return motivo;
+    }
+    if (::fsync(AInforme.handle()) != 0) {
+        const QString motivo = QString::fromLocal8Bit(std::strerror(errno));
+        AInforme.cancelWriting();
+        return motivo;
+    }
+    if (!AInforme.commit())
+        return AInforme.errorString();
+    return {};
+}
+
+// A file the report must never replace, and how the refusal names it.
+struct TArchivoProtegido {
+    QString Ruta;
+    QString Nombre;
+};
+
+// Why the report may not be written at ARuta, empty when it may: a symbolic
+// link (whoever planted it would choose what is replaced), one of the files
+// the run works with, anything but a regular file, or a file that is not a
+// report of this tool (a report begins with its byte-order mark and header
+// line; an empty file holds nothing to lose).
+QString RechazoDelInforme(const QString& ARuta, const std::vector<TArchivoProtegido>& AProtegidos)
+{
+    const QByteArray ruta = QFile::encodeName(ARuta);
+    struct stat informe {};
+    if (::lstat(ruta.constData(), &informe) != 0) {
+        if (errno != ENOENT)
+            return {};  // opening it says why it cannot be written
+        for (const TArchivoProtegido& a : AProtegidos) {
+            if (!a.Ruta.isEmpty() && QDir::cleanPath(QDir(a.Ruta).absolutePath()) == QDir::cleanPath(ARuta))
+                return QStringLiteral("es ") + a.Nombre;
+        }
+        return {};
+    }
+    if (S_ISLNK(informe.st_mode))
+        return QStringLiteral("es un enlace simbólico; el informe no se escribe a través de un enlace");
+    for (const TArchivoProtegido& a : AProtegidos) {
+        struct stat protegido {};
+        if (a.Ruta.isEmpty() || ::stat(QFile::encodeName(a.Ruta).constData(), &protegido) != 0)
+            continue;
+        if (protegido.st_dev == informe.st_dev && protegido.st_ino == informe.st_ino)
+            return QStringLiteral("es ") + a.Nombre;
+    }
+    if (!S_ISREG(informe.st_mode))
+        return QStringLiteral("no es un archivo regular");
+    if (informe.st_size == 0)
+        return {};
+    // Every report this tool has written begins so, with or without the
+    // column of the way the old accounts were read.
+    const QByteArray cabecera = QByteArrayLiteral("\xEF\xBB\xBFusuario,estado,motivo");
+    QByteArray inicio(cabecera.size(), '\0');
+    ssize_t leidos = -1;
+    const int fd = ::open(ruta.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat abierto {};
+        if (::fstat(fd, &abierto) == 0 && S_ISREG(abierto.st_mode))
+            leidos = ::read(fd, inicio.data(), static_cast<size_t>(inicio.size()));
+        ::close(fd);
+    }
+    if (leidos != cabecera.size() || inicio != cabecera) {
+        return QStringLiteral("ya existe y no es un informe de zelmora (no empieza por la línea usuario,estado,motivo); "
+                              "no se reemplaza");
+    }
+    return {};
 }
 
 QString Absoluta(const QString& ARuta, const QString& AWorkingDir)
@@ -220,19 +306,6 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
 
 int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
 {
-    // The report's file is made before anything runs: a report that cannot be
-    // written is found before any account is created. It replaces the old one
-    // only once it is complete.
-    std::unique_ptr<QSaveFile> informe;
-    if (!AOpciones.Informe.isEmpty()) {
-        informe = std::make_unique<QSaveFile>(AOpciones.Informe);
-        if (!informe->open(QIODevice::WriteOnly)) {
-            Escribir(stderr, QStringLiteral("zelmora: no es posible escribir el informe %1: %2\n")
-                                 .arg(AOpciones.Informe, informe->errorString()));
-            return SalidaUso;
-        }
-    }
-
     TConversionUsuarios conversion;
     conversion.BuscarInstalaciones();
     if (!AOpciones.Anterior.isEmpty())
@@ -245,6 +318,30 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
         conversion.FijarModoLectura(*modo);
     if (const std::optional<TGestorUsuarios> gestor = TConversionUsuarios::GestorUsuariosDe(AOpciones.GestorUsuarios))
         conversion.FijarGestorUsuarios(*gestor);
+
+    // The report's file is made before anything runs: a report that cannot be
+    // written is found before any account is created. It replaces the old one
+    // only once it is complete.
+    std::unique_ptr<QSaveFile> informe;
+    if (!AOpciones.Informe.isEmpty()) {
+        TPlatform& p = TPlatform::Current();
+        const QString rechazo = RechazoDelInforme(
+            AOpciones.Informe,
+            {{conversion.GetSecurityAnterior(), QStringLiteral("la base de datos de usuarios anterior")},
+             {conversion.GetSecurity30(), QStringLiteral("la base de datos de usuarios de Firebird 3.0")},
+             {p.GetCurrentDir() + p.PathDelimiter() + TConversionUsuarios::NombreConfiguracion(),
+              QStringLiteral("el archivo de configuración ") + TConversionUsuarios::NombreConfiguracion()}});
+        if (!rechazo.isEmpty()) {
+            Escribir(stderr, QStringLiteral("zelmora: no se escribe el informe %1: %2\n").arg(AOpciones.Informe, rechazo));
+            return SalidaUso;
+        }
+        informe = std::make_unique<QSaveFile>(AOpciones.Informe);
+        if (!informe->open(QIODevice::WriteOnly)) {
+            Escribir(stderr, QStringLiteral("zelmora: no es posible escribir el informe %1: %2\n")
+                                 .arg(AOpciones.Informe, informe->errorString()));
+            return SalidaUso;
+        }
+    }
 
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     bool lineaAbierta = false;
@@ -261,7 +358,18 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
         }
     };
 
-    const TResultadoConversion resultado = AOpciones.VistaPrevia ? conversion.VistaPrevia() : conversion.Convertir();
+    TResultadoConversion resultado = TResultadoConversion::PasoFallido;
+    {
+        // A failure that escapes the steps gets its box here, as the window's
+        // handlers give it; the summary and the report still follow.
+        try {
+            resultado = AOpciones.VistaPrevia ? conversion.VistaPrevia() : conversion.Convertir();
+        } catch (const std::exception& e) {
+            TPlatform::Current().ShowMessageBox(TMessageKind::Error, rtl::MessageOf(e));
+        } catch (...) {
+            TPlatform::Current().ShowMessageBox(TMessageKind::Error, QStringLiteral("Error desconocido."));
+        }
+    }
     if (lineaAbierta)
         Escribir(stderr, QStringLiteral("\n"));
     if (resultado == TResultadoConversion::Cancelada && conversion.GetCuentas().empty())
@@ -296,10 +404,11 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
     }
 
     if (informe) {
-        if (!EscribirInformeCsv(*informe, cuentas, conversion.GetLecturaHecha()) || !informe->commit()) {
-            Escribir(stderr, QStringLiteral("zelmora: no es posible escribir el informe %1: %2\n")
-                                 .arg(AOpciones.Informe, informe->errorString()));
-            return SalidaPasoFallido;
+        const QString motivo = GuardarInforme(*informe, cuentas, conversion.GetLecturaHecha());
+        if (!motivo.isEmpty()) {
+            Escribir(stderr,
+                     QStringLiteral("zelmora: no es posible escribir el informe %1: %2\n").arg(AOpciones.Informe, motivo));
+            return SalidaUso;
         }
     }
 

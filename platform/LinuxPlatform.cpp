@@ -18,9 +18,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -240,6 +240,21 @@ QString TNativePlatform::UnsearchableFolder(const QString& APath, QString* AGrou
     return {};
 }
 
+namespace {
+
+// A user's name, or its number when the system has none for it.
+QString UserName(uid_t AUid)
+{
+    struct passwd entrada {};
+    struct passwd* encontrada = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(AUid, &entrada, buffer, sizeof buffer, &encontrada) == 0 && encontrada)
+        return QString::fromLocal8Bit(encontrada->pw_name);
+    return QString::number(AUid);
+}
+
+}  // namespace
+
 TUntrustedFile TNativePlatform::UntrustedProgram(const QString& AFileName)
 {
     const QString absolute = QDir::cleanPath(QDir(GetCurrentDir()).absoluteFilePath(AFileName));
@@ -262,10 +277,7 @@ TUntrustedFile TNativePlatform::UntrustedProgram(const QString& AFileName)
                 TUntrustedFile u;
                 u.Path = current;
                 u.WritableByOthers = AWritable;
-                if (const passwd* pw = ::getpwuid(st.st_uid))
-                    u.Owner = QString::fromLocal8Bit(pw->pw_name);
-                else
-                    u.Owner = QString::number(st.st_uid);
+                u.Owner = UserName(st.st_uid);
                 return u;
             };
             if (st.st_uid != 0 && st.st_uid != self)
@@ -306,6 +318,15 @@ std::vector<TProcessEntry> TNativePlatform::ProcessSnapshot()
             result.push_back(std::move(entry));
     }
     return result;
+}
+
+QString TNativePlatform::OtherUserOf(qint64 AProcessId)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(QStringLiteral("/proc/%1").arg(AProcessId)).constData(), &st) != 0
+        || st.st_uid == ::getuid())
+        return {};
+    return UserName(st.st_uid);
 }
 
 std::unique_ptr<TProcessHandle> TNativePlatform::StartProcess(const QString& AFileName, const QStringList& AArguments,

@@ -17,6 +17,7 @@ public:
 
     TUntrustedFile UntrustedProgram(const QString& AFileName) override;
     std::vector<TProcessEntry> ProcessSnapshot() override;
+    QString OtherUserOf(qint64 AProcessId) override;
     std::unique_ptr<TProcessHandle> StartProcess(const QString& AFileName, const QStringList& AArguments,
                                                  const QString& AWorkingDir, bool AShowWindow,
                                                  const QProcessEnvironment* AEnvironment = nullptr) override;

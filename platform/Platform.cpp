@@ -2,6 +2,9 @@
 
 #include "platform/NativePlatform.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+
 namespace {
 
 TPlatform* GCurrent = nullptr;
@@ -49,9 +52,21 @@ int PortNumber(const QString& APort)
 {
     if (APort.isEmpty())
         return 3050;
+    const QString texto = APort.trimmed();
     bool ok = false;
-    const int port = APort.trimmed().toInt(&ok);
-    return ok && port > 0 && port < 65536 ? port : 0;
+    const int port = texto.toInt(&ok);
+    if (ok)
+        return port > 0 && port < 65536 ? port : 0;
+    // Not a number: a service name, looked up as the client looks it up.
+    if (texto.isEmpty())
+        return 0;
+    struct servent entrada {};
+    struct servent* encontrada = nullptr;
+    char buffer[1024];
+    const QByteArray servicio = texto.toLocal8Bit();
+    if (::getservbyname_r(servicio.constData(), "tcp", &entrada, buffer, sizeof buffer, &encontrada) != 0 || !encontrada)
+        return 0;
+    return ntohs(static_cast<uint16_t>(encontrada->s_port));
 }
 
 QString MessageBoxCaption(TMessageKind AKind)

@@ -82,6 +82,10 @@ public:
 
     // Every running process (not the ones that have ended but are not yet reaped).
     virtual std::vector<TProcessEntry> ProcessSnapshot() = 0;
+    // The user a process runs as when that is not this process's user (its
+    // name, or its number when it has none); empty when it is the same user
+    // or the process is gone.
+    virtual QString OtherUserOf(qint64 AProcessId) = 0;
     // Starts AFileName with AArguments in AWorkingDir, in AEnvironment when
     // given (else in this process's own); nullptr when it cannot be started.
     virtual std::unique_ptr<TProcessHandle> StartProcess(const QString& AFileName, const QStringList& AArguments,
@@ -138,8 +142,9 @@ bool TerminationRequested();
 QString MessageBoxText(const QString& AText);
 // The caption of a message box of that kind.
 QString MessageBoxCaption(TMessageKind AKind);
-// The port number of a port setting: 3050 when it is empty, 0 when it is not
-// a number from 1 to 65535.
+// The port number of a port setting: 3050 when it is empty; a number from 1
+// to 65535, or a TCP service name of the system (as the Firebird client takes
+// one in a connection string); 0 for anything else.
 int PortNumber(const QString& APort);
 // True when the process entry is known under AImageName: the last path
 // component or the whole of one of its names equals it, both upper-cased by

@@ -71,7 +71,9 @@ CONF
     printf 'AuthServer = Srp, Legacy_Auth\nUserManager = Srp, Legacy_UserManager\nWireCrypt = Enabled\n' \
       >> "$root/firebird.conf"
   fi
-  : > "$root/databases.conf"   # the stock one refuses remote access to the security database
+  # Empty (the stock one refuses remote access to the security database),
+  # unless a test laid one there before a restart.
+  [ -f "$root/databases.conf" ] || : > "$root/databases.conf"
   cp "$FB_ETC/plugins.conf" "$root/plugins.conf"
   local item
   for item in plugins firebird.msg; do

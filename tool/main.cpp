@@ -120,7 +120,14 @@ int main(int argc, char* argv[])
         QCoreApplication::setApplicationName(QStringLiteral("zelmora"));
         if (!aviso.isEmpty())
             std::fprintf(stderr, "%s\n", aviso.replace(QLatin1Char('\r'), QLatin1Char('\n')).toUtf8().constData());
-        return EjecutarSinVentana(opciones);
+        try {
+            return EjecutarSinVentana(opciones);
+        } catch (...) {
+            // Nothing may end the program without a word: EjecutarSinVentana
+            // gives every failure of the run its box; this is what is left.
+            std::fputs("zelmora: error desconocido.\n", stderr);
+            return SalidaPasoFallido;
+        }
     }
     // Qt aborts, in English, where the display cannot be opened: tried first.
     if (!PantallaUtilizable(argc, argv)) {

@@ -14,21 +14,29 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <map>
 #include <optional>
 #include <set>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <crypt.h>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <netinet/in.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -165,11 +173,11 @@ protected:
     // Runs the program in the working folder, optionally behind a command
     // that changes the process's rights (setpriv ...).
     static TRun Zelmora(const QStringList& AArgs, const QStringList& APrefix = {},
-                        const QProcessEnvironment& AEnv = Environment())
+                        const QProcessEnvironment& AEnv = Environment(), const QString& AWorkDir = {})
     {
         const QString program = zuntest::BinDir() + QStringLiteral("/zelmora");
         QProcess p;
-        p.setWorkingDirectory(FSite->WorkPath());
+        p.setWorkingDirectory(AWorkDir.isEmpty() ? FSite->WorkPath() : AWorkDir);
         p.setProcessEnvironment(AEnv);
         if (APrefix.isEmpty())
             p.start(program, AArgs);
@@ -862,6 +870,75 @@ TEST_F(CommandLine, RandomPasswordsGoOnlyToAPrivateFile)
     EXPECT_TRUE(QFile::remove(file));
 }
 
+TEST_F(CommandLine, NamesAsTheServerStoresThemAndExactInThePasswordsFile)
+{
+    const QString old = OldDatabase(QStringLiteral("cl_ns.fdb"), QStringLiteral("2x"),
+                                    {QStringLiteral("cola_ns  "), QStringLiteral("=suma_ns"), QStringLiteral("c,oma_ns")});
+    const QString report = FSite->WorkFile(QStringLiteral("ns.csv"));
+    TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--passwords"), QStringLiteral("random"),
+                      QStringLiteral("--old"), old, QStringLiteral("--new"), Target(), QStringLiteral("--report"), report});
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    ASSERT_EQ(PasswordFiles().size(), 1);
+    const QString file = FSite->WorkFile(PasswordFiles().front());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    std::map<QString, QString> passwords;
+    for (const QString& l : lines.mid(1))
+        passwords[l.left(l.lastIndexOf(QLatin1Char(',')))] = l.mid(l.lastIndexOf(QLatin1Char(',')) + 1);
+    // Each name as it logs in: no blanks after it, no apostrophe before it.
+    ASSERT_EQ(passwords.size(), size_t(3));
+    EXPECT_TRUE(CanLogIn(QStringLiteral("cola_ns"), passwords[QStringLiteral("cola_ns")]));
+    EXPECT_TRUE(CanLogIn(QStringLiteral("=suma_ns"), passwords[QStringLiteral("=suma_ns")]));
+    EXPECT_TRUE(CanLogIn(QStringLiteral("c,oma_ns"), passwords[QStringLiteral("\"c,oma_ns\"")]));
+    EXPECT_TRUE(QFile::remove(file));
+    // The report keeps its formula guard.
+    std::vector<TRow> rows = ReadReport(report);
+    std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.Name < b.Name; });
+    EXPECT_EQ(rows, (std::vector<TRow>{{QStringLiteral("'=suma_ns"), QStringLiteral("creada"), {}},
+                                       {QStringLiteral("c,oma_ns"), QStringLiteral("creada"), {}},
+                                       {QStringLiteral("cola_ns"), QStringLiteral("creada"), {}}}));
+
+    // The preview finds all of them on the server.
+    r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--dry-run"), QStringLiteral("--old"), old,
+                 QStringLiteral("--new"), Target()});
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    QStringList out = Lines(r.Out);
+    ASSERT_EQ(out.size(), 4) << r.Out.toStdString();
+    EXPECT_EQ(out.takeLast(), QStringLiteral("Vista previa: 0 cuentas por crear, 3 ya existen; no se creó ninguna."));
+    out.sort();
+    EXPECT_EQ(out, (QStringList{QStringLiteral("ya existe\t=suma_ns"), QStringLiteral("ya existe\tc,oma_ns"),
+                                QStringLiteral("ya existe\tcola_ns")}));
+}
+
+TEST_F(CommandLine, ControlCharactersOfNamesReachTheConsoleEscaped)
+{
+    const QString forged = QStringLiteral("linea_cc\nya existe\tSYSDBA");
+    const QString tooLong = QStringLiteral("\x1b]2;largo_cc\x07") + QString(40, QLatin1Char('n'));
+    const QString old = OldDatabase(QStringLiteral("cl_cc.fdb"), QStringLiteral("2x"), {forged, tooLong});
+    TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--dry-run"), QStringLiteral("--old"), old,
+                      QStringLiteral("--new"), Target()});
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    QStringList out = Lines(r.Out);
+    ASSERT_EQ(out.size(), 3) << r.Out.toStdString();
+    out.removeLast();
+    out.sort();
+    EXPECT_EQ(out, (QStringList{QStringLiteral("por crear\t\"\\x1b]2;largo_cc\\x07%1\"").arg(QString(40, QLatin1Char('n'))),
+                                QStringLiteral("por crear\t\"linea_cc\\nya existe\\tSYSDBA\"")}));
+
+    r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
+    EXPECT_EQ(r.Status, 3) << r.Err.toStdString();
+    EXPECT_EQ(Lines(r.Err), (QStringList{QStringLiteral("No es posible crear los usuarios en la base de datos de "
+                                                        "seguridad de Firebird 3.0.x"),
+                                         QStringLiteral("Cuentas no creadas:"),
+                                         QStringLiteral("\"\\x1b]2;largo_cc\\x07%1\": Name longer than database "
+                                                        "column size")
+                                             .arg(QString(40, QLatin1Char('n')))}));
+    EXPECT_FALSE(r.Err.contains(QLatin1Char('\x1b')) || r.Out.contains(QLatin1Char('\x1b')));
+    EXPECT_EQ(Lines(r.Out), QStringList{QStringLiteral("Cuentas: 1 creadas, 0 ya existían, 1 no creadas.")});
+}
+
 TEST_F(CommandLine, PasswordsSettingOfTheConfigurationAndTheOptionOverIt)
 {
     // The file asks for random passwords, the command line for names: names win.
@@ -923,9 +1000,13 @@ TEST_F(CommandLine, ARunKilledInTheMiddleLeavesAFileWhoseRowsAllLogInAndARerunFi
     ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before it could be cut short";
     ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
     p.waitForFinished();
-    const auto rows = ReadPasswords(file);
+    auto rows = ReadPasswords(file);
     ASSERT_GE(rows.size(), size_t(20));
     ASSERT_LT(rows.size(), size_t(299));
+    // A line is on disk before its account's commit: the kill may have come
+    // between the two, and only then is the last line's account missing.
+    if (!TargetUsers().contains(rows.back().first))
+        rows.pop_back();
     for (const auto& [name, password] : rows)
         EXPECT_TRUE(CanLogIn(name, password)) << name.toStdString();
     EXPECT_FALSE(KillLegacy());  // the private server had been stopped before the creation
@@ -1044,6 +1125,137 @@ TEST_F(CommandLine, TheTargetKilledWhileAccountsAreCreated)
     WriteIni(QString());
 }
 
+TEST_F(CommandLine, APortSettingThatIsNoPortGetsTheConfigurationBoxNamingIt)
+{
+    const QString old = OldDatabase(QStringLiteral("cl_puerto.fdb"), QStringLiteral("2x"), {QStringLiteral("puerto_cl")});
+    for (const QString& value : {QStringLiteral("0"), QStringLiteral("70000"), QStringLiteral("-1"), QStringLiteral("abc")}) {
+        SCOPED_TRACE(value.toStdString());
+        {
+            QFile f(FSite->WorkFile(QStringLiteral("Zelmora.ini")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QStringLiteral("[Firebird25]\npuerto=%1\nsysdba_password=%2\n[Firebird30]\nsysdba_password=%3\n")
+                        .arg(value, FSite->LegacyPassword(), FSite->TargetInfo().Password)
+                        .toUtf8());
+        }
+        const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
+        EXPECT_EQ(r.Status, 1);
+        const QStringList err = Lines(r.Err);
+        ASSERT_EQ(err.size(), 2) << r.Err.toStdString();
+        EXPECT_TRUE(err[0].startsWith(QStringLiteral("No es posible leer el archivo de configuración"))) << r.Err.toStdString();
+        EXPECT_EQ(err[1], QStringLiteral("Error: El valor de puerto en [Firebird25] es «%1»; debe ser un número de "
+                                         "puerto de 1 a 65535 o el nombre de un servicio TCP del sistema.")
+                              .arg(value));
+    }
+    WriteIni(QString());
+    EXPECT_FALSE(TargetUsers().contains(QStringLiteral("puerto_cl")));
+}
+
+TEST_F(CommandLine, ARefusedLegacyAdministratorPasswordIsSaidAfterTheInUseBox)
+{
+    const QString old = OldDatabase(QStringLiteral("cl_login.fdb"), QStringLiteral("2x"), {QStringLiteral("login_cl")});
+    for (const QString& password : {FSite->LegacyPassword() + QStringLiteral("x"), QString()}) {
+        SCOPED_TRACE(password.toStdString());
+        {
+            QFile f(FSite->WorkFile(QStringLiteral("Zelmora.ini")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QStringLiteral("[Firebird25]\npuerto=%1\nsysdba_password=%2\n[Firebird30]\nsysdba_password=%3\n")
+                        .arg(FSite->LegacyPort())
+                        .arg(password, FSite->TargetInfo().Password)
+                        .toUtf8());
+        }
+        const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(Lines(r.Err),
+                  (QStringList{QStringLiteral("No es posible leer la base de datos de usuarios de la versión anterior de "
+                                              "Firebird (2.x ó 1.5)."),
+                               QStringLiteral("Es posible que la base de datos esté en uso."),
+                               QStringLiteral("Verifique que el servicio de Firebird anterior (2.x ó 1.5) esté detenido."),
+                               QStringLiteral("El servidor privado anterior rechazó la contraseña de administrador de "
+                                              "Zelmora.ini ([Firebird25] sysdba_password).")}));
+    }
+    WriteIni(QString());
+    EXPECT_FALSE(TargetUsers().contains(QStringLiteral("login_cl")));
+}
+
+TEST_F(CommandLine, ATargetWithoutRemoteAccessNamesTheSettingToChange)
+{
+    // A target of this test only, restarted with the stock rule for its
+    // security database.
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("destino"));
+    const QString owner = QString::number(::getpid());
+    QString out;
+    ASSERT_EQ(zuntest::RunFbServerScript({QStringLiteral("start"), root, owner}, &out), 0) << out.toStdString();
+    ASSERT_EQ(zuntest::RunFbServerScript({QStringLiteral("stop"), root}, &out), 0) << out.toStdString();
+    zuntest::ServerInfo target = zuntest::ReadServerInfo(root);
+    const QString security = target.File(QStringLiteral("security3.fdb"));
+    {
+        QFile conf(target.File(QStringLiteral("databases.conf")));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write(QStringLiteral("security.db = %1\n{\n\tRemoteAccess = false\n}\n").arg(security).toUtf8());
+    }
+    ASSERT_EQ(zuntest::RunFbServerScript({QStringLiteral("start"), root, owner}, &out), 0) << out.toStdString();
+    target = zuntest::ReadServerInfo(root);
+    {
+        QFile f(FSite->WorkFile(QStringLiteral("Zelmora.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[Firebird25]\npuerto=%1\nsysdba_password=%2\n[Firebird30]\nsysdba_password=%3\n")
+                    .arg(FSite->LegacyPort())
+                    .arg(FSite->LegacyPassword(), target.Password)
+                    .toUtf8());
+    }
+    const QString old = OldDatabase(QStringLiteral("cl_remota.fdb"), QStringLiteral("2x"), {QStringLiteral("remota_cl")});
+    QProcessEnvironment env = Environment();
+    env.insert(QStringLiteral("FIREBIRD"), root);
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), security},
+                           {}, env);
+    zuntest::RunFbServerScript({QStringLiteral("stop"), root}, &out);
+    WriteIni(QString());
+    EXPECT_EQ(r.Status, 1);
+    const QStringList err = Lines(r.Err);
+    ASSERT_EQ(err.size(), 4) << r.Err.toStdString();
+    EXPECT_EQ(err[0], QStringLiteral("No es posible encontrar la base de datos de usuarios"));
+    EXPECT_EQ(err[1], QStringLiteral("Firebird 3.0 o no es la correcta."));
+    EXPECT_TRUE(err[2].contains(QStringLiteral("no permission for remote access"))) << err[2].toStdString();
+    EXPECT_EQ(err[3], QStringLiteral("El servidor Firebird 3.0 no admite conexiones a esta base de datos por la red "
+                                     "local: en su databases.conf, ponga RemoteAccess = true en la entrada de %1 y "
+                                     "reinicie el servidor.")
+                          .arg(security));
+}
+
+TEST_F(CommandLine, ALegacyServerThatAcceptsButNeverAnswersIsGivenUpAfterFifteenSeconds)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty())
+        GTEST_SKIP() << "needs /usr/bin/python3";
+    // In the private server's place: takes every connection, says nothing.
+    zuntest::TLegacyProgramSwap swap(
+        *FSite, QStringLiteral("#!/bin/sh\nexec %1 -c 'import socket, time\n"
+                               "s = socket.socket()\ns.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+                               "s.bind((\"127.0.0.1\", %2))\ns.listen()\nkept = []\n"
+                               "while True:\n    kept.append(s.accept())\n'\n")
+                    .arg(python)
+                    .arg(FSite->LegacyPort()));
+    ASSERT_TRUE(swap.Error().isEmpty()) << swap.Error().toStdString();
+    const QString old = OldDatabase(QStringLiteral("cl_mudo.fdb"), QStringLiteral("2x"), {QStringLiteral("mudo_cl")});
+    QElapsedTimer timer;
+    timer.start();
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
+    const qint64 seconds = timer.elapsed() / 1000;
+    EXPECT_TRUE(swap.Restore());
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_GE(seconds, 14);
+    EXPECT_LT(seconds, 60);
+    const QStringList err = Lines(r.Err);
+    ASSERT_GE(err.size(), 2) << r.Err.toStdString();
+    EXPECT_EQ(err.front(), QStringLiteral("No es posible conectarse a la base de datos de seguridad de la versión anterior "
+                                          "de Firebird."));
+    EXPECT_EQ(err.back(), QStringLiteral("Error: El servidor privado de Firebird 2.5 acepta conexiones en el puerto %1 pero no "
+                                         "respondió en 15 segundos.")
+                              .arg(FSite->LegacyPort()))
+        << r.Err.toStdString();
+}
+
 TEST_F(CommandLine, OnATerminalOneProgressLineUpdatesInPlace)
 {
     const QString old = OldDatabase(QStringLiteral("cl_tty.fdb"), QStringLiteral("2x"),
@@ -1065,6 +1277,207 @@ TEST_F(CommandLine, OnATerminalOneProgressLineUpdatesInPlace)
                                             "Creando las cuentas en Firebird 3.0… 3 de 3")))
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Cuentas: 3 creadas, 0 ya existían, 0 no creadas."))) << out.toStdString();
+}
+
+TEST_F(CommandLine, AReportIsNeverWrittenOverALinkTheRunsFilesOrAFileThatIsNoReport)
+{
+    const QString old = OldDatabase(QStringLiteral("cl_rep_no.fdb"), QStringLiteral("2x"), {QStringLiteral("rep_no")});
+    const QString planted = FSite->WorkFile(QStringLiteral("plantado.csv"));
+    const QString link = FSite->WorkFile(QStringLiteral("enlace.csv"));
+    ASSERT_TRUE(QFile::link(planted, link));
+    const QString hardLink = FSite->WorkFile(QStringLiteral("otra-entrada.csv"));
+    ASSERT_EQ(::link(QFile::encodeName(old).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const QString notes = FSite->WorkFile(QStringLiteral("notas.csv"));
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("usuario;clave\nalguien;algo\n");
+    }
+    const QString fifo = FSite->WorkFile(QStringLiteral("tuberia.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto bytes = [](const QString& APath) {
+        QFile f(APath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    struct Case {
+        QString Report;  // as given on the command line
+        QString Path;    // the file it names
+        QString Reason;
+    };
+    const std::vector<Case> cases{
+        {link, link, QStringLiteral("es un enlace simbólico; el informe no se escribe a través de un enlace")},
+        {Target(), Target(), QStringLiteral("es la base de datos de usuarios de Firebird 3.0")},
+        {old, old, QStringLiteral("es la base de datos de usuarios anterior")},
+        {hardLink, hardLink, QStringLiteral("es la base de datos de usuarios anterior")},
+        {QStringLiteral("Zelmora.ini"), FSite->WorkFile(QStringLiteral("Zelmora.ini")),
+         QStringLiteral("es el archivo de configuración Zelmora.ini")},
+        {notes, notes, QStringLiteral("ya existe y no es un informe de zelmora (no empieza por la línea "
+                                      "usuario,estado,motivo); no se reemplaza")},
+        {fifo, fifo, QStringLiteral("no es un archivo regular")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Report.toStdString());
+        const QByteArray before = c.Path == fifo ? QByteArray() : bytes(c.Path);
+        const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"),
+                                Target(), QStringLiteral("--report"), c.Report});
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Err, QStringLiteral("zelmora: no se escribe el informe %1: %2\n").arg(c.Path, c.Reason));
+        EXPECT_TRUE(r.Out.isEmpty()) << r.Out.toStdString();
+        if (c.Path != fifo) {
+            EXPECT_EQ(bytes(c.Path), before);
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(planted));
+    EXPECT_FALSE(TargetUsers().contains(QStringLiteral("rep_no")));
+    EXPECT_TRUE(CanLogIn(QStringLiteral("SYSDBA"), FSite->TargetInfo().Password));
+}
+
+// A small disk of its own (a tmpfs of 1 MiB) while it lives. Needs root.
+class TSmallDisk {
+public:
+    TSmallDisk()
+    {
+        FPath = FDir.filePath(QStringLiteral("disco"));
+        if (!QDir().mkpath(FPath)
+            || QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                           QStringLiteral("size=1m,mode=0755"), QStringLiteral("tmpfs"), FPath})
+                   != 0) {
+            FError = QStringLiteral("cannot mount a tmpfs on ") + FPath;
+            return;
+        }
+        FMounted = true;
+    }
+    ~TSmallDisk()
+    {
+        if (FMounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), FPath});
+    }
+    TSmallDisk(const TSmallDisk&) = delete;
+    TSmallDisk& operator=(const TSmallDisk&) = delete;
+
+    QString Error() const { return FError; }
+    QString Path() const { return FPath; }
+    QString File(const QString& AName) const { return FPath + QLatin1Char('/') + AName; }
+
+    // Fills the disk, then frees AFreePages pages of it; false when that fails.
+    bool Fill(int AFreePages)
+    {
+        const QByteArray path = QFile::encodeName(File(QStringLiteral("relleno")));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0)
+            return false;
+        const QByteArray page(4096, 'x');
+        off_t size = 0;
+        while (::write(fd, page.constData(), static_cast<size_t>(page.size())) == page.size())
+            size += page.size();
+        const bool ok = errno == ENOSPC && size >= static_cast<off_t>(AFreePages) * 4096
+                        && ::ftruncate(fd, size - static_cast<off_t>(AFreePages) * 4096) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+private:
+    QTemporaryDir FDir;
+    QString FPath;
+    QString FError;
+    bool FMounted = false;
+};
+
+bool CanMount() { return ::geteuid() == 0; }
+
+TEST_F(CommandLine, APasswordTheDiskRefusesStopsTheRunBeforeItsAccountExists)
+{
+    if (!CanMount())
+        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    TSmallDisk disk;
+    ASSERT_TRUE(disk.Error().isEmpty()) << disk.Error().toStdString();
+    // The working folder on the small disk: the configuration, and the
+    // stand-in reached through a link.
+    ASSERT_TRUE(QFile::copy(FSite->WorkFile(QStringLiteral("Zelmora.ini")), disk.File(QStringLiteral("Zelmora.ini"))));
+    ASSERT_TRUE(QFile::link(FSite->LegacyRoot(), disk.File(QFileInfo(FSite->LegacyRoot()).fileName())));
+    QStringList names;
+    for (int i = 0; i < 100; ++i)
+        names << QStringLiteral("disco_lleno_cuenta_numero_%1").arg(i, 3, 10, QLatin1Char('0'));
+    // The lines that fit in the one page left, after the header: name, comma,
+    // 20 characters, CR LF.
+    const int fit = (4096 - 18) / static_cast<int>(names[0].size() + 23);
+    const QString old = OldDatabase(QStringLiteral("cl_lleno.fdb"), QStringLiteral("2x"), names);
+    const QString report = FSite->WorkFile(QStringLiteral("lleno.csv"));
+    ASSERT_TRUE(disk.Fill(1));
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--passwords"), QStringLiteral("random"),
+                            QStringLiteral("--old"), old, QStringLiteral("--new"), Target(), QStringLiteral("--report"),
+                            report},
+                           {}, Environment(), disk.Path());
+    EXPECT_EQ(r.Status, 1) << r.Err.toStdString();
+    const QStringList files = QDir(disk.Path()).entryList({QStringLiteral("Zelmora-passwords-*.csv")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << r.Err.toStdString();
+    const QString file = disk.File(files.front());
+    const auto rows = ReadPasswords(file);
+    ASSERT_EQ(rows.size(), size_t(fit));
+    const QString refused = names[fit];
+    const QStringList err = Lines(r.Err);
+    ASSERT_EQ(err.size(), 3) << r.Err.toStdString();
+    EXPECT_EQ(err[0], QStringLiteral("No es posible crear los usuarios en la base de datos de seguridad de Firebird 3.0.x"));
+    EXPECT_TRUE(err[1].startsWith(QStringLiteral("La cuenta %1 no se creó y la conversión se detuvo en ella: No es "
+                                                 "posible escribir el archivo de contraseñas %2: ")
+                                      .arg(refused, file)))
+        << err[1].toStdString();
+    EXPECT_TRUE(err[1].contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << err[1].toStdString();
+    EXPECT_EQ(err[2], QStringLiteral("Las contraseñas de las cuentas nuevas están en %1: entréguelas a sus usuarios y "
+                                     "borre el archivo.")
+                          .arg(file));
+    // The file lists exactly the accounts that exist, and each logs in.
+    const QSet<QString> users = TargetUsers();
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(users.contains(names[i]), i < fit) << names[i].toStdString();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].first, names[static_cast<int>(i)]);
+        EXPECT_TRUE(CanLogIn(rows[i].first, rows[i].second)) << rows[i].first.toStdString();
+    }
+    const std::vector<TRow> reported = ReadReport(report);
+    ASSERT_EQ(reported.size(), size_t(100));
+    const size_t f = static_cast<size_t>(fit);
+    EXPECT_EQ(reported[f - 1], (TRow{names[fit - 1], QStringLiteral("creada"), {}}));
+    EXPECT_EQ(reported[f].State, QStringLiteral("no creada"));
+    EXPECT_TRUE(reported[f].Reason.startsWith(QStringLiteral("No es posible escribir el archivo de contraseñas")));
+    EXPECT_EQ(reported[f + 1], (TRow{names[fit + 1], QStringLiteral("no creada"),
+                                     QStringLiteral("la conversión se detuvo antes de llegar a ella")}));
+}
+
+TEST_F(CommandLine, AReportTheDiskRefusesIsNamedWithTheReasonAndTheOldOneStays)
+{
+    if (!CanMount())
+        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    TSmallDisk disk;
+    ASSERT_TRUE(disk.Error().isEmpty()) << disk.Error().toStdString();
+    const QString report = disk.File(QStringLiteral("informe.csv"));
+    const QByteArray before = "\xEF\xBB\xBFusuario,estado,motivo\r\nanterior,creada,\r\n";
+    {
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(before), before.size());
+    }
+    const QString old = OldDatabase(QStringLiteral("cl_inf_lleno.fdb"), QStringLiteral("2x"), {QStringLiteral("inf_lleno")});
+    ASSERT_TRUE(disk.Fill(0));
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun);
+        QStringList args{QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target(),
+                         QStringLiteral("--report"), report};
+        if (dryRun)
+            args << QStringLiteral("--dry-run");
+        const TRun r = Zelmora(args);
+        EXPECT_EQ(r.Status, 2) << r.Err.toStdString();
+        EXPECT_EQ(Lines(r.Err).value(Lines(r.Err).size() - 1),
+                  QStringLiteral("zelmora: no es posible escribir el informe %1: %2")
+                      .arg(report, QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << r.Err.toStdString();
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("informe.csv"), QStringLiteral("relleno")}));
+    }
+    EXPECT_TRUE(TargetUsers().contains(QStringLiteral("inf_lleno")));
 }
 
 // The tool and the private server it starts without the right to override
@@ -1100,6 +1513,75 @@ TEST_F(CommandLine, AnOldDatabaseTheSystemRefusesNeedsAdministratorRights)
                                          QStringLiteral("Es necesario ejecutar esta herramienta con permisos de "
                                                         "administrador.")}));
     EXPECT_FALSE(TargetUsers().contains(QStringLiteral("denied_cl")));
+}
+
+TEST_F(CommandLine, AStandardFolderThisUserCannotEnterIsNamedWithItsGroupWithoutAPath)
+{
+    if (!CanDropRights())
+        GTEST_SKIP() << "needs root, setpriv and the group firebird";
+    const QString folder = QStringLiteral("/var/lib/firebird/3.0");
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || (st.st_mode & 07) != 0 || st.st_uid == 0)
+        GTEST_SKIP() << "needs the Debian package's " << folder.toStdString() << " closed to others";
+    const QString old = OldDatabase(QStringLiteral("cl_std.fdb"), QStringLiteral("2x"), {QStringLiteral("std_cl")});
+    // No --new, no PROGRAMFILES: the standard folder is the distribution's.
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old},
+                           WithoutOverride({QStringLiteral("--clear-groups")}));
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(Lines(r.Err), (QStringList{QStringLiteral("No es posible encontrar la base de datos de usuarios"),
+                                         QStringLiteral("Firebird 3.0 o no es la correcta."),
+                                         QStringLiteral("El usuario actual no puede entrar en la carpeta %1: ejecute "
+                                                        "esta herramienta como root o como miembro del grupo firebird.")
+                                             .arg(folder)}));
+}
+
+TEST_F(CommandLine, ALeftoverServerOfAnotherUserOnThePortIsNamedAsSuch)
+{
+    // The system's python3: one under root's home is not for user nobody.
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (!CanDropRights() || python.isEmpty())
+        GTEST_SKIP() << "needs root, setpriv and /usr/bin/python3";
+    // Under the legacy image name, as user nobody, on the legacy port: what a
+    // run of another user leaves behind.
+    QProcess leftover;
+    leftover.start(QStringLiteral("setpriv"),
+                   {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                    QStringLiteral("bash"), QStringLiteral("-c"),
+                    QStringLiteral("exec -a fbserver-zun-migr2019.exe %2 -c 'import socket, sys, time\n"
+                                   "s = socket.socket()\ns.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+                                   "for i in range(100):\n"
+                                   "    try:\n        s.bind((\"127.0.0.1\", %1))\n        break\n"
+                                   "    except OSError:\n        time.sleep(0.1)\n"
+                                   "s.listen()\nprint(\"ready\", flush=True)\ntime.sleep(120)'")
+                        .arg(FSite->LegacyPort())
+                        .arg(python)});
+    ASSERT_TRUE(leftover.waitForStarted());
+    // Listening once it says so; a bind that fails ends it before.
+    QByteArray said;
+    for (int i = 0; i < 150 && !said.contains("ready") && leftover.state() == QProcess::Running; ++i) {
+        leftover.waitForReadyRead(100);
+        said += leftover.readAllStandardOutput();
+    }
+    ASSERT_TRUE(said.contains("ready")) << leftover.readAllStandardError().toStdString();
+    const QString old = OldDatabase(QStringLiteral("cl_ajeno.fdb"), QStringLiteral("2x"), {QStringLiteral("ajeno_cl")});
+    // The tool without the right to signal another user's processes.
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target()},
+                           {QStringLiteral("setpriv"), QStringLiteral("--bounding-set=-kill"), QStringLiteral("--inh-caps=-kill")});
+    EXPECT_EQ(leftover.state(), QProcess::Running);
+    leftover.kill();
+    leftover.waitForFinished();
+    EXPECT_EQ(r.Status, 1);
+    const QString nobody = QString::fromLocal8Bit(::getpwuid(65534) ? ::getpwuid(65534)->pw_name : "65534");
+    EXPECT_EQ(Lines(r.Err),
+              (QStringList{QStringLiteral("No es posible conectarse a la base de datos de seguridad de la versión anterior "
+                                          "de Firebird."),
+                           QStringLiteral("Error: El puerto %1 está en uso por un servidor privado de Firebird 2.5 que "
+                                          "quedó de una ejecución anterior y es del usuario %2, así que esta herramienta "
+                                          "no puede detenerlo: deténgalo como %2 o como root, o ejecute esta herramienta "
+                                          "como root.")
+                               .arg(FSite->LegacyPort())
+                               .arg(nobody)}));
+    EXPECT_FALSE(TargetUsers().contains(QStringLiteral("ajeno_cl")));
 }
 
 TEST_F(CommandLine, AFolderThisUserCannotEnterIsNamedWithItsGroup)

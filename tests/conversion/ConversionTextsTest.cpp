@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QSet>
@@ -22,8 +24,25 @@ TEST(ConversionTexts, NamesInQuotesOnlyWhereTheirEdgesWouldVanish)
         const char* Shown;
     };
     for (const Case& c : {Case{"ana", "ana"}, Case{"", "\"\""}, Case{" ana", "\" ana\""}, Case{"ana ", "\"ana \""},
-                          Case{"María José", "María José"}, Case{"\"x\"", "\"x\""}, Case{"\t", "\"\t\""}}) {
+                          Case{"María José", "María José"}, Case{"\"x\"", "\"x\""}, Case{"a\\b", "a\\b"}}) {
         EXPECT_EQ(TConversionUsuarios::NombreVisible(QString::fromUtf8(c.Name)), QString::fromUtf8(c.Shown)) << c.Name;
+    }
+}
+
+TEST(ConversionTexts, NamesWithControlCharactersShownEscaped)
+{
+    struct Case {
+        const char* Name;
+        const char* Shown;
+    };
+    for (const Case& c : {Case{"\t", "\"\\t\""}, Case{"linea\npor crear\tfalsa", "\"linea\\npor crear\\tfalsa\""},
+                          Case{"a\rb", "\"a\\rb\""}, Case{"\x1b[2Jrojo", "\"\\x1b[2Jrojo\""},
+                          Case{"del\x7f", "\"del\\x7f\""}, Case{"c1\xc2\x9b", "\"c1\\x9b\""},
+                          Case{"\xe2\x80\xae" "abc", "\"\\u202eabc\""},
+                          Case{"di\"jo\\\n", "\"di\\\"jo\\\\\\n\""}}) {
+        const QString shown = TConversionUsuarios::NombreVisible(QString::fromUtf8(c.Name));
+        EXPECT_EQ(shown, QString::fromUtf8(c.Shown)) << c.Name;
+        EXPECT_FALSE(std::any_of(shown.begin(), shown.end(), [](QChar ch) { return ch.category() == QChar::Other_Control; }));
     }
 }
 
@@ -106,6 +125,32 @@ TEST(ConversionReport, FieldsAreQuotedWhereNeededAndNeverReadAsFormulas)
                           Case{"a\nb", "\"a\nb\""}, Case{" ana", "\" ana\""}, Case{"ñandú", "ñandú"},
                           Case{"=a,b", "\"'=a,b\""}}) {
         EXPECT_EQ(CampoCsv(QString::fromUtf8(c.Value)), QString::fromUtf8(c.Written)) << c.Value;
+    }
+}
+
+TEST(ConversionReport, ExactFieldsAreQuotedWhereNeededAndKeptAsTheyAre)
+{
+    struct Case {
+        const char* Value;
+        const char* Written;
+    };
+    for (const Case& c : {Case{"ana", "ana"}, Case{"=1+1", "=1+1"}, Case{"@x", "@x"}, Case{"-x", "-x"},
+                          Case{"a,b", "\"a,b\""}, Case{"=a,b", "\"=a,b\""}, Case{"di\"jo", "\"di\"\"jo\""},
+                          Case{" ana", "\" ana\""}}) {
+        EXPECT_EQ(CampoCsvExacto(QString::fromUtf8(c.Value)), QString::fromUtf8(c.Written)) << c.Value;
+    }
+}
+
+TEST(ConversionNames, AsTheServerStoresThemWithoutTrailingBlanks)
+{
+    struct Case {
+        const char* Read;
+        const char* Stored;
+    };
+    for (const Case& c : {Case{"ana", "ana"}, Case{"ana  ", "ana"}, Case{" ana ", " ana"}, Case{"a b ", "a b"},
+                          Case{"   ", ""}, Case{"ana\t", "ana\t"}}) {
+        EXPECT_EQ(TConversionUsuarios::NombreAlmacenado(QString::fromUtf8(c.Read)), QString::fromUtf8(c.Stored))
+            << c.Read;
     }
 }
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netdb.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -213,6 +216,18 @@ TEST(PlatformPort, EmptyPortIsTheClientsDefaultAndAnythingElseMustBeAPortNumber)
         {"3050x", 0}, {"x", 0}};
     for (const auto& [text, port] : cases)
         EXPECT_EQ(platform::PortNumber(QString::fromLatin1(text)), port) << "'" << text << "'";
+}
+
+TEST(PlatformPort, AServiceNameIsThePortTheSystemGivesIt)
+{
+    for (const char* name : {"gds_db", "ssh"}) {
+        const servent* s = ::getservbyname(name, "tcp");
+        if (!s)
+            continue;
+        EXPECT_EQ(platform::PortNumber(QString::fromLatin1(name)), ntohs(static_cast<uint16_t>(s->s_port))) << name;
+        EXPECT_EQ(platform::PortNumber(QStringLiteral(" %1 ").arg(QLatin1String(name))), ntohs(static_cast<uint16_t>(s->s_port)));
+    }
+    EXPECT_EQ(platform::PortNumber(QStringLiteral("no-such-service-zun")), 0);
 }
 
 // The same Zelmora.ini in each encoding a Windows editor saves it in.

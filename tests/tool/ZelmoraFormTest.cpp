@@ -335,9 +335,9 @@ void ZelmoraFormTest::leerConfiguracion_data()
                       "[ firebird30 ]\r\nSYSDBA_PASSWORD='x;y'\r\n")
         << "3052" << " a b " << "x;y";
     QTest::newRow("comments only at line start, no escapes, no lists")
-        << QByteArray("[Firebird25]\n;puerto=1\npuerto=3053 ; sigue\nsysdba_password=a\\tb,c\n"
+        << QByteArray("[Firebird25]\n;puerto=1\npuerto=3053\nsysdba_password=a\\tb,c ; sigue\n"
                       "[Firebird30]\n  ; sysdba_password=no\nsysdba_password=\"q\n")
-        << "3053 ; sigue" << "a\\tb,c" << "\"q";
+        << "3053" << "a\\tb,c ; sigue" << "\"q";
     QTest::newRow("missing keys take their defaults")
         << QByteArray("[Firebird25]\nsysdba_password=p\n[Otra]\npuerto=9\n") << "" << "p" << "";
     QTest::newRow("an empty value is not the default")
