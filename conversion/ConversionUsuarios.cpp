@@ -797,6 +797,14 @@ bool TConversionUsuarios::LeerSeguridadAnterior()
     if (FModoLectura == TModoLectura::Archivo || (FModoLectura == TModoLectura::Automatica && !HayServidor25()))
         return LeerArchivoAnterior();
     TPlatform& p = TPlatform::Current();
+    // A read that fails after the program was asked to end (Ctrl+C, a polite
+    // kill) was called off: its failure is none to report.
+    const auto cancelada = [&] {
+        if (!p.TerminationRequested())
+            return false;
+        TerminarServidor25();
+        return true;
+    };
     try {
         // Root would run whatever another user put in the server's place.
         const TUntrustedFile dudoso = p.UntrustedProgram(RutaServidor25());
@@ -862,6 +870,8 @@ bool TConversionUsuarios::LeerSeguridadAnterior()
         FLecturaHecha = QStringLiteral("servidor privado");
         return true;
     } catch (const EIBCError& e) {
+        if (cancelada())
+            return false;
         if (AccesoDenegado(e) || e.GetErrorCode() == -551) {
             MostrarError(QStringLiteral(
                 "No es posible leer la base de datos de usuarios de la versión anterior de Firebird (2.x ó 1.5).\n\r"
@@ -885,6 +895,8 @@ bool TConversionUsuarios::LeerSeguridadAnterior()
             MostrarError(TextoConexionAnterior + e.Message());
         }
     } catch (const std::exception& e) {
+        if (cancelada())
+            return false;
         MostrarError(TextoConexionAnterior + rtl::MessageOf(e));
     }
     return false;

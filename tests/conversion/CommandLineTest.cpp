@@ -905,7 +905,8 @@ TEST_F(CommandLine, NamesAsTheServerStoresThemAndExactInThePasswordsFile)
                  QStringLiteral("--new"), Target()});
     ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
     QStringList out = Lines(r.Out);
-    ASSERT_EQ(out.size(), 4) << r.Out.toStdString();
+    ASSERT_EQ(out.size(), 5) << r.Out.toStdString();
+    EXPECT_EQ(out.takeFirst(), QStringLiteral("lectura: servidor privado"));
     EXPECT_EQ(out.takeLast(), QStringLiteral("Vista previa: 0 cuentas por crear, 3 ya existen; no se creó ninguna."));
     out.sort();
     EXPECT_EQ(out, (QStringList{QStringLiteral("ya existe\t=suma_ns"), QStringLiteral("ya existe\tc,oma_ns"),
@@ -921,7 +922,8 @@ TEST_F(CommandLine, ControlCharactersOfNamesReachTheConsoleEscaped)
                       QStringLiteral("--new"), Target()});
     ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
     QStringList out = Lines(r.Out);
-    ASSERT_EQ(out.size(), 3) << r.Out.toStdString();
+    ASSERT_EQ(out.size(), 4) << r.Out.toStdString();
+    EXPECT_EQ(out.takeFirst(), QStringLiteral("lectura: servidor privado"));
     out.removeLast();
     out.sort();
     EXPECT_EQ(out, (QStringList{QStringLiteral("por crear\t\"\\x1b]2;largo_cc\\x07%1\"").arg(QString(40, QLatin1Char('n'))),

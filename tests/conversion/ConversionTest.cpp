@@ -96,6 +96,7 @@ private slots:
     void legacyServerErrors();
     void legacyDriverErrorsFromADouble_data();
     void legacyDriverErrorsFromADouble();
+    void legacyReadFailureAfterAnEndRequest();
     void legacyServerEnvironment();
     void legacyPortTakenStartsNothing();
     void legacyServerThatNeverAnswers_data();
@@ -517,6 +518,32 @@ void ConversionTest::legacyDriverErrorsFromADouble()
     QCOMPARE(platform.Boxes[0].Kind, TMessageKind::Error);
     QCOMPARE(platform.Boxes[0].Text, box);
     QVERIFY(form.GetServidor25Registrado());
+}
+
+void ConversionTest::legacyReadFailureAfterAnEndRequest()
+{
+    // Ctrl+C from a terminal reaches the private server too, and the read
+    // then fails: the run was called off, which is no failure to report.
+    struct TEndingPlatform : TToolTestPlatform {
+        bool Ending = false;
+        bool TerminationRequested() override { return Ending; }
+    };
+    const QString old = OldDatabase(QStringLiteral("s_ending.fdb"), QStringLiteral("2x"), {});
+    for (const bool driverError : {true, false}) {
+        TEndingPlatform platform;
+        TFailingReadForm form;
+        form.Fail = [&platform, driverError] {
+            platform.Ending = true;
+            if (driverError)
+                throw EIBCError(-902, QStringLiteral("connection shutdown"));
+            throw EConvertError(QStringLiteral("algo falló"));
+        };
+        SetPaths(form, old);
+        QVERIFY(form.LeerConfiguracion());
+        QVERIFY(!form.LeerSeguridadAnterior());
+        QVERIFY2(platform.Boxes.empty(), qPrintable(platform.Boxes.empty() ? QString() : platform.Boxes[0].Text));
+        QVERIFY(!form.GetServidor25Registrado());
+    }
 }
 
 void ConversionTest::legacyServerEnvironment()
