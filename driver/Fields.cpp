@@ -321,6 +321,7 @@ TField* TFields::GetField(int AIndex) const
     return FItems[static_cast<size_t>(AIndex)].get();
 }
 
+
 namespace {
 
 template <typename T>
@@ -353,8 +354,7 @@ inline bool SameName(const QString& AName, const QString& AOther)
 }
 
 // Reads a name code point by code point, each folded as QString's comparison
-// without regard to letter case folds it (simple case folding), ASCII
-// without a table.
+// without regard to letter case folds it (simple case folding).
 class TFoldedReader {
 public:
     explicit TFoldedReader(const QString& AName)
@@ -365,8 +365,6 @@ public:
     char32_t Next()
     {
         const char16_t c = *FAt++;
-        if (c < 0x80)
-            return c >= u'A' && c <= u'Z' ? char32_t(c + 0x20) : char32_t(c);
         if (QChar::isHighSurrogate(c) && FAt != FEnd && QChar::isLowSurrogate(*FAt))
             return QChar::toCaseFolded(QChar::surrogateToUcs4(c, *FAt++));
         return QChar::toCaseFolded(char32_t(c));
@@ -377,28 +375,169 @@ private:
     const char16_t* FEnd;
 };
 
-quint32 FoldedHash(const QString& AName)
+constexpr quint64 kNotAscii = 0xFF80FF80FF80FF80ull;
+
+// Four UTF-16 units of ASCII, each folded: A-Z to a-z, lane by lane.
+inline quint64 FoldAsciiWord(quint64 AWord)
 {
-    // FNV-1a over the folded code points.
-    quint32 h = 2166136261u;
-    for (TFoldedReader r(AName); !r.AtEnd();) {
-        h ^= r.Next();
-        h *= 16777619u;
-    }
-    return h;
+    // A lane holds at most 0x7F, so the sums carry into no other lane; bit
+    // 7 of a lane is set from 'A' (0x41) up, and from '[' (0x5B) up.
+    const quint64 fromA = AWord + 0x003F003F003F003Full;
+    const quint64 pastZ = AWord + 0x0025002500250025ull;
+    const quint64 upper = fromA & ~pastZ & 0x0080008000800080ull;
+    return AWord | (upper >> 2);
 }
 
-bool SameFolded(const QString& AName, const QString& AOther)
+// The last 1 to 3 units of a name, zero-filled to a word.
+inline quint64 TailWord(const char* AData, size_t AUnits)
 {
-    TFoldedReader a(AName);
-    TFoldedReader b(AOther);
-    while (!a.AtEnd() && !b.AtEnd())
-        if (a.Next() != b.Next())
-            return false;
-    return a.AtEnd() && b.AtEnd();
+    quint64 w = 0;
+    switch (AUnits) {
+    case 1: std::memcpy(&w, AData, 2); break;
+    case 2: std::memcpy(&w, AData, 4); break;
+    case 3: std::memcpy(&w, AData, 6); break;
+    default: break;
+    }
+    return w;
+}
+
+inline quint64 MixWord(quint64 AHash, quint64 AWord)
+{
+    const quint64 h = (AHash ^ AWord) * 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 31);
+}
+
+inline quint32 FinishHash(quint64 AHash)
+{
+    AHash ^= AHash >> 32;
+    AHash *= 0xD6E8FEB86659FD93ull;
+    return static_cast<quint32>(AHash ^ (AHash >> 32));
+}
+
+// Two words of UTF-16 units the same, or the same but for the case of ASCII
+// letters.
+inline bool SameWordFolded(quint64 AWord, quint64 AOther)
+{
+    return AWord == AOther || (!((AWord | AOther) & kNotAscii) && FoldAsciiWord(AWord) == FoldAsciiWord(AOther));
+}
+
+// The same name letter by letter, or two names the same but for the case
+// of ASCII letters (false for two that differ in the case of others). As
+// SameName, in words that overlap.
+inline bool SameOrAsciiFolded(const QString& AName, const QString& AOther)
+{
+    const qsizetype n = AName.size();
+    if (n != AOther.size())
+        return false;
+    const auto* a = reinterpret_cast<const char*>(AName.constData());
+    const auto* b = reinterpret_cast<const char*>(AOther.constData());
+    const auto bytes = static_cast<size_t>(n) * sizeof(QChar);
+    if (bytes > 16) {
+        for (size_t i = 0; i + 8 < bytes; i += 8)
+            if (!SameWordFolded(LoadAt<quint64>(a + i), LoadAt<quint64>(b + i)))
+                return false;
+        return SameWordFolded(LoadAt<quint64>(a + bytes - 8), LoadAt<quint64>(b + bytes - 8));
+    }
+    if (bytes >= 8)
+        return SameWordFolded(LoadAt<quint64>(a), LoadAt<quint64>(b)) &&
+               SameWordFolded(LoadAt<quint64>(a + bytes - 8), LoadAt<quint64>(b + bytes - 8));
+    if (bytes >= 4)
+        return SameWordFolded(LoadAt<quint32>(a), LoadAt<quint32>(b)) &&
+               SameWordFolded(LoadAt<quint32>(a + bytes - 4), LoadAt<quint32>(b + bytes - 4));
+    return bytes == 0 || SameWordFolded(LoadAt<quint16>(a), LoadAt<quint16>(b));
 }
 
 }  // namespace
+
+// A name folded as a comparison without regard to letter case folds it,
+// read as UTF-16 units four to a word (the last word zero-filled), and its
+// hash over those words. A name of ASCII is folded word by word as it is
+// read; any other is folded by Qt code point by code point, once.
+class TFoldedName {
+public:
+    explicit TFoldedName(const QString& AName)
+        : FData(reinterpret_cast<const char*>(AName.constData())), FUnits(static_cast<size_t>(AName.size()))
+    {
+        quint64 h = FUnits * 0x9E3779B97F4A7C15ull;
+        const size_t words = GetWords();
+        for (size_t i = 0; i < words; ++i) {
+            const quint64 w = Raw(i);
+            if (w & kNotAscii) {
+                FoldByQt(AName);
+                return;
+            }
+            const quint64 folded = FoldAsciiWord(w);
+            if (i < kKept)
+                FKept[i] = folded;
+            h = MixWord(h, folded);
+        }
+        Hash = FinishHash(h);
+    }
+
+    size_t GetUnits() const { return FUnits; }
+    size_t GetWords() const { return (FUnits + 3) / 4; }
+    quint64 Word(size_t AIndex) const
+    {
+        if (AIndex < kKept)
+            return FKept[AIndex];
+        return FFold ? FoldAsciiWord(Raw(AIndex)) : Raw(AIndex);
+    }
+
+    quint32 Hash = 0;
+
+private:
+    static constexpr size_t kKept = 4;  // the words of names up to 16 units are kept
+
+    quint64 Raw(size_t AIndex) const
+    {
+        const char* p = FData + 8 * AIndex;
+        return 4 * AIndex + 4 <= FUnits ? LoadAt<quint64>(p) : TailWord(p, FUnits - 4 * AIndex);
+    }
+
+    Q_NEVER_INLINE void FoldByQt(const QString& AName)
+    {
+        FFolded.reserve(AName.size());
+        for (TFoldedReader r(AName); !r.AtEnd();) {
+            const char32_t c = r.Next();
+            if (QChar::requiresSurrogates(c)) {
+                FFolded.append(QChar(QChar::highSurrogate(c)));
+                FFolded.append(QChar(QChar::lowSurrogate(c)));
+            } else {
+                FFolded.append(QChar(static_cast<char16_t>(c)));
+            }
+        }
+        FData = reinterpret_cast<const char*>(FFolded.constData());
+        FUnits = static_cast<size_t>(FFolded.size());
+        FFold = false;
+        quint64 h = FUnits * 0x9E3779B97F4A7C15ull;
+        const size_t words = GetWords();
+        for (size_t i = 0; i < words; ++i) {
+            const quint64 w = Raw(i);
+            if (i < kKept)
+                FKept[i] = w;
+            h = MixWord(h, w);
+        }
+        Hash = FinishHash(h);
+    }
+
+    const char* FData;
+    size_t FUnits;
+    bool FFold = true;  // the words are ASCII, folded as read
+    quint64 FKept[kKept];
+    QString FFolded;    // the name folded by Qt
+};
+
+inline bool TFields::SameFolded(const TNameSlot& ASlot, const TFoldedName& AName) const
+{
+    if (ASlot.Hash != AName.Hash || ASlot.Units != AName.GetUnits())
+        return false;
+    const quint64* w = FFoldedWords.data() + ASlot.WordsAt;
+    const size_t words = AName.GetWords();
+    for (size_t i = 0; i < words; ++i)
+        if (w[i] != AName.Word(i))
+            return false;
+    return true;
+}
 
 void TFields::BuildLookup() const
 {
@@ -407,8 +546,10 @@ void TFields::BuildLookup() const
     while (size < 2 * count)
         size *= 2;
     FNameTable.assign(size, TNameSlot());
+    FFoldedWords.clear();
     FSameFolded.assign(count, -1);
     FFirstOfSpelling.assign(count, 1);
+    FAloneFolded.assign(count, 0);
     FLookupBuilt = true;
     for (size_t i = 0; i < count; ++i)
         InsertLookup(static_cast<int>(i));
@@ -432,18 +573,24 @@ void TFields::GrowLookup() const
 void TFields::InsertLookup(int AIndex) const
 {
     const QString& name = FItems[static_cast<size_t>(AIndex)]->GetFieldName();
-    const quint32 hash = FoldedHash(name);
+    const TFoldedName folded(name);
     const size_t mask = FNameTable.size() - 1;
-    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    for (size_t at = folded.Hash & mask;; at = (at + 1) & mask) {
         TNameSlot& s = FNameTable[at];
         if (s.Field < 0) {
-            s.Hash = hash;
+            s.Hash = folded.Hash;
             s.Field = AIndex;
+            s.Units = folded.GetUnits();
+            s.WordsAt = FFoldedWords.size();
+            for (size_t i = 0; i < folded.GetWords(); ++i)
+                FFoldedWords.push_back(folded.Word(i));
+            FAloneFolded[static_cast<size_t>(AIndex)] = 1;
             break;
         }
-        if (s.Hash != hash || !SameFolded(FItems[static_cast<size_t>(s.Field)]->GetFieldName(), name))
+        if (!SameFolded(s, folded))
             continue;
         // A later field of a folded name already there: the end of its chain.
+        FAloneFolded[static_cast<size_t>(s.Field)] = 0;
         int last = s.Field;
         for (;;) {
             if (FFirstOfSpelling[static_cast<size_t>(AIndex)] &&
@@ -468,18 +615,22 @@ TField* TFields::FindField(const QString& AFieldName) const
     if (FLastFound >= 0 && count > 0) {
         const int next = FLastFound + 1 < count ? FLastFound + 1 : 0;
         TField* f = FItems[static_cast<size_t>(next)].get();
-        if (FFirstOfSpelling[static_cast<size_t>(next)] && SameName(f->GetFieldName(), AFieldName)) {
+        // Spelled exactly so and the first so; or the one field of its
+        // folded name, which then also holds any exact spelling.
+        if (FAloneFolded[static_cast<size_t>(next)] ? SameOrAsciiFolded(f->GetFieldName(), AFieldName)
+                                                    : FFirstOfSpelling[static_cast<size_t>(next)] &&
+                                                          SameName(f->GetFieldName(), AFieldName)) {
             FLastFound = next;
             return f;
         }
     }
-    const quint32 hash = FoldedHash(AFieldName);
+    const TFoldedName folded(AFieldName);
     const size_t mask = FNameTable.size() - 1;
-    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    for (size_t at = folded.Hash & mask;; at = (at + 1) & mask) {
         const TNameSlot& s = FNameTable[at];
         if (s.Field < 0)
             return nullptr;
-        if (s.Hash != hash || !SameFolded(FItems[static_cast<size_t>(s.Field)]->GetFieldName(), AFieldName))
+        if (!SameFolded(s, folded))
             continue;
         int found = s.Field;
         // Names that differ only in letter case: the exact spelling first.
@@ -509,6 +660,7 @@ void TFields::Add(std::unique_ptr<TField> AField)
     if (FLookupBuilt) {
         FSameFolded.push_back(-1);
         FFirstOfSpelling.push_back(1);
+        FAloneFolded.push_back(0);
         InsertLookup(GetCount() - 1);
     }
 }

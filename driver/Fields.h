@@ -16,6 +16,7 @@
 
 class TCustomDADataSet;
 class TFields;
+class TFoldedName;
 
 class TField : public QObject {
     Q_OBJECT
@@ -143,20 +144,29 @@ private:
     // The lookup: a hash table of the names folded as a comparison without
     // regard to letter case folds them, built at the first lookup after the
     // list or a name changed, and kept up to date as fields are added. Its
-    // slots hold the first field of each folded name; the later fields whose
+    // slots hold the first field of each folded name, with that name in
+    // words of four UTF-16 units to compare with; the later fields whose
     // names fold the same are chained from it in field order (FSameFolded).
     // A name spelled exactly as a field's gives the first field of that
     // spelling, any other spelling the first of the folded name.
     struct TNameSlot {
         quint32 Hash = 0;
-        int Field = -1;  // -1: empty
+        int Field = -1;      // -1: empty
+        size_t Units = 0;    // of the folded name
+        size_t WordsAt = 0;  // where its words start in FFoldedWords
     };
+    bool SameFolded(const TNameSlot& ASlot, const TFoldedName& AName) const;
     mutable std::vector<TNameSlot> FNameTable;  // size a power of two, at most half full
+    mutable std::vector<quint64> FFoldedWords;  // the folded names of the slots
     mutable std::vector<int> FSameFolded;       // per field: the next of its folded name, or -1
     // Per field: no field before it has exactly its name.
     mutable std::vector<char> FFirstOfSpelling;
+    // Per field: no other field's name folds as its name does.
+    mutable std::vector<char> FAloneFolded;
     mutable bool FLookupBuilt = false;
     // Readers mostly ask for the fields in order record after record: the
-    // field after the one found last is tried first, by its exact spelling.
+    // field after the one found last is tried first, by its exact spelling,
+    // or without regard to the case of ASCII letters where its folded name
+    // is its own.
     mutable int FLastFound = -1;
 };

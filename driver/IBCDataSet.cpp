@@ -369,7 +369,6 @@ void TCustomDADataSet::OpenCursor()
     FCurrentRow.assign(static_cast<size_t>(FRowSize), 0);
     FUnpackedSlot = -1;
     FRecIndex.clear();
-    FRecIndex.reserve(FUniDirectional ? 1 : 64);
     FUniRecNo = 0;
     FUniFetched = 0;
     FUniAhead = 0;

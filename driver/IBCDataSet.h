@@ -404,7 +404,7 @@ private:
     std::vector<TIBCColumn> FColumns;
     int FRowSize = 0;
     TRecordStore FStore;              // fetched records (unidirectional: those fetched ahead)
-    std::vector<int> FRecIndex;       // record order: slots of FStore (unidirectional: {0})
+    TRecordOrder FRecIndex;           // record order: slots of FStore (unidirectional: {0})
     int FCur = -1;                    // position in FRecIndex
     // The current record in the row buffer's layout, and its slot.
     mutable std::vector<char> FCurrentRow;

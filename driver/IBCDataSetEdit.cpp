@@ -29,7 +29,7 @@ void TCustomDADataSet::Insert()
     // A record of null columns in a slot of its own.
     const int slot = FStore.AppendNull();
     const int pos = FCur < 0 ? 0 : FCur;
-    FRecIndex.insert(FRecIndex.begin() + pos, static_cast<int>(slot));
+    FRecIndex.insert(static_cast<size_t>(pos), static_cast<int>(slot));
     FCur = pos;
     FInsertedSlot = static_cast<int>(slot);
     FEditValues.assign(FColumns.size(), std::nullopt);
@@ -138,9 +138,9 @@ void TCustomDADataSet::Post()
 void TCustomDADataSet::Cancel()
 {
     if (FState == TDataSetState::dsInsert) {
-        const auto it = std::find(FRecIndex.begin(), FRecIndex.end(), FInsertedSlot);
-        if (it != FRecIndex.end())
-            FRecIndex.erase(it);
+        const int at = FRecIndex.find(FInsertedSlot);
+        if (at >= 0)
+            FRecIndex.erase(static_cast<size_t>(at));
         if (FCur >= static_cast<int>(FRecIndex.size()))
             FCur = static_cast<int>(FRecIndex.size()) - 1;
         FEof = FRecIndex.empty();
@@ -174,7 +174,7 @@ void TCustomDADataSet::Delete()
     if (GetOptions()->GetStrictUpdate() && rows >= 0 && rows != 1)
         throw EDatabaseError(Prefixed(QStringLiteral("Update failed. Found %1 records").arg(rows)));
     FOverrides.erase(CurrentSlot());
-    FRecIndex.erase(FRecIndex.begin() + FCur);
+    FRecIndex.erase(static_cast<size_t>(FCur));
     if (FCur >= static_cast<int>(FRecIndex.size()) && !FetchNext())
         FCur = static_cast<int>(FRecIndex.size()) - 1;
     FEof = FRecIndex.empty();

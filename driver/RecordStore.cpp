@@ -47,8 +47,10 @@ void TRecordStore::Clear()
     FBlockUsed = 0;
     FBlocksHeld = 0;
     FBytesUsed = 0;
-    FRecords.clear();
-    FRecords.shrink_to_fit();
+    FBlockFirst.clear();
+    FBlockFirst.shrink_to_fit();
+    FOffsets.clear();
+    FOffsets.shrink_to_fit();
 }
 
 char* TRecordStore::Room(std::size_t ABytes)
@@ -57,11 +59,27 @@ char* TRecordStore::Room(std::size_t ABytes)
         std::size_t size = FBlocks.empty() ? kFirstBlock : std::min(FBlockSize * 2, kLargestBlock);
         size = std::max(size, ABytes);
         FBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+        FBlockFirst.push_back(GetCount());
         FBlockSize = size;
         FBlockUsed = 0;
         FBlocksHeld += size;
     }
     return FBlocks.back().get() + FBlockUsed;
+}
+
+int TRecordStore::Taken(char* AStart, std::size_t ABytes)
+{
+    FOffsets.push_back(static_cast<std::uint32_t>(AStart - FBlocks.back().get()));
+    FBlockUsed += ABytes;
+    FBytesUsed += ABytes;
+    return GetCount() - 1;
+}
+
+const char* TRecordStore::RecordAt(int ASlot) const
+{
+    // The last block whose first slot is not after ASlot.
+    const auto block = std::upper_bound(FBlockFirst.begin(), FBlockFirst.end(), ASlot) - FBlockFirst.begin() - 1;
+    return FBlocks[static_cast<std::size_t>(block)].get() + FOffsets[static_cast<std::size_t>(ASlot)];
 }
 
 int TRecordStore::Append(const char* ARow)
@@ -85,18 +103,20 @@ int TRecordStore::Append(const char* ARow)
             unsigned short len;
             std::memcpy(&len, data, sizeof len);
             len = std::min<unsigned short>(len, static_cast<unsigned short>(c.Size));
-            std::memcpy(p, &len, sizeof len);
-            std::memcpy(p + 2, data + 2, len);
-            p += 2 + len;
+            if (len < 0x80) {
+                *p++ = static_cast<char>(len);
+            } else {
+                *p++ = static_cast<char>(0x80 | (len & 0x7F));
+                *p++ = static_cast<char>(len >> 7);
+            }
+            std::memcpy(p, data + 2, len);
+            p += len;
         } else {
             CopyFixed(p, data, c.Size);
             p += c.Size;
         }
     }
-    FBlockUsed += static_cast<std::size_t>(p - start);
-    FBytesUsed += static_cast<std::size_t>(p - start);
-    FRecords.push_back(start);
-    return static_cast<int>(FRecords.size()) - 1;
+    return Taken(start, static_cast<std::size_t>(p - start));
 }
 
 int TRecordStore::AppendNull()
@@ -105,15 +125,12 @@ int TRecordStore::AppendNull()
     std::memset(start, 0, static_cast<std::size_t>(FBitmapBytes));
     for (std::size_t i = 0; i < FColumns.size(); ++i)
         start[i >> 3] = static_cast<char>(static_cast<unsigned char>(start[i >> 3]) | (1u << (i & 7)));
-    FBlockUsed += static_cast<std::size_t>(FBitmapBytes);
-    FBytesUsed += static_cast<std::size_t>(FBitmapBytes);
-    FRecords.push_back(start);
-    return static_cast<int>(FRecords.size()) - 1;
+    return Taken(start, static_cast<std::size_t>(FBitmapBytes));
 }
 
 void TRecordStore::Unpack(int ASlot, char* ARow) const
 {
-    const char* const start = FRecords[static_cast<std::size_t>(ASlot)];
+    const char* const start = RecordAt(ASlot);
     const auto* const bitmap = reinterpret_cast<const unsigned char*>(start);
     const char* p = start + FBitmapBytes;
     for (std::size_t i = 0; i < FColumns.size(); ++i) {
@@ -124,10 +141,12 @@ void TRecordStore::Unpack(int ASlot, char* ARow) const
             continue;
         char* data = ARow + c.DataOffset;
         if (c.Varying) {
-            unsigned short len;
-            std::memcpy(&len, p, sizeof len);
-            std::memcpy(data, p, 2 + static_cast<std::size_t>(len));
-            p += 2 + len;
+            unsigned short len = static_cast<unsigned char>(*p++);
+            if (len >= 0x80)
+                len = static_cast<unsigned short>((len & 0x7F) | (static_cast<unsigned char>(*p++) << 7));
+            std::memcpy(data, &len, sizeof len);
+            std::memcpy(data + 2, p, len);
+            p += len;
         } else {
             CopyFixed(data, p, c.Size);
             p += c.Size;
@@ -137,5 +156,5 @@ void TRecordStore::Unpack(int ASlot, char* ARow) const
 
 std::size_t TRecordStore::GetBytesHeld() const
 {
-    return FBlocksHeld + FRecords.capacity() * sizeof(const char*);
+    return FBlocksHeld + FOffsets.capacity() * sizeof(std::uint32_t) + FBlockFirst.capacity() * sizeof(int);
 }

@@ -413,9 +413,12 @@ TEST(Values, FieldsLookupMatchesAScan)
             ASSERT_EQ(found(n), scan(n)) << n.toStdString();
     };
 
-    for (const char* n : {"ID", "NAME", "name", "Name", "ÑANDÚ", "ñandú", "straße", "STRASSE", "ID", "NOTE"})
+    // "\u212A" (KELVIN SIGN) folds to an ASCII "k".
+    for (const char* n : {"ID", "NAME", "name", "Name", "ÑANDÚ", "ñandú", "straße", "STRASSE", "ID", "NOTE", "\u212AELVIN"})
         add(QString::fromUtf8(n));
     checkAll();
+    EXPECT_EQ(found(QStringLiteral("kelvin")), 10);
+    EXPECT_EQ(found(QStringLiteral("KELVIN")), 10);
     EXPECT_EQ(found(QStringLiteral("nAME")), 1);
     EXPECT_EQ(found(QStringLiteral("Name")), 3);
     EXPECT_EQ(found(QString::fromUtf8("Ñandú")), 4);
@@ -426,6 +429,9 @@ TEST(Values, FieldsLookupMatchesAScan)
     for (int i = 0; i < 40; ++i)
         add(QStringLiteral("C%1").arg(i));
     add(QStringLiteral("note"));
+    // Names longer than a few words.
+    add(QStringLiteral("A_COLUMN_NAME_OF_THIRTY_SEVEN_LETTERS"));
+    add(QString::fromUtf8("DESCRIPCIÓN_LARGA_DEL_ARTÍCULO"));
     checkAll();
 
     fields.GetField(0)->SetFieldName(QStringLiteral("Other"));
