@@ -445,20 +445,8 @@ unset old_names
 printf '[Firebird25]\npuerto=%s\nsysdba_password=%s\n' "$legacy_port" "$legacy_password" > "$legacy_work/Zelmora.ini"
 chmod 600 "$legacy_work/Zelmora.ini"
 
-# The conversion lock, unless a process above this one holds it already (as
-# in `flock /tmp/zun-conversion.lock bench/run.sh`): taking it again would
-# wait for ever.
-conversion_lock=/tmp/zun-conversion.lock
-lock_held_above() {
-  local ino holders p=$PPID
-  ino=$(stat -c %i "$conversion_lock" 2>/dev/null) || return 1
-  holders=$(awk -v ino="$ino" '$2 == "FLOCK" { split($6, f, ":"); if (f[3] == ino) print $5 }' /proc/locks)
-  while [ -n "$p" ] && [ "$p" -gt 1 ]; do
-    grep -qx "$p" <<<"$holders" && return 0
-    p=$(awk '/^PPid:/ { print $2 }' "/proc/$p/status" 2>/dev/null)
-  done
-  return 1
-}
+# shellcheck source=scripts/conversion-lock.sh
+. scripts/conversion-lock.sh
 
 # The conversion kills its private server without waiting: wait until the
 # stand-in of this run is gone and its port is free before the next read, so
@@ -487,10 +475,7 @@ run_accounts_read() {
   esac
 }
 
-if ! lock_held_above; then
-  exec 8>"$conversion_lock"
-  flock 8
-fi
+zun_take_conversion_lock 8
 # Both ways must read the same names, or the figure compares different work.
 "$bin/bench_accounts_read" --mode file --security "$old_db" --dump > "$work/old.file"
 "$bin/bench_accounts_read" --mode server --workdir "$legacy_work" --security "$old_db" --dump > "$work/old.server"

@@ -28,24 +28,9 @@ fail() { echo "install-test: FAILED: $*" >&2; exit 1; }
 checks=0
 pass() { checks=$((checks + 1)); echo "  ok: $*"; }
 
-# The lock, unless a process above this one holds it already (as in
-# `flock /tmp/zun-conversion.lock scripts/test.sh`): taking it again would wait
-# for ever.
-lock=/tmp/zun-conversion.lock
-held_above() {
-  local ino holders p=$PPID
-  ino=$(stat -c %i "$lock" 2>/dev/null) || return 1
-  holders=$(awk -v ino="$ino" '$2 == "FLOCK" { split($6, f, ":"); if (f[3] == ino) print $5 }' /proc/locks)
-  while [ -n "$p" ] && [ "$p" -gt 1 ]; do
-    grep -qx "$p" <<<"$holders" && return 0
-    p=$(awk '/^PPid:/ { print $2 }' "/proc/$p/status" 2>/dev/null)
-  done
-  return 1
-}
-if ! held_above; then
-  exec 9>"$lock"
-  flock 9
-fi
+# shellcheck source=scripts/conversion-lock.sh
+. scripts/conversion-lock.sh
+zun_take_conversion_lock 9
 
 scratch=$(mktemp -d /tmp/zun-install-test.XXXXXX)
 root="$scratch/root"
