@@ -1,33 +1,51 @@
 #include "tool/Pantalla.h"
 
-#include <QGuiApplication>
+#include "conversion/LineaComandos.h"
+
 #include <QStringList>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-bool PantallaUtilizable(int argc, char* argv[])
+namespace {
+
+int GCodigoSalida = 0;
+// The held messages of the guard alive now.
+std::vector<TArranquePantalla::TMensajeRetenido>* GRetenidos = nullptr;
+
+void AlArrancar(QtMsgType ATipo, const QMessageLogContext& AContexto, const QString& ATexto)
 {
-    const pid_t hijo = ::fork();
-    if (hijo < 0)
-        return true;  // nothing to try it with: the window itself will tell
-    if (hijo == 0) {
-        const int nulo = ::open("/dev/null", O_WRONLY);
-        if (nulo >= 0) {
-            ::dup2(nulo, STDOUT_FILENO);
-            ::dup2(nulo, STDERR_FILENO);
+    if (ATipo == QtFatalMsg) {
+        // Qt would abort after this: the tool's own words and its status.
+        const QByteArray texto = TextoPantallaInutilizable(AjustesDePantalla()).toUtf8();
+        for (qsizetype hecho = 0; hecho < texto.size();) {
+            const ssize_t n = ::write(STDERR_FILENO, texto.constData() + hecho, static_cast<size_t>(texto.size() - hecho));
+            if (n <= 0)
+                break;
+            hecho += n;
         }
-        QGuiApplication probe(argc, argv);
-        ::_exit(0);
+        ::_exit(GCodigoSalida);
     }
-    int estado = 0;
-    while (::waitpid(hijo, &estado, 0) < 0) {
-        if (errno != EINTR)
-            return true;
+    if (GRetenidos)
+        GRetenidos->push_back({ATipo, AContexto.file, AContexto.line, AContexto.function, AContexto.category, ATexto});
+}
+
+}  // namespace
+
+TArranquePantalla::TArranquePantalla(int ACodigoSalida)
+{
+    GCodigoSalida = ACodigoSalida;
+    GRetenidos = &FRetenidos;
+    FAnterior = qInstallMessageHandler(AlArrancar);
+}
+
+TArranquePantalla::~TArranquePantalla()
+{
+    qInstallMessageHandler(FAnterior);
+    GRetenidos = nullptr;
+    for (const TMensajeRetenido& m : FRetenidos) {
+        const QMessageLogContext contexto(m.Archivo, m.Linea, m.Funcion, m.Categoria);
+        qt_message_output(m.Tipo, contexto, m.Texto);
     }
-    return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
 }
 
 QString AjustesDePantalla()

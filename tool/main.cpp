@@ -41,7 +41,11 @@ public:
 // AAviso: a text the window shows in an information box when it opens.
 int Ventana(int argc, char* argv[], const QString& AAviso)
 {
+    // Qt aborts, in English, where the display cannot be opened: the tool's
+    // own text and status instead.
+    std::optional<TArranquePantalla> arranque(std::in_place, SalidaUso);
     QApplication app(argc, argv);
+    arranque.reset();
     const QString title = QStringLiteral("Convertir los usuarios a Firebird 3.0");
     // The application name is also its display name. Setting the display name
     // itself would make Qt append it to every window caption, so that the
@@ -128,12 +132,6 @@ int main(int argc, char* argv[])
             std::fputs("zelmora: error desconocido.\n", stderr);
             return SalidaPasoFallido;
         }
-    }
-    // Qt aborts, in English, where the display cannot be opened: tried first.
-    if (!PantallaUtilizable(argc, argv)) {
-        const QByteArray texto = TextoPantallaInutilizable(AjustesDePantalla()).toUtf8();
-        std::fwrite(texto.constData(), 1, static_cast<size_t>(texto.size()), stderr);
-        return SalidaUso;
     }
     return Ventana(argc, argv, aviso);
 }
