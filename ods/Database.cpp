@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <set>
 
@@ -59,6 +60,9 @@ constexpr int FirstUserRelation = 128;
 constexpr uint8_t DText = 1, DVarying = 3, DShort = 8, DLong = 9, DQuad = 10, DReal = 11,
                   DDouble = 12, DDate = 14, DTime = 15, DTimestamp = 16, DBlob = 17,
                   DArray = 18, DInt64 = 19, DBoolean = 21;
+
+// A number outside lo..hi counts as 0, as a text that reads as no number.
+qint64 InRange(qint64 v, qint64 lo, qint64 hi) { return v < lo || v > hi ? 0 : v; }
 
 uint16_t U16(const char* p) { return uint16_t(uint8_t(p[0]) | (uint8_t(p[1]) << 8)); }
 uint32_t U32(const char* p)
@@ -141,17 +145,19 @@ bool TypeOf(int fieldType, int length, uint8_t* dtype, uint16_t* storedLength)
 
 TDatabase::TDatabase(const QString& fileName, qint64 wholeFileLimit) : FFileName(fileName), FFile(fileName)
 {
-    if (!FFile.open(QIODevice::ReadOnly))
+    if (!FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         Fail(QStringLiteral("no se puede abrir el archivo: %1").arg(FFile.errorString()));
     FFileSize = FFile.size();
-    // A file of a usual size is read whole in one go and its pages used where
-    // they lie. It is not mapped: a file cut short while mapped would kill the
-    // process with SIGBUS instead of failing the read.
+    // A file of a usual size gets room for all of it, filled a piece at a
+    // time as its pages are first asked for: most of a file (its indexes,
+    // the relations not read) is never read nor given memory. It is not
+    // mapped: a file cut short while mapped would kill the process with
+    // SIGBUS instead of failing the read.
     if (FFileSize > 0 && FFileSize <= wholeFileLimit) {
-        FImage = FFile.readAll();
-        if (FImage.size() != FFileSize)
-            Fail(QStringLiteral("no se puede leer el archivo entero: %1").arg(FFile.errorString()));
-        FBytes = FImage.constData();
+        FImage = QByteArray(FFileSize, Qt::Uninitialized);
+        FUnread = FImage.data();
+        FBytes = FUnread;
+        FPieceRead.assign(size_t((FFileSize + PieceSize - 1) / PieceSize), false);
     }
     Open();
 }
@@ -160,6 +166,45 @@ TDatabase::TDatabase(const QString& fileName, const QByteArray& image)
     : FFileName(fileName), FImage(image), FBytes(FImage.constData()), FFileSize(image.size())
 {
     Open();
+}
+
+void TDatabase::ReadFile(uint32_t page, qint64 at, char* to, qint64 length) const
+{
+    if (!FFile.seek(at))
+        Fail(page, QStringLiteral("no se puede leer: %1").arg(FFile.errorString()));
+    qint64 done = 0;
+    while (done < length) {
+        const qint64 n = FFile.read(to + done, length - done);
+        if (n < 0)
+            Fail(page, QStringLiteral("no se puede leer: %1").arg(FFile.errorString()));
+        if (n == 0)
+            Fail(page, QStringLiteral("la página está fuera del archivo (archivo truncado)"));
+        done += n;
+    }
+}
+
+bool TDatabase::InImage(qint64 at, qint64 size) const
+{
+    if (!FBytes)
+        return false;
+    const size_t last = size_t((at + size - 1) / PieceSize);
+    for (size_t piece = size_t(at / PieceSize); piece <= last && piece < FPieceRead.size(); ++piece)
+        if (!FPieceRead[piece])
+            return false;
+    return true;
+}
+
+const char* TDatabase::Bytes(uint32_t page, qint64 at, qint64 size) const
+{
+    const size_t last = size_t((at + size - 1) / PieceSize);
+    for (size_t piece = size_t(at / PieceSize); piece <= last && piece < FPieceRead.size(); ++piece) {
+        if (FPieceRead[piece])
+            continue;
+        const qint64 from = qint64(piece) * PieceSize;
+        ReadFile(page, from, FUnread + from, std::min<qint64>(PieceSize, FFileSize - from));
+        FPieceRead[piece] = true;
+    }
+    return FBytes + at;
 }
 
 void TDatabase::Fail(uint32_t page, const QString& what) const
@@ -184,7 +229,8 @@ void TDatabase::ReadHeader()
 {
     QByteArray head;
     if (FBytes) {
-        head = QByteArray(FBytes, int(std::min<qint64>(FFileSize, 1024)));
+        const qint64 size = std::min<qint64>(FFileSize, 1024);
+        head = QByteArray(Bytes(0, 0, size), size);
     } else {
         if (!FFile.seek(0))
             Fail(0, QStringLiteral("no se puede leer: %1").arg(FFile.errorString()));
@@ -252,7 +298,7 @@ QByteArray TDatabase::Page(uint32_t number, int type) const
         Fail(number, QStringLiteral("la página está fuera del archivo (archivo truncado)"));
     QByteArray page;
     if (FBytes) {
-        page = QByteArray::fromRawData(FBytes + at, FPageSize);
+        page = QByteArray::fromRawData(Bytes(number, at, FPageSize), FPageSize);
     } else {
         auto found = FPages.constFind(number);
         if (found == FPages.constEnd()) {
@@ -269,13 +315,17 @@ QByteArray TDatabase::Page(uint32_t number, int type) const
         page = found.value();
     }
     // Read through constData() only: a raw view must never detach.
-    const char* bytes = page.constData();
+    CheckPage(number, page.constData(), type);
+    return page;
+}
+
+void TDatabase::CheckPage(uint32_t number, const char* bytes, int type) const
+{
     if (type && bytes[0] != char(type))
         Fail(number, QStringLiteral("se esperaba una página de tipo %1 y es de tipo %2")
                          .arg(type).arg(int(uint8_t(bytes[0]))));
     if (FMajor >= 12 && (uint8_t(bytes[1]) & 0x80) && (type == PageData || type == PageBlob))
         Fail(number, QStringLiteral("la página está cifrada"));
-    return page;
 }
 
 std::vector<uint32_t> TDatabase::PointerPages(int relationId) const
@@ -322,23 +372,34 @@ bool TDatabase::Committed(uint64_t transaction) const
             Fail(QStringLiteral("falta la página de inventario de transacciones %1").arg(sequence));
         return false;
     }
-    const QByteArray tip = Page(FTipPages[sequence], PageTip);
+    // Most records of a scan ask the same inventory page.
+    if (sequence != FTipSequence) {
+        FTipPage = Page(FTipPages[sequence], PageTip);
+        FTipSequence = sequence;
+    }
     const uint64_t index = transaction % perPage;
-    const uint8_t byte = uint8_t(tip[int(TipTransactionsOffset + index / 4)]);
+    const uint8_t byte = uint8_t(FTipPage.constData()[TipTransactionsOffset + index / 4]);
     return ((byte >> ((index % 4) * 2)) & 3) == TipCommitted;
 }
 
 void TDatabase::RecordData(uint32_t page, int line, int relationId, const char* first, int length,
-                           int headerSize, uint32_t nextPage, int nextLine, QByteArray& out) const
+                           int headerSize, uint32_t nextPage, int nextLine, QByteArray& out,
+                           qsizetype limit) const
 {
     out.resize(0);
     // The compressed runs: a positive count of literal bytes, or a
     // negative count of repeats of the one byte that follows. The length
-    // comes first, so that the bytes go in with a single growth.
+    // comes first, so that the bytes go in with a single growth; runs past
+    // the limit are neither counted nor unpacked.
     auto unpack = [&](uint32_t at, const char* p, int size) {
-        const char* const end = p + size;
+        const char* end = p + size;
+        const qsizetype start = out.size();
         qsizetype total = 0;
         for (const char* q = p; q < end;) {
+            if (start + total >= limit) {
+                end = q;
+                break;
+            }
             const int n = int(int8_t(*q++));
             const int step = n < 0 ? 1 : n;
             if (end - q < step || (n < 0 && q >= end))
@@ -346,7 +407,6 @@ void TDatabase::RecordData(uint32_t page, int line, int relationId, const char* 
             total += n < 0 ? -n : n;
             q += step;
         }
-        const qsizetype start = out.size();
         if (start + total > MaxRecordLength)
             Fail(at, QStringLiteral("registro demasiado largo"));
         out.resize(start + total);
@@ -371,10 +431,10 @@ void TDatabase::RecordData(uint32_t page, int line, int relationId, const char* 
         }
     };
     unpack(page, first + headerSize, length - headerSize);
-    if (!nextPage)
+    if (!nextPage || out.size() >= limit)
         return;
     std::set<std::pair<uint32_t, int>> seen{{page, line}};
-    while (nextPage) {
+    while (nextPage && out.size() < limit) {
         if (!seen.insert({nextPage, nextLine}).second)
             Fail(nextPage, QStringLiteral("la cadena de fragmentos de un registro tiene un ciclo"));
         const QByteArray data = Page(nextPage, PageData);
@@ -412,7 +472,7 @@ void TDatabase::RecordData(uint32_t page, int line, int relationId, const char* 
 }
 
 bool TDatabase::VisibleVersion(uint32_t page, int line, int relationId, bool everyVersionCommitted,
-                               TRecordImage& row) const
+                               TRecordImage& row, qsizetype limit, const QByteArray& firstPage) const
 {
     QByteArray& image = row.Data;
     QByteArray base;          // the newer version a difference record applies to
@@ -426,7 +486,8 @@ bool TDatabase::VisibleVersion(uint32_t page, int line, int relationId, bool eve
             seen.insert(primary);
         if (step > 0 && !seen.insert({page, line}).second)
             Fail(page, QStringLiteral("la cadena de versiones de un registro tiene un ciclo"));
-        const QByteArray data = Page(page, PageData);
+        // The scan has the first page at hand, checked.
+        const QByteArray data = step == 0 ? firstPage : Page(page, PageData);
         const char* d = data.constData();
         if (U16(d + 20) != relationId)
             Fail(page, QStringLiteral("la página de datos es de la relación %1 y no de la %2")
@@ -470,7 +531,10 @@ bool TDatabase::VisibleVersion(uint32_t page, int line, int relationId, bool eve
             return false;
         if (!visible && !backPage)
             return false;
-        RecordData(page, line, relationId, r, length, header, nextPage, nextLine, image);
+        // Only the version given back may be cut short: an older one is
+        // made from the whole of the newer.
+        RecordData(page, line, relationId, r, length, header, nextPage, nextLine, image,
+                   visible && !haveBase ? limit : MaxUnpacked);
         if (haveBase) {
             // A difference record: runs of bytes that replace the newer
             // version's, and counts of bytes it keeps.
@@ -511,10 +575,16 @@ bool TDatabase::VisibleVersion(uint32_t page, int line, int relationId, bool eve
 }
 
 void TDatabase::ForEachRow(int relationId, bool everyVersionCommitted,
-                           const std::function<void(const TRecordImage&)>& visit) const
+                           const std::function<void(const TRecordImage&)>& visit, qsizetype limit) const
 {
     TRecordImage row;
     std::set<uint32_t> seenData;
+    // Data pages not yet in the image are read, a run of neighbours at a
+    // time, into this room and used there: a scan gives no memory to pages
+    // it reads once.
+    const int runPages = std::max(1, int(RunSize / FPageSize));
+    QByteArray run;
+    std::vector<uint32_t> dataPages;
     for (uint32_t pointer : PointerPages(relationId)) {
         const QByteArray pp = Page(pointer, PagePointer);
         const char* p = pp.constData();
@@ -524,14 +594,42 @@ void TDatabase::ForEachRow(int relationId, bool everyVersionCommitted,
         const int count = U16(p + 24);
         if (count > int(FDataPagesPerPointer))
             Fail(pointer, QStringLiteral("la página de punteros tiene %1 entradas").arg(count));
+        dataPages.clear();
         for (int slot = 0; slot < count; ++slot) {
             const uint32_t dataPage = U32(p + PointerPageVectorOffset + slot * 4);
             if (!dataPage)
                 continue;
             if (!seenData.insert(dataPage).second)
                 Fail(pointer, QStringLiteral("la página de datos %1 aparece dos veces").arg(dataPage));
-            const QByteArray data = Page(dataPage, PageData);
+            if (qint64(dataPage) * FPageSize + FPageSize > FFileSize)
+                Fail(dataPage, QStringLiteral("la página está fuera del archivo (archivo truncado)"));
+            dataPages.push_back(dataPage);
+        }
+        size_t runFirst = 0;
+        size_t runSize = 0;
+        for (size_t i = 0; i < dataPages.size(); ++i) {
+            const uint32_t dataPage = dataPages[i];
+            const qint64 at = qint64(dataPage) * FPageSize;
+            QByteArray data;
+            if (i >= runFirst && i < runFirst + runSize) {
+                data = QByteArray::fromRawData(run.constData() + (i - runFirst) * FPageSize, FPageSize);
+            } else if (InImage(at, FPageSize)) {
+                data = QByteArray::fromRawData(FBytes + at, FPageSize);
+            } else {
+                // The pages that follow on, one after the other in the file too.
+                runFirst = i;
+                runSize = 1;
+                while (runSize < size_t(runPages) && i + runSize < dataPages.size() &&
+                       dataPages[i + runSize] == dataPage + runSize &&
+                       !InImage(at + qint64(runSize) * FPageSize, FPageSize))
+                    ++runSize;
+                if (run.size() < qsizetype(runSize) * FPageSize)
+                    run.resize(qsizetype(runPages) * FPageSize);
+                ReadFile(dataPage, at, run.data(), qint64(runSize) * FPageSize);
+                data = QByteArray::fromRawData(run.constData(), FPageSize);
+            }
             const char* d = data.constData();
+            CheckPage(dataPage, d, PageData);
             if (U16(d + 20) != relationId)
                 Fail(dataPage, QStringLiteral("la página de datos es de la relación %1 y no de la %2")
                                    .arg(U16(d + 20)).arg(relationId));
@@ -548,7 +646,7 @@ void TDatabase::ForEachRow(int relationId, bool everyVersionCommitted,
                 const uint16_t flags = U16(d + offset + 10);
                 if (flags & (RecChain | RecFragment | RecBlob | RecDamaged))
                     continue;
-                if (VisibleVersion(dataPage, line, relationId, everyVersionCommitted, row))
+                if (VisibleVersion(dataPage, line, relationId, everyVersionCommitted, row, limit, data))
                     visit(row);
             }
         }
@@ -686,6 +784,29 @@ std::optional<QString> TDatabase::MissingValue(int relationId, int fieldId, cons
     return ValueText(desc, d->second.second.constData(), relationId, info);
 }
 
+std::optional<qint64> TDatabase::IntegerValue(const TRecordImage& row, int relationId, int fieldId) const
+{
+    const TFormat& format = Format(relationId, row.Format);
+    if (fieldId < 0 || size_t(fieldId) >= format.Fields.size() || !format.Fields[size_t(fieldId)].DType)
+        return std::nullopt;
+    const TFieldDesc& desc = format.Fields[size_t(fieldId)];
+    if (fieldId / 8 >= row.Data.size() || (uint8_t(row.Data[fieldId / 8]) & (1 << (fieldId % 8))))
+        return std::nullopt;
+    if (qint64(desc.Offset) + desc.Length > row.Data.size())
+        return std::nullopt;
+    const char* value = row.Data.constData() + desc.Offset;
+    if (desc.Scale == 0) {
+        switch (desc.DType) {
+        case DShort: return qint64(int16_t(U16(value)));
+        case DLong: return qint64(int32_t(U32(value)));
+        case DInt64: return qint64(uint64_t(U32(value)) | (uint64_t(U32(value + 4)) << 32));
+        }
+    }
+    // Anything else reads as its text would.
+    const std::optional<QString> text = StoredValue(row, desc, fieldId, relationId, nullptr);
+    return text ? text->toLongLong() : 0;
+}
+
 // The text of a value that is there (not NULL), of length desc.Length.
 std::optional<QString> TDatabase::ValueText(const TFieldDesc& desc, const char* value, int relationId,
                                             const TFieldInfo* info) const
@@ -806,16 +927,16 @@ QByteArray TDatabase::BlobData(const char* quad, int relationHint, uint32_t* tot
 void TDatabase::ReadPagesRelation()
 {
     ForEachRow(RelPages, true, [&](const TRecordImage& row) {
-        auto number = FieldValue(row, RelPages, 0, nullptr);
-        auto relation = FieldValue(row, RelPages, 1, nullptr);
-        auto sequence = FieldValue(row, RelPages, 2, nullptr);
-        auto type = FieldValue(row, RelPages, 3, nullptr);
+        auto number = IntegerValue(row, RelPages, 0);
+        auto relation = IntegerValue(row, RelPages, 1);
+        auto sequence = IntegerValue(row, RelPages, 2);
+        auto type = IntegerValue(row, RelPages, 3);
         if (!number || !relation || !sequence || !type)
             return;
-        const uint32_t page = number->toUInt();
-        const int rel = relation->toInt();
-        const uint32_t seq = sequence->toUInt();
-        const int t = type->toInt();
+        const uint32_t page = uint32_t(InRange(*number, 0, UINT32_MAX));
+        const int rel = int(InRange(*relation, INT_MIN, INT_MAX));
+        const uint32_t seq = uint32_t(InRange(*sequence, 0, UINT32_MAX));
+        const int t = int(InRange(*type, INT_MIN, INT_MAX));
         if (t == PagePointer)
             FPointerPages[rel][seq] = page;
         else if (t == PageTip && rel == 0) {
@@ -845,8 +966,8 @@ void TDatabase::ReadMetadata()
         return v ? *v : QString();
     };
     auto number = [&](const TRecordImage& row, int rel, int field, int otherwise) {
-        auto v = FieldValue(row, rel, field, nullptr);
-        return v ? v->toInt() : otherwise;
+        auto v = IntegerValue(row, rel, field);
+        return v ? int(InRange(*v, INT_MIN, INT_MAX)) : otherwise;
     };
     auto isSet = [&](const TRecordImage& row, int rel, int field) {
         const TFormat& f = Format(rel, row.Format);
@@ -1029,6 +1150,28 @@ int TDatabase::CharacterSet(const QString& relation, const QString& field) const
 std::vector<std::vector<std::optional<QString>>> TDatabase::ReadRows(const QString& relation,
                                                                      const QStringList& names) const
 {
+    std::vector<std::vector<std::optional<QString>>> rows;
+    const TRelationInfo* rel = Relation(relation);
+    if (rel && !rel->View && !rel->External) {
+        // Room for as many rows as the data pages have records: the rows
+        // vector then grows once, and the memory it leaves behind need not
+        // be touched.
+        size_t records = 0;
+        for (uint32_t pointer : PointerPages(rel->Id)) {
+            const QByteArray pp = Page(pointer, PagePointer);
+            const int count = std::min<int>(U16(pp.constData() + 24), int(FDataPagesPerPointer));
+            for (int slot = 0; slot < count; ++slot)
+                if (const uint32_t dataPage = U32(pp.constData() + PointerPageVectorOffset + slot * 4))
+                    records += U16(Page(dataPage, 0).constData() + 22);
+        }
+        rows.reserve(std::min<size_t>(records, MaxReservedRows));
+    }
+    VisitRows(relation, names, [&](std::vector<std::optional<QString>>& row) { rows.push_back(row); });
+    return rows;
+}
+
+void TDatabase::VisitRows(const QString& relation, const QStringList& names, const TRowVisitor& visit) const
+{
     const TRelationInfo* rel = Relation(relation);
     if (!rel)
         Fail(QStringLiteral("no existe la relación %1").arg(relation));
@@ -1041,9 +1184,22 @@ std::vector<std::vector<std::optional<QString>>> TDatabase::ReadRows(const QStri
             Fail(QStringLiteral("la relación %1 no tiene el campo %2").arg(relation, name));
         fields.push_back(*found);
     }
-    std::vector<std::vector<std::optional<QString>>> rows;
     if (rel->View || rel->External)
-        return rows;
+        return;
+    // The bytes of a record the named fields need: their null flags and
+    // their values, as far as any format of the relation lays them out.
+    qsizetype limit = 0;
+    for (auto at = FFormats.lower_bound({rel->Id, 0}); at != FFormats.end() && at->first.first == rel->Id; ++at) {
+        const std::vector<TFieldDesc>& stored = at->second.Fields;
+        for (const TFieldInfo& f : fields)
+            if (f.Id >= 0 && size_t(f.Id) < stored.size()) {
+                const TFieldDesc& desc = stored[size_t(f.Id)];
+                limit = std::max<qsizetype>(limit, qsizetype(desc.Offset) + desc.Length);
+            }
+        limit = std::max<qsizetype>(limit, qsizetype(stored.size() + 7) / 8);
+    }
+    if (rel->Id < FirstUserRelation)
+        limit = MaxUnpacked;
     // For each record format met, where each field's value comes from: the
     // record (its descriptor), or a text that is the same in every row (a
     // computed field, a field the format lacks).
@@ -1051,20 +1207,10 @@ std::vector<std::vector<std::optional<QString>>> TDatabase::ReadRows(const QStri
         const TFieldDesc* Stored = nullptr;
         std::optional<QString> Constant;
     };
-    // Room for as many rows as the data pages have records: the rows vector
-    // then grows once, and the memory it leaves behind need not be touched.
-    size_t records = 0;
-    for (uint32_t pointer : PointerPages(rel->Id)) {
-        const QByteArray pp = Page(pointer, PagePointer);
-        const int count = std::min<int>(U16(pp.constData() + 24), int(FDataPagesPerPointer));
-        for (int slot = 0; slot < count; ++slot)
-            if (const uint32_t dataPage = U32(pp.constData() + PointerPageVectorOffset + slot * 4))
-                records += U16(Page(dataPage, 0).constData() + 22);
-    }
-    rows.reserve(std::min<size_t>(records, MaxReservedRows));
     std::map<int, std::vector<TColumn>> plans;
     const std::vector<TColumn>* plan = nullptr;
     int planFormat = -1;
+    std::vector<std::optional<QString>> row(fields.size());
     ForEachRow(rel->Id, false, [&](const TRecordImage& image) {
         if (image.Format != planFormat || !plan) {
             auto found = plans.find(image.Format);
@@ -1085,18 +1231,16 @@ std::vector<std::vector<std::optional<QString>>> TDatabase::ReadRows(const QStri
             plan = &found->second;
             planFormat = image.Format;
         }
-        std::vector<std::optional<QString>> row;
-        row.reserve(fields.size());
+        row.resize(fields.size());
         for (size_t c = 0; c < fields.size(); ++c) {
             const TColumn& column = (*plan)[c];
             if (column.Stored)
-                row.push_back(StoredValue(image, *column.Stored, fields[c].Id, rel->Id, &fields[c]));
+                row[c] = StoredValue(image, *column.Stored, fields[c].Id, rel->Id, &fields[c]);
             else
-                row.push_back(column.Constant);
+                row[c] = column.Constant;
         }
-        rows.push_back(std::move(row));
-    });
-    return rows;
+        visit(row);
+    }, limit);
 }
 
 }  // namespace ods

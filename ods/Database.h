@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -88,33 +89,57 @@ public:
     // The character set id of a field as its domain gives it (0, NONE, when
     // the domain names none).
     int CharacterSet(const QString& relation, const QString& field) const;
+    // The rows with only the named fields, as ReadRows gives them, handed one
+    // by one to the visitor, which may move the values out: the row's room
+    // is reused for the next one. Only the bytes of a record up to its last
+    // named field are unpacked.
+    using TRowVisitor = std::function<void(std::vector<std::optional<QString>>&)>;
+    void VisitRows(const QString& relation, const QStringList& fields, const TRowVisitor& visit) const;
 
     [[noreturn]] void Fail(uint32_t page, const QString& what) const;
     [[noreturn]] void Fail(const QString& what) const;
 
 private:
+    // No bound on the bytes of a record to unpack.
+    static constexpr qsizetype MaxUnpacked = std::numeric_limits<qsizetype>::max();
+
     void Open();
     void ReadHeader();
     void ReadPagesRelation();
     void ReadMetadata();
 
-    // A page checked for its type: a view of the mapped file, or a page
-    // read into the small cache; the bytes live as long as the result.
+    // The bytes at..at+size of the file in the image, read in first where
+    // they are not yet there.
+    const char* Bytes(uint32_t page, qint64 at, qint64 size) const;
+    // Whether the bytes at..at+size are in the image already.
+    bool InImage(qint64 at, qint64 size) const;
+    // length bytes of the file from at into to, all of them or a failure
+    // naming the page.
+    void ReadFile(uint32_t page, qint64 at, char* to, qint64 length) const;
+    void CheckPage(uint32_t number, const char* bytes, int type) const;
+    // A page checked for its type: a view of the image, or a page read into
+    // the small cache; the bytes live as long as the result.
     QByteArray Page(uint32_t number, int type) const;
     std::vector<uint32_t> PointerPages(int relationId) const;
     // Every committed row of a relation, in storage order: handed one by one
     // to the visitor (the image is reused for the next row), or collected.
+    // A row's bytes may end soon after limit when its fields beyond are not
+    // needed.
     void ForEachRow(int relationId, bool everyVersionCommitted,
-                    const std::function<void(const TRecordImage&)>& visit) const;
+                    const std::function<void(const TRecordImage&)>& visit,
+                    qsizetype limit = MaxUnpacked) const;
     std::vector<TRecordImage> ScanRelation(int relationId, bool everyVersionCommitted) const;
     // The version of the record at page/line that a committed scan sees,
     // into row; false when there is none (deleted, or never committed).
+    // firstPage holds the bytes of page.
     bool VisibleVersion(uint32_t page, int line, int relationId, bool everyVersionCommitted,
-                        TRecordImage& row) const;
+                        TRecordImage& row, qsizetype limit, const QByteArray& firstPage) const;
     bool Committed(uint64_t transaction) const;
-    // The record's data, its fragments joined, uncompressed, into out.
+    // The record's data, its fragments joined, uncompressed, into out: all
+    // of it, or at least its first limit bytes.
     void RecordData(uint32_t page, int line, int relationId, const char* first, int length,
-                    int headerSize, uint32_t nextPage, int nextLine, QByteArray& out) const;
+                    int headerSize, uint32_t nextPage, int nextLine, QByteArray& out,
+                    qsizetype limit) const;
 
     const TFormat& SystemFormat(int relationId) const;
     const TFormat& Format(int relationId, int number) const;
@@ -124,6 +149,9 @@ private:
                                       int fieldId, const TFieldInfo* info) const;
     std::optional<QString> StoredValue(const TRecordImage& row, const TFieldDesc& desc, int fieldId,
                                        int relationId, const TFieldInfo* info) const;
+    // An integer field of a row as a number (a field of another type: its
+    // text read as one, 0 when it is none); nullopt for NULL or absent.
+    std::optional<qint64> IntegerValue(const TRecordImage& row, int relationId, int fieldId) const;
     std::optional<QString> MissingValue(int relationId, int fieldId, const TFieldInfo* info) const;
     std::optional<QString> ValueText(const TFieldDesc& desc, const char* value, int relationId,
                                      const TFieldInfo* info) const;
@@ -135,9 +163,17 @@ private:
     QString FFileName;
     mutable QFile FFile;
     QByteArray FImage;
-    // The whole file, mapped read-only (or the image in memory); null when
-    // the file cannot be mapped and pages are read one by one into FPages.
+    // The image of the whole file (or the image given); null when the file
+    // is too large to hold and pages are read one by one into FPages.
     const char* FBytes = nullptr;
+    // The file goes into the image in pieces of this size (a whole page of
+    // any size, or more than one), each read the first time one of its
+    // pages is asked for.
+    static constexpr qint64 PieceSize = 16 * 1024;
+    mutable std::vector<bool> FPieceRead;
+    // The most a scan reads in one go of the data pages it uses once.
+    static constexpr qint64 RunSize = 64 * 1024;
+    char* FUnread = nullptr;   // the image's bytes, where the pieces go
     qint64 FFileSize = 0;
     mutable QHash<uint32_t, QByteArray> FPages;
 
@@ -154,6 +190,8 @@ private:
 
     std::map<int, std::map<uint32_t, uint32_t>> FPointerPages;   // relation -> sequence -> page
     std::vector<uint32_t> FTipPages;
+    mutable uint64_t FTipSequence = std::numeric_limits<uint64_t>::max();   // the one in FTipPage
+    mutable QByteArray FTipPage;
     std::vector<TRelationInfo> FRelations;
     std::map<QString, std::vector<TFieldInfo>> FRelationFields;   // by relation name
     mutable std::map<int, TFormat> FSystemFormats;

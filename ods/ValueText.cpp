@@ -125,8 +125,16 @@ QString DecodeText(const char* bytes, qsizetype length, int charsetId)
     case 21:   // ISO8859_1
         return QString::fromLatin1(bytes, length);
     case 3:    // UNICODE_FSS
-    case 4:    // UTF8
+    case 4: {  // UTF8
+        // Most names and texts are ASCII, which reads the same as Latin-1
+        // and goes in faster that way.
+        qsizetype ascii = 0;
+        while (ascii < length && uchar(bytes[ascii]) < 0x80)
+            ++ascii;
+        if (ascii == length)
+            return QString::fromLatin1(bytes, length);
         return QString::fromUtf8(bytes, length);
+    }
     default:
         if (QStringDecoder* decoder = Decoder(charsetId)) {
             QString text = decoder->decode(QByteArrayView(bytes, length));

@@ -91,6 +91,50 @@ TEST(DatabaseFile, PageByPageReadsAsTheWholeFile)
     }
 }
 
+// A read of some fields unpacks each record only as far as those fields
+// go: each field read alone gives its column of the whole rows.
+TEST(DatabaseFile, EachFieldAloneReadsAsInTheWholeRow)
+{
+    for (const TFixture& f : Fixtures) {
+        SCOPED_TRACE(f.Name);
+        const ods::TDatabase file(DataFile(QString::fromLatin1(f.Name)));
+        for (const QString& relation : file.RelationNames()) {
+            SCOPED_TRACE(relation.toStdString());
+            const QStringList fields = file.FieldNames(relation);
+            const TRows whole = file.ReadRows(relation);
+            for (int c = 0; c < fields.size(); ++c) {
+                const TRows alone = file.ReadRows(relation, {fields[c]});
+                ASSERT_EQ(alone.size(), whole.size());
+                for (size_t r = 0; r < whole.size(); ++r)
+                    ASSERT_EQ(alone[r][0], whole[r][size_t(c)]) << fields[c].toStdString() << " row " << r;
+            }
+        }
+    }
+}
+
+// The pages of a file are read when first needed, not at its opening: a
+// file cut short after it was opened fails the read of what is gone, and
+// what was read before stays.
+TEST(DatabaseFile, FileCutShortAfterItsOpeningFailsTheRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.fdb"));
+    ASSERT_TRUE(QFile::copy(DataFile(QStringLiteral("fbtest30-ods12.0.fdb")), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const ods::TDatabaseFile file(path);
+    const TRows relations = file.ReadRows(QStringLiteral("RDB$RELATIONS"));
+    ASSERT_FALSE(relations.empty());
+    ASSERT_TRUE(QFile::resize(path, 8192 * 4));
+    try {
+        file.ReadRows(QStringLiteral("EMPLOYEE"));
+        ADD_FAILURE() << "the rows of a file cut short were read";
+    } catch (const ods::EOdsError& e) {
+        EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QLatin1String("truncado")), -1) << e.what();
+        EXPECT_NE(QString::fromUtf8(e.what()).indexOf(path), -1) << e.what();
+    }
+    EXPECT_EQ(file.FieldNames(QStringLiteral("EMPLOYEE")).size(), 11);
+}
+
 TEST(DatabaseFile, QaDatabaseReadsTheSameInOds11AndOds12)
 {
     const ods::TDatabaseFile old(DataFile(QStringLiteral("core2026-ods11.2.fdb")));

@@ -11,6 +11,7 @@
 
 #include "ServerSide.h"
 
+#include "ods/Database.h"
 #include "ods/DatabaseFile.h"
 #include "support/QtPrint.h"
 #include "support/TestServer.h"
@@ -60,6 +61,27 @@ void ExpectSameRelation(const ods::TDatabaseFile& AFile, const TServerSide& ASer
             if (++differences == 8)
                 return;
         }
+    }
+}
+
+// Each field of a relation read alone (its records unpacked only as far as
+// that field) gives its column of the whole rows.
+void ExpectEachFieldAlone(const QString& APath, const QString& ARelation)
+{
+    SCOPED_TRACE(ARelation.toStdString());
+    try {
+        const ods::TDatabase file(APath);
+        const QStringList fields = file.FieldNames(ARelation);
+        const TRows whole = file.ReadRows(ARelation);
+        ASSERT_FALSE(whole.empty());
+        for (int c = 0; c < fields.size(); ++c) {
+            const TRows alone = file.ReadRows(ARelation, {fields[c]});
+            ASSERT_EQ(alone.size(), whole.size()) << fields[c].toStdString();
+            for (size_t r = 0; r < whole.size(); ++r)
+                ASSERT_EQ(alone[r][0], whole[r][size_t(c)]) << fields[c].toStdString() << " row " << r;
+        }
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the reader failed on " << ARelation.toStdString() << ": " << e.what();
     }
 }
 
@@ -233,6 +255,7 @@ insert into T_ALTERED (ID, NAME, SMALL) values (4, 'cuatro', 9000000000);
     const TRows rows = server.Rows(QStringLiteral("T_ALTERED"));
     ASSERT_EQ(rows.size(), 4u);
     ExpectSameDatabase(file, server, {QStringLiteral("T_ALTERED")});
+    ExpectEachFieldAlone(w->Copy, QStringLiteral("T_ALTERED"));
 }
 
 // Many rows over many data pages, records longer than a page, at each page
@@ -272,6 +295,8 @@ update T_LONG set RAW = 'short now' where ID = 5;
     EXPECT_EQ(file.PageSize(), pageSize);
     const TServerSide server(zuntest::SharedServer(), w->Path);
     ExpectSameDatabase(file, server, {QStringLiteral("T_MANY"), QStringLiteral("T_LONG")});
+    ExpectEachFieldAlone(w->Copy, QStringLiteral("T_MANY"));
+    ExpectEachFieldAlone(w->Copy, QStringLiteral("T_LONG"));
 }
 
 INSTANTIATE_TEST_SUITE_P(PageSizes, ServerComparisonPages, ::testing::Values(4096, 8192, 16384));
@@ -337,6 +362,7 @@ commit;
     for (const auto& row : rows)
         EXPECT_NE(row[1], marker);
     ExpectSameDatabase(file, server, {QStringLiteral("T_CHANGED")});
+    ExpectEachFieldAlone(killedCopy, QStringLiteral("T_CHANGED"));
 }
 
 // Old-layout security databases as the private legacy server's stand-in
@@ -375,9 +401,11 @@ TEST_P(ServerComparisonSecurity, AccountNamesReadBothWays)
         << out.toStdString();
     odstest::WaitUntilClosed(odstest::SharedServerPid(), path);
     QTemporaryDir dir;
-    const ods::TDatabaseFile file(odstest::CopyInto(path, dir));
+    const QString copy = odstest::CopyInto(path, dir);
+    const ods::TDatabaseFile file(copy);
     const TServerSide server(shared, path);
     ExpectSameDatabase(file, server, {table});
+    ExpectEachFieldAlone(copy, table);
 
     const QStringList served = server.Texts(QStringLiteral("SELECT %1 FROM %2 WHERE %1 <> 'SYSDBA'").arg(column, table));
     EXPECT_EQ(served, names);
