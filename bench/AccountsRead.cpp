@@ -8,7 +8,9 @@
 //
 // The file side is the conversion's own read of the file
 // (LeerCuentasDelArchivo): RDB$USERS with RDB$USER_NAME, else USERS with
-// USER_NAME, every name but SYSDBA, in storage order. DIR holds the Zelmora.ini and the private legacy
+// USER_NAME, every name but SYSDBA, in storage order; like the server side,
+// the names alone, as a conversion that does not keep the old passwords
+// reads them. DIR holds the Zelmora.ini and the private legacy
 // server's distribution the server side needs. Reports read_ms (from the
 // start of the read to the list of names) and accounts; --dump prints the
 // names instead, one a line.
@@ -27,7 +29,7 @@ namespace {
 
 QStringList ReadFile(const QString& ASecurity)
 {
-    return LeerCuentasDelArchivo(ASecurity).Nombres;
+    return LeerCuentasDelArchivo(ASecurity, false).Nombres;
 }
 
 QStringList ReadThroughServer(const QString& ASecurity)

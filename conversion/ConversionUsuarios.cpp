@@ -672,11 +672,12 @@ bool TConversionUsuarios::LeerArchivoAnterior()
 
 void TConversionUsuarios::LeerUsuariosDelArchivoAnterior()
 {
-    const TCuentasDelArchivo cuentas = LeerCuentasDelArchivo(GetSecurityAnterior());
+    const TCuentasDelArchivo cuentas =
+        LeerCuentasDelArchivo(GetSecurityAnterior(), FModoPasswords == TModoPasswords::Conservada);
     FListaUsuarios->Clear();
     for (const QString& nombre : cuentas.Nombres)
         FListaUsuarios->Add(NombreAlmacenado(nombre));
-    FPasswordsAnteriores = FModoPasswords == TModoPasswords::Conservada ? cuentas.Passwords : QList<QByteArray>();
+    FPasswordsAnteriores = cuentas.Passwords;
     FLecturaHecha = QStringLiteral("archivo (ODS %1.%2)").arg(cuentas.OdsMajor).arg(cuentas.OdsMinor);
 }
 

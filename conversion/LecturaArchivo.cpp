@@ -17,7 +17,7 @@ constexpr int CharSetOctets = 1;
 // The reader gives the bytes of NONE and OCTETS as Latin-1; a server read
 // through the client gives NONE as UTF-8 when its bytes are valid UTF-8 (the
 // layer's rule), so the name reads the same both ways.
-QString TextoComoElCliente(const QString& AValor, int ACharSet)
+QString TextoComoElCliente(QString AValor, int ACharSet)
 {
     if (ACharSet != CharSetNone)
         return AValor;
@@ -42,7 +42,7 @@ bool EsAdministradorAnterior(const QString& ANombre)
     return QStringView(ANombre).first(n) == QLatin1String("SYSDBA");
 }
 
-TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta)
+TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta, bool AConPasswords)
 {
     const ods::TDatabase archivo(ARuta);
     const QStringList relaciones = archivo.RelationNames();
@@ -60,8 +60,8 @@ TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta)
     } else {
         throw Exception(QStringLiteral("No se pudo determinar el nombre de la tabla de usuarios."));
     }
-    // Only the two columns are read: the rest of each row is never made.
-    const bool conPassword = archivo.FieldNames(tabla).contains(columnaPassword);
+    // Only the columns asked for are read: the rest of each row is never made.
+    const bool conPassword = AConPasswords && archivo.FieldNames(tabla).contains(columnaPassword);
     QStringList columnas{columna};
     if (conPassword)
         columnas << columnaPassword;
@@ -71,17 +71,19 @@ TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta)
     TCuentasDelArchivo cuentas;
     cuentas.OdsMajor = archivo.OdsMajor();
     cuentas.OdsMinor = archivo.OdsMinor();
-    for (const auto& fila : archivo.ReadRows(tabla, columnas)) {
-        const std::optional<QString>& nombre = fila[0];
+    archivo.VisitRows(tabla, columnas, [&](std::vector<std::optional<QString>>& fila) {
+        std::optional<QString>& nombre = fila[0];
         // NULL <> 'SYSDBA' is not true: the server leaves such a row out too.
         if (!nombre)
-            continue;
-        const QString texto = TextoComoElCliente(*nombre, conjuntoNombre);
+            return;
+        QString texto = TextoComoElCliente(std::move(*nombre), conjuntoNombre);
         if (EsAdministradorAnterior(texto))
-            continue;
-        cuentas.Nombres << texto;
-        const std::optional<QString> password = conPassword ? fila[1] : std::nullopt;
-        cuentas.Passwords << (password ? BytesGuardados(*password, conjuntoPassword) : QByteArray());
-    }
+            return;
+        cuentas.Nombres << std::move(texto);
+        if (AConPasswords) {
+            const std::optional<QString>& password = conPassword ? fila[1] : std::nullopt;
+            cuentas.Passwords << (password ? BytesGuardados(*password, conjuntoPassword) : QByteArray());
+        }
+    });
     return cuentas;
 }

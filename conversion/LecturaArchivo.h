@@ -14,15 +14,16 @@ struct TCuentasDelArchivo {
     int OdsMinor = 0;
     // Every account name but SYSDBA, in storage order.
     QStringList Nombres;
-    // The stored password of each name, in the same order (empty for NULL).
+    // When asked for, the stored password of each name, in the same order
+    // (empty for NULL or when the relation keeps none); else empty.
     QList<QByteArray> Passwords;
 };
 
-// Reads the accounts of the file at ARuta: RDB$USERS (RDB$USER_NAME,
-// RDB$PASSWD) when the file has that relation, else USERS (USER_NAME,
-// PASSWD). Raises ods::EOdsError when the file cannot be read, Exception when
-// it has neither relation.
-TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta);
+// Reads the accounts of the file at ARuta: RDB$USERS (RDB$USER_NAME, and
+// RDB$PASSWD with AConPasswords) when the file has that relation, else USERS
+// (USER_NAME, PASSWD). Raises ods::EOdsError when the file cannot be read,
+// Exception when it has neither relation.
+TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta, bool AConPasswords);
 
 // Whether an account name is the administrator's as the server compares it
 // with 'SYSDBA': blanks at its end do not count, letter case does.

@@ -65,8 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         const ods::TDatabase database(name, image);
         for (const QString& relation : database.RelationNames()) {
-            database.FieldNames(relation);
+            const QStringList fields = database.FieldNames(relation);
             database.ReadRows(relation);
+            // Records unpacked only as far as their first field.
+            if (!fields.isEmpty())
+                database.ReadRows(relation, {fields.first()});
         }
     } catch (const ods::EOdsError& e) {
         const QString message = QString::fromUtf8(e.what());
