@@ -1166,7 +1166,7 @@ std::vector<std::vector<std::optional<QString>>> TDatabase::ReadRows(const QStri
         }
         rows.reserve(std::min<size_t>(records, MaxReservedRows));
     }
-    VisitRows(relation, names, [&](std::vector<std::optional<QString>>& row) { rows.push_back(row); });
+    VisitRows(relation, names, [&](std::vector<std::optional<QString>>& row) { rows.push_back(std::move(row)); });
     return rows;
 }
 
