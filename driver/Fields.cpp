@@ -550,6 +550,7 @@ void TFields::BuildLookup() const
     FSameFolded.assign(count, -1);
     FFirstOfSpelling.assign(count, 1);
     FAloneFolded.assign(count, 0);
+    FAskedNext.assign(count, -1);
     FLookupBuilt = true;
     for (size_t i = 0; i < count; ++i)
         InsertLookup(static_cast<int>(i));
@@ -613,7 +614,8 @@ TField* TFields::FindField(const QString& AFieldName) const
         BuildLookup();
     const int count = GetCount();
     if (FLastFound >= 0 && count > 0) {
-        const int next = FLastFound + 1 < count ? FLastFound + 1 : 0;
+        const int asked = FAskedNext[static_cast<size_t>(FLastFound)];
+        const int next = asked >= 0 ? asked : FLastFound + 1 < count ? FLastFound + 1 : 0;
         TField* f = FItems[static_cast<size_t>(next)].get();
         // Spelled exactly so and the first so; or the one field of its
         // folded name, which then also holds any exact spelling.
@@ -640,6 +642,8 @@ TField* TFields::FindField(const QString& AFieldName) const
                     found = i;
                     break;
                 }
+        if (FLastFound >= 0)
+            FAskedNext[static_cast<size_t>(FLastFound)] = found;
         FLastFound = found;
         return FItems[static_cast<size_t>(found)].get();
     }
@@ -661,6 +665,7 @@ void TFields::Add(std::unique_ptr<TField> AField)
         FSameFolded.push_back(-1);
         FFirstOfSpelling.push_back(1);
         FAloneFolded.push_back(0);
+        FAskedNext.push_back(-1);
         InsertLookup(GetCount() - 1);
     }
 }

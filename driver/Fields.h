@@ -164,9 +164,11 @@ private:
     // Per field: no other field's name folds as its name does.
     mutable std::vector<char> FAloneFolded;
     mutable bool FLookupBuilt = false;
-    // Readers mostly ask for the fields in order record after record: the
-    // field after the one found last is tried first, by its exact spelling,
-    // or without regard to the case of ASCII letters where its folded name
-    // is its own.
+    // Readers mostly ask for the same fields in the same order record after
+    // record: the field asked for after the one found last, the previous
+    // time that one was found (at first the field after it), is tried
+    // first, by its exact spelling, or without regard to the case of ASCII
+    // letters where its folded name is its own.
     mutable int FLastFound = -1;
+    mutable std::vector<int> FAskedNext;   // per field: the one found after it, or -1
 };

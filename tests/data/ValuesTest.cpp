@@ -368,8 +368,8 @@ TEST(Values, FieldsFoundByName)
     EXPECT_EQ(fields.FindField(QStringLiteral("CREATED")), nullptr);
 }
 
-// Whatever the order and spelling of the names asked for, the lookup gives
-// what a scan gives: the first field spelled exactly so, else the first whose
+// Whatever the order and spelling of the names asked for, and whatever
+// order it learnt before, the lookup gives what a scan gives: the first field spelled exactly so, else the first whose
 // name differs only in letter case (Unicode letters too). Also after fields
 // were added to a list already looked up in (past the size its table had),
 // after a rename, and after the list was cleared and filled anew.
@@ -409,8 +409,11 @@ TEST(Values, FieldsLookupMatchesAScan)
         order += asked;
         for (const QString& n : std::as_const(asked))
             order << n << n;
-        for (const QString& n : std::as_const(order))
-            ASSERT_EQ(found(n), scan(n)) << n.toStdString();
+        // Twice: the second pass meets each name where the first taught
+        // the lookup to expect it.
+        for (int pass = 0; pass < 2; ++pass)
+            for (const QString& n : std::as_const(order))
+                ASSERT_EQ(found(n), scan(n)) << n.toStdString();
     };
 
     // "\u212A" (KELVIN SIGN) folds to an ASCII "k".
