@@ -1187,9 +1187,12 @@ void TDatabase::VisitRows(const QString& relation, const QStringList& names, con
     if (rel->View || rel->External)
         return;
     // The bytes of a record the named fields need: their null flags and
-    // their values, as far as any format of the relation lays them out.
-    qsizetype limit = 0;
-    for (auto at = FFormats.lower_bound({rel->Id, 0}); at != FFormats.end() && at->first.first == rel->Id; ++at) {
+    // their values, as far as any format of the relation lays them out. A
+    // metadata relation may be read by its built-in format, which is not
+    // among the stored ones: its records are unpacked whole.
+    qsizetype limit = rel->Id < FirstUserRelation ? MaxUnpacked : 0;
+    for (auto at = FFormats.lower_bound({rel->Id, 0});
+         limit != MaxUnpacked && at != FFormats.end() && at->first.first == rel->Id; ++at) {
         const std::vector<TFieldDesc>& stored = at->second.Fields;
         for (const TFieldInfo& f : fields)
             if (f.Id >= 0 && size_t(f.Id) < stored.size()) {
@@ -1198,8 +1201,6 @@ void TDatabase::VisitRows(const QString& relation, const QStringList& names, con
             }
         limit = std::max<qsizetype>(limit, qsizetype(stored.size() + 7) / 8);
     }
-    if (rel->Id < FirstUserRelation)
-        limit = MaxUnpacked;
     // For each record format met, where each field's value comes from: the
     // record (its descriptor), or a text that is the same in every row (a
     // computed field, a field the format lacks).
