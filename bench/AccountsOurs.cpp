@@ -15,6 +15,23 @@
 #include "conversion/ConversionUsuarios.h"
 
 #include <QCoreApplication>
+#include <memory>
+
+namespace {
+
+// The accounts of the names file, in place of a read of an old database.
+class TLecturaLista : public TLecturaAnterior {
+public:
+    std::vector<TCuentaAnterior> Cuentas;
+    bool Leer(const TPlanConversion&, const TPedidoLectura&, TCuentasAnteriores& AResultado) override
+    {
+        AResultado.Cuentas = Cuentas;
+        return true;
+    }
+};
+
+}  // namespace
+
 #include <QDir>
 #include <QString>
 
@@ -25,19 +42,22 @@ try {
     if (!QDir::setCurrent(QString::fromStdString(args.Required("workdir"))))
         throw std::runtime_error("cannot enter " + args.Required("workdir"));
 
-    TConversionUsuarios conversion;
-    conversion.SetSecurity30(QString::fromStdString(args.Required("security")));
-    if (!conversion.LeerConfiguracion())
-        throw std::runtime_error("the configuration could not be read");
     std::ifstream names(args.Required("names"));
     std::string name;
-    int total = 0;
-    while (std::getline(names, name)) {
-        conversion.GetListaUsuarios().Add(QString::fromStdString(name));
-        ++total;
-    }
+    auto lista = std::make_unique<TLecturaLista>();
+    while (std::getline(names, name))
+        lista->Cuentas.push_back({QString::fromStdString(name), {}});
+    const int total = static_cast<int>(lista->Cuentas.size());
     if (total == 0)
         throw std::runtime_error("no account names in " + args.Required("names"));
+
+    TConversionUsuarios conversion;
+    TEleccionesConversion elecciones;
+    elecciones.Security30 = QString::fromStdString(args.Required("security"));
+    conversion.FijarElecciones(elecciones);
+    conversion.FijarLectura(std::move(lista));
+    if (!conversion.LeerConfiguracion() || !conversion.LeerSeguridadAnterior())
+        throw std::runtime_error("the configuration could not be read");
 
     if (!conversion.CrearUsuarios30())
         throw std::runtime_error("the account-creation step failed");

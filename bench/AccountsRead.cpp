@@ -3,22 +3,20 @@
 // legacy server, which the conversion's own step starts, reads through and
 // kills (TConversionUsuarios::LeerSeguridadAnterior).
 //
-//   bench_accounts_read --mode file --security FILE [--dump]
-//   bench_accounts_read --mode server --workdir DIR --security FILE [--dump]
+//   bench_accounts_read --mode file|server --workdir DIR --security FILE [--dump]
 //
-// The file side is the conversion's own read of the file
-// (LeerCuentasDelArchivo): RDB$USERS with RDB$USER_NAME, else USERS with
-// USER_NAME, every name but SYSDBA, in storage order; like the server side,
-// the names alone, as a conversion that does not keep the old passwords
-// reads them. DIR holds the Zelmora.ini and the private legacy
-// server's distribution the server side needs. Reports read_ms (from the
-// start of the read to the list of names) and accounts; --dump prints the
-// names instead, one a line.
+// Both sides run the conversion's own plan and read (LeerConfiguracion, then
+// LeerSeguridadAnterior) with the reader fixed to the file or to the private
+// server: RDB$USERS with RDB$USER_NAME, else USERS with USER_NAME, every name
+// but SYSDBA, in storage order; the names alone, as a conversion that does
+// not keep the old passwords reads them. DIR holds the Zelmora.ini (and, for
+// the server side, the private legacy server's distribution). Reports
+// read_ms (from the plan to the list of names) and accounts; --dump prints
+// the names instead, one a line.
 
 #include "BenchCommon.h"
 
 #include "conversion/ConversionUsuarios.h"
-#include "conversion/LecturaArchivo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,22 +25,19 @@
 
 namespace {
 
-QStringList ReadFile(const QString& ASecurity)
-{
-    return LeerCuentasDelArchivo(ASecurity, false).Nombres;
-}
-
-QStringList ReadThroughServer(const QString& ASecurity)
+// The conversion's own plan and read, as a run makes them: Zelmora.ini of the
+// working folder read into the plan, then the old accounts read the way
+// AModo names.
+QStringList Read(const QString& ASecurity, TModoLectura AModo)
 {
     TConversionUsuarios conversion;
-    conversion.SetSecurityAnterior(ASecurity);
+    TEleccionesConversion elecciones;
+    elecciones.SecurityAnterior = ASecurity;
+    elecciones.Lectura = AModo;
+    conversion.FijarElecciones(elecciones);
     if (!conversion.LeerConfiguracion() || !conversion.LeerSeguridadAnterior())
         throw std::runtime_error("the conversion could not read " + ASecurity.toStdString());
-    QStringList names;
-    const TStringList& list = conversion.GetListaUsuarios();
-    for (int i = 0; i < list.GetCount(); ++i)
-        names << list.GetString(i);
-    return names;
+    return conversion.NombresAnteriores();
 }
 
 }  // namespace
@@ -53,13 +48,13 @@ try {
     const zunbench::TArgs args(argc, argv);
     const std::string mode = args.Required("mode");
     const QString security = QString::fromStdString(args.Required("security"));
-    if (mode == "server" && !QDir::setCurrent(QString::fromStdString(args.Required("workdir"))))
+    if (!QDir::setCurrent(QString::fromStdString(args.Required("workdir"))))
         throw std::runtime_error("cannot enter " + args.Required("workdir"));
     if (mode != "file" && mode != "server")
         throw std::runtime_error("--mode is file or server");
 
     const double t0 = zunbench::Now();
-    const QStringList names = mode == "file" ? ReadFile(security) : ReadThroughServer(security);
+    const QStringList names = Read(security, mode == "file" ? TModoLectura::Archivo : TModoLectura::Servidor);
     const double t1 = zunbench::Now();
 
     if (args.Get("dump") == "1") {

@@ -467,7 +467,7 @@ wait_legacy_gone() {
 
 run_accounts_read() {
   case $1 in
-    file) measure accounts_read "$2" file - "$bin/bench_accounts_read" --mode file --security "$old_db" ;;
+    file) measure accounts_read "$2" file - "$bin/bench_accounts_read" --mode file --workdir "$legacy_work" --security "$old_db" ;;
     server)
       measure accounts_read "$2" server - "$bin/bench_accounts_read" --mode server --workdir "$legacy_work" \
         --security "$old_db"
@@ -477,7 +477,7 @@ run_accounts_read() {
 
 zun_take_conversion_lock 8
 # Both ways must read the same names, or the figure compares different work.
-"$bin/bench_accounts_read" --mode file --security "$old_db" --dump > "$work/old.file"
+"$bin/bench_accounts_read" --mode file --workdir "$legacy_work" --security "$old_db" --dump > "$work/old.file"
 "$bin/bench_accounts_read" --mode server --workdir "$legacy_work" --security "$old_db" --dump > "$work/old.server"
 wait_legacy_gone
 [ "$(wc -l < "$work/old.file")" -eq "$old_accounts" ] ||

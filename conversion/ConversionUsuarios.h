@@ -1,21 +1,25 @@
 #pragma once
-// The account conversion without a window: the preliminary checks, the
-// configuration, the private legacy server that reads the old accounts, and
-// the creation of the accounts on the Firebird 3.0 server. The conversion
-// window and the command line run the same steps; every message reaches the
-// user as a message box through TPlatform (on the console, its text).
+// The account conversion without a window: the preliminary checks, the plan
+// of the run, the read of the old accounts, and the creation of the accounts
+// on the Firebird 3.0 server. The window and the command line are two faces
+// over it: each hands it the choices it fixed and runs the same steps; every
+// message reaches the user as a message box through TPlatform (on the
+// console, its text).
 
+#include "conversion/LecturaAnterior.h"
+#include "conversion/PlanConversion.h"
 #include "platform/Platform.h"
-#include "rtl/StringList.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class EIBCError;
+class TGestorCuentas;
+class TPrimeraPassword;
 class TzunDADatabase;
 
 // What became of one account of the old database.
@@ -38,28 +42,21 @@ struct TCuentaConvertida {
     QString Motivo;  // why it was not created, for NoCreada
 };
 
-// The first password of a new account: its own name (as the conversion has
-// always done), a random one written once to a private file, or the old
-// account's own (Conservada: its stored form copied to the Legacy_UserManager's
-// table, for logins through Legacy_Auth).
-enum class TModoPasswords { Nombre, Aleatoria, Conservada };
-
-// The user manager of the Firebird 3.0 server that gets the new accounts:
-// Srp (the server's default), or Legacy_UserManager (table PLG$USERS, whose
-// accounts log in through Legacy_Auth, as Firebird 2.x clients do).
-enum class TGestorUsuarios { Srp, Legacy };
-
-// How the old accounts are read: through the private legacy server, straight
-// from the old security database's file, or (Automatica) through the server
-// when its distribution is in the working folder and from the file otherwise.
-enum class TModoLectura { Automatica, Servidor, Archivo };
-
 // How a run ended.
 enum class TResultadoConversion {
     Correcta,          // every step returned true (the success box was shown)
     PasoFallido,       // a step showed its error box and returned false
     CuentasNoCreadas,  // everything ran, but some accounts were refused
     Cancelada,         // called off by the user
+};
+
+// The standard installation folders (each ending in a path separator) and
+// the security databases in them; empty where none is found.
+struct TInstalaciones {
+    QString Ruta25x;
+    QString Ruta30x;
+    QString SecurityAnterior;
+    QString Security30;
 };
 
 class TConversionUsuarios : public QObject {
@@ -69,111 +66,75 @@ public:
     // Terminates a private legacy server that a failed run left registered.
     ~TConversionUsuarios() override;
 
-    // The two security databases: the old one (2.x or 1.5) and the new one.
-    // The window answers with the texts of its edit boxes.
-    virtual QString GetSecurityAnterior() const { return FSecurityAnterior; }
-    void SetSecurityAnterior(const QString& AValue) { FSecurityAnterior = AValue; }
-    virtual QString GetSecurity30() const { return FSecurity30; }
-    void SetSecurity30(const QString& AValue) { FSecurity30 = AValue; }
+    // Looks for the standard installation folders of both servers.
+    static TInstalaciones BuscarInstalaciones();
 
-    // Looks for the standard installation folders and sets both paths from
-    // them (empty where none is found).
-    void BuscarInstalaciones();
-
-    // The whole conversion: a leftover private legacy server is killed and
-    // waited for, then the five steps run in order and the success box is
-    // shown when all of them returned true.
-    TResultadoConversion Convertir();
+    // The whole conversion with the choices a face fixed: a leftover private
+    // legacy server is killed and waited for, then the steps run in order and
+    // the success box is shown when all of them returned true.
+    TResultadoConversion Convertir(const TEleccionesConversion& AElecciones);
     // The same checks and read, then every old account is looked up on the
     // Firebird 3.0 server (PorCrear or Existente). Nothing is created.
-    TResultadoConversion VistaPrevia();
+    TResultadoConversion VistaPrevia(const TEleccionesConversion& AElecciones);
+
+    // The choices the steps below work with, for a caller that runs them one
+    // by one; Convertir and VistaPrevia set them.
+    void FijarElecciones(const TEleccionesConversion& AElecciones) { FElecciones = AElecciones; }
+    const TEleccionesConversion& GetElecciones() const { return FElecciones; }
 
     // The steps. Each step that returns a truth value shows its own error box
     // when it returns false.
     bool ValidarBasesDeDatos();
+    // Makes the plan of the run from the choices and Zelmora.ini, and with it
+    // the way the old accounts are read, the way of the first passwords and
+    // the user manager that gets the accounts.
     bool LeerConfiguracion();
     bool VerificarVersionServidor();
-    // When the accounts go to Legacy_UserManager: the Firebird 3.0 server's
-    // configuration file must let their logins in (Legacy_Auth in AuthServer,
-    // WireCrypt not Required, and for CREATE USER Legacy_UserManager in
-    // UserManager); otherwise one box says which lines to set. A file that
-    // cannot be read gives a warning and the run goes on.
+    // Before accounts go to a user manager whose logins the Firebird 3.0
+    // server's configuration file must allow: otherwise one box says which
+    // lines to set. A file that cannot be read gives a warning and the run
+    // goes on.
     bool VerificarConfiguracion30();
     bool ProcesoEnEjecucion(const QString& ANombreImagen);
     void DetenerServidor25();
+    // Reads the old accounts the way the plan names into the account list.
     bool LeerSeguridadAnterior();
-    // Reads the account names of the old security database into the account
-    // list through the running private legacy server; raises on failure.
-    virtual void LeerUsuariosAnteriores();
-    // Reads them from the old security database's file; raises on failure.
-    virtual void LeerUsuariosDelArchivoAnterior();
     bool CrearUsuarios30();
     // Looks every account of the list up on the Firebird 3.0 server.
     bool BuscarUsuarios30();
     // Ends a registered private legacy server, if there is one.
     void TerminarServidor25() noexcept;
 
-    // The reading itself, for callers that replace LeerUsuariosAnteriores.
-    void LeerUsuariosDelServidorAnterior();
+    // The plan of the run (once LeerConfiguracion has made it).
+    const TPlanConversion& GetPlan() const { return FPlan; }
+    // Reads the old accounts with ALectura instead of the way the plan names
+    // (for tests that put a read of their own in its place); nullptr gives
+    // the plan its way back.
+    void FijarLectura(std::unique_ptr<TLecturaAnterior> ALectura);
 
-    // State shared by the steps.
-    TStringList& GetListaUsuarios() { return *FListaUsuarios; }
-    // With kept passwords, the stored password of each account of the list,
-    // in its order (empty for none); never shown anywhere.
-    const QList<QByteArray>& GetPasswordsAnteriores() const { return FPasswordsAnteriores; }
-    const TStringList& GetListaUsuarios() const { return *FListaUsuarios; }
+    // The old accounts the last read gave, in its order.
+    const std::vector<TCuentaAnterior>& GetListaUsuarios() const { return FListaUsuarios; }
+    QStringList NombresAnteriores() const;
     // One entry per account of the list, in its order, after a creation or a
     // preview.
     const std::vector<TCuentaConvertida>& GetCuentas() const { return FCuentas; }
     int ContarCuentas(TEstadoCuenta AEstado) const;
-    bool GetServidor25Registrado() const { return FProcIdFBServer25 != nullptr; }
+    bool GetServidor25Registrado() const;
     qint64 GetProcIdFBServer25() const;
-    QString GetRuta25x() const { return FRuta25x; }
-    QString GetRuta30x() const { return FRuta30x; }
-    QString GetPuerto25() const { return FPuerto25; }
-    QString GetPassword25() const { return FPassword25; }
-    QString GetPassword30() const { return FPassword30; }
-    // How new accounts get their first password: [Firebird30] passwords of
-    // the configuration ("name" or "random", "name" when absent), unless a
-    // caller has fixed it (the command line's --passwords wins over the file).
-    TModoPasswords GetModoPasswords() const { return FModoPasswords; }
-    void FijarModoPasswords(TModoPasswords AModo) { FModoPasswordsFijado = AModo; }
     // The file that holds the random passwords of the last creation, or empty.
-    QString GetArchivoPasswords() const { return FArchivoPasswords; }
-    // The word of the configuration for a mode, and the mode of a word.
-    static std::optional<TModoPasswords> ModoPasswordsDe(const QString& APalabra);
-    // How the old accounts are read: [Firebird25] reader of the configuration
-    // ("auto", "server" or "file", "auto" when absent), unless a caller has
-    // fixed it (the command line's --reader wins over the file).
-    TModoLectura GetModoLectura() const { return FModoLectura; }
-    void FijarModoLectura(TModoLectura AModo) { FModoLecturaFijado = AModo; }
-    static std::optional<TModoLectura> ModoLecturaDe(const QString& APalabra);
-    // The user manager of the new accounts: [Firebird30] usermanager ("Srp"
-    // or "Legacy_UserManager"), unless a caller has fixed it (--usermanager
-    // wins over the file); kept passwords always go to Legacy_UserManager.
-    TGestorUsuarios GetGestorUsuarios() const { return FGestorUsuarios; }
-    void FijarGestorUsuarios(TGestorUsuarios AGestor) { FGestorUsuariosFijado = AGestor; }
-    static std::optional<TGestorUsuarios> GestorUsuariosDe(const QString& APalabra);
-    static QString NombreGestor(TGestorUsuarios AGestor);
-    // The Firebird 3.0 server's configuration file: [Firebird30]
-    // firebird_conf, the system's by default.
-    QString GetFirebirdConf() const { return FFirebirdConf; }
-    static QString FirebirdConfPorDefecto();
+    QString GetArchivoPasswords() const;
     // Whether the last creation or preview found SYSDBA in the
     // Legacy_UserManager's table with the stock password masterkey.
     bool GetSysdbaDeFabrica() const { return FSysdbaDeFabrica; }
     // The line that says so, with the statement that changes it; empty
     // otherwise.
     QString NotaSysdbaDeFabrica() const;
-    // Whether a stored legacy password of SYSDBA (the 2.x form, salt and hash,
-    // or the 1.5 form) is that of masterkey.
-    static bool EsPasswordDeFabrica(const QByteArray& AGuardada);
     // The way the last read of the old accounts went, as listings and reports
     // name it ("servidor privado", "archivo (ODS 11.2)"); empty before a read.
     QString GetLecturaHecha() const { return FLecturaHecha; }
     // Whether the private legacy server's distribution is in the working
-    // folder (what Automatica decides by).
-    bool HayServidor25() const;
+    // folder (what reader=auto decides by).
+    static bool HayServidor25();
 
     // Events. OnProgreso: before the first account (AHechas 0) and after each
     // one; setting ACancelar stops the creation after that account. OnEspera:
@@ -187,6 +148,9 @@ public:
     // Fixed names of the private legacy server and of the configuration.
     static QString NombreImagenServidor25();
     static QString RutaServidor25();
+    // The private legacy server's distribution folder (the parent of its
+    // bin/) in the working folder.
+    static QString CarpetaServidor25();
     static QString NombreConfiguracion();
     // Connection string of a database on the local Firebird 3.0 server.
     static QString CadenaConexionLocal30(const QString& ARuta);
@@ -196,17 +160,7 @@ public:
     // with APassword) and grant it the right to create databases.
     static QString SentenciaCrearUsuario(const QString& ANombre);
     static QString SentenciaCrearUsuario(const QString& ANombre, const QString& APassword);
-    static QString SentenciaCrearUsuario(const QString& ANombre, const QString& APassword, TGestorUsuarios AGestor);
     static QString SentenciaOtorgarCreacion(const QString& ANombre);
-    // The statement that copies an old account with its stored password into
-    // the Legacy_UserManager's table; both come as the parameters NOMBRE and
-    // PASSWD, never in the text.
-    static QString SentenciaConservarCuenta();
-    // Why an account without a stored password is not created.
-    static QString MotivoSinPassword();
-    // The lines of the success text about kept passwords; empty in the other
-    // modes.
-    QString NotaPasswordsConservadas() const;
     // A name as the server stores it: without trailing blanks, which the
     // server drops from every name (and which would keep an account from
     // matching its own name on the server).
@@ -223,8 +177,6 @@ public:
     static QString TextoCuentasNoCreadas(const std::vector<TCuentaConvertida>& ACuentas);
     // How many accounts a message lists by name at most.
     static constexpr int MaxCuentasListadas = 20;
-    // How long the connection to the private legacy server may take.
-    static constexpr int SegundosConexionServidor25 = 15;
 
     struct TVersionServidor {
         int Major = 0;
@@ -247,40 +199,28 @@ private:
     // Kills a leftover private legacy server and waits for it; false when the
     // wait was called off.
     bool EsperarServidorAnterior();
-    // The five steps before the creation, in order; false also when the
-    // program was asked to end in between.
+    // The steps before the creation, in order; false also when the program
+    // was asked to end in between.
     bool PasosPrevios();
     // How a run ends whose PasosPrevios returned false.
     TResultadoConversion ResultadoPasosPrevios() const;
-    // The private legacy server's distribution folder (the parent of its bin/).
-    QString CarpetaServidor25() const;
-    // The read of the old accounts from the file, with the connection box on
-    // failure.
-    bool LeerArchivoAnterior();
+    // Each choice of the plan becomes the one object that carries it out.
+    void CrearLosModos();
     // The accounts the creation did not reach: not created, for AMotivo.
     void NoCreadasLasPendientes(const QString& AMotivo);
 
-    std::unique_ptr<TStringList> FListaUsuarios;
-    QList<QByteArray> FPasswordsAnteriores;
-    std::unique_ptr<TProcessHandle> FProcIdFBServer25;
+    TEleccionesConversion FElecciones;
+    TPlanConversion FPlan;
+    // The ways the plan chose: the read, the first passwords, the manager.
+    std::unique_ptr<TLecturaAnterior> FLectura;
+    bool FLecturaFijada = false;
+    std::unique_ptr<TPrimeraPassword> FPasswords;
+    std::unique_ptr<TGestorCuentas> FGestor;
+
+    std::vector<TCuentaAnterior> FListaUsuarios;
     std::vector<TCuentaConvertida> FCuentas;
-    QString FSecurityAnterior;
-    QString FSecurity30;
-    QString FRuta25x;
-    QString FRuta30x;
-    QString FPuerto25;
-    QString FPassword30;
-    QString FPassword25;
-    TModoPasswords FModoPasswords = TModoPasswords::Nombre;
-    std::optional<TModoPasswords> FModoPasswordsFijado;
-    TModoLectura FModoLectura = TModoLectura::Automatica;
-    std::optional<TModoLectura> FModoLecturaFijado;
     QString FLecturaHecha;
-    TGestorUsuarios FGestorUsuarios = TGestorUsuarios::Srp;
-    std::optional<TGestorUsuarios> FGestorUsuariosFijado;
-    QString FFirebirdConf;
     bool FSysdbaDeFabrica = false;
-    QString FArchivoPasswords;
     // How the last CrearUsuarios30 ended.
     TResultadoConversion FResultadoCreacion = TResultadoConversion::PasoFallido;
 };

@@ -1,5 +1,7 @@
 #include "conversion/LecturaArchivo.h"
 
+#include "conversion/LecturaAnterior.h"
+
 #include "ods/Database.h"
 #include "rtl/Exceptions.h"
 
@@ -46,20 +48,16 @@ TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta, bool AConPassword
 {
     const ods::TDatabase archivo(ARuta);
     const QStringList relaciones = archivo.RelationNames();
-    QString tabla;
-    QString columna;
-    QString columnaPassword;
-    if (relaciones.contains(QStringLiteral("RDB$USERS"))) {
-        tabla = QStringLiteral("RDB$USERS");
-        columna = QStringLiteral("RDB$USER_NAME");
-        columnaPassword = QStringLiteral("RDB$PASSWD");
-    } else if (relaciones.contains(QStringLiteral("USERS"))) {
-        tabla = QStringLiteral("USERS");
-        columna = QStringLiteral("USER_NAME");
-        columnaPassword = QStringLiteral("PASSWD");
-    } else {
+    const TDisposicionSeguridad* d = nullptr;
+    if (relaciones.contains(TDisposicionSeguridad::Version2x().Tabla))
+        d = &TDisposicionSeguridad::Version2x();
+    else if (relaciones.contains(TDisposicionSeguridad::Version15().Tabla))
+        d = &TDisposicionSeguridad::Version15();
+    else
         throw Exception(QStringLiteral("No se pudo determinar el nombre de la tabla de usuarios."));
-    }
+    const QString& tabla = d->Tabla;
+    const QString& columna = d->ColumnaNombre;
+    const QString& columnaPassword = d->ColumnaPassword;
     // Only the columns asked for are read: the rest of each row is never made.
     const bool conPassword = AConPasswords && archivo.FieldNames(tabla).contains(columnaPassword);
     QStringList columnas{columna};

@@ -5,12 +5,9 @@
 
 #include "conversion/ConversionUsuarios.h"
 
-#include <QCryptographicHash>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <crypt.h>
-#include <cstring>
 
 namespace textosconversion {
 
@@ -34,18 +31,6 @@ QString Identificador(const QString& ANombre)
     return QLatin1Char('"') + ident + QLatin1Char('"');
 }
 
-// What a Firebird client sends for a legacy login: the DES crypt of the
-// password with the fixed salt "9z", less the salt (11 characters). Only the
-// first 8 characters of the password count.
-QByteArray CryptLegacy(const QByteArray& APassword)
-{
-    struct crypt_data datos {};
-    const char* c = ::crypt_r(APassword.constData(), "9z", &datos);
-    if (!c || std::strlen(c) != 13)
-        return {};
-    return QByteArray(c + 2);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -59,7 +44,7 @@ QString TConversionUsuarios::RutaServidor25()
            + NombreImagenServidor25();
 }
 
-QString TConversionUsuarios::CarpetaServidor25() const
+QString TConversionUsuarios::CarpetaServidor25()
 {
     TPlatform& p = TPlatform::Current();
     return p.GetCurrentDir() + p.PathDelimiter() + QLatin1String(CarpetaServidor25Relativa);
@@ -91,49 +76,6 @@ QString TConversionUsuarios::SentenciaCrearUsuario(const QString& ANombre, const
            + QLatin1Char('\'');
 }
 
-QString TConversionUsuarios::SentenciaCrearUsuario(const QString& ANombre, const QString& APassword,
-                                                   TGestorUsuarios AGestor)
-{
-    const QString sentencia = SentenciaCrearUsuario(ANombre, APassword);
-    if (AGestor == TGestorUsuarios::Srp)
-        return sentencia;
-    return sentencia + QStringLiteral(" USING PLUGIN ") + NombreGestor(AGestor);
-}
-
-std::optional<TGestorUsuarios> TConversionUsuarios::GestorUsuariosDe(const QString& APalabra)
-{
-    if (APalabra == QLatin1String("Srp"))
-        return TGestorUsuarios::Srp;
-    if (APalabra == QLatin1String("Legacy_UserManager"))
-        return TGestorUsuarios::Legacy;
-    return std::nullopt;
-}
-
-QString TConversionUsuarios::NombreGestor(TGestorUsuarios AGestor)
-{
-    return AGestor == TGestorUsuarios::Legacy ? QStringLiteral("Legacy_UserManager") : QStringLiteral("Srp");
-}
-
-QString TConversionUsuarios::FirebirdConfPorDefecto() { return QStringLiteral("/etc/firebird/3.0/firebird.conf"); }
-
-bool TConversionUsuarios::EsPasswordDeFabrica(const QByteArray& AGuardada)
-{
-    const QByteArray guardada = AGuardada.trimmed();
-    const QByteArray cliente = CryptLegacy("masterkey");
-    if (cliente.isEmpty())
-        return false;
-    // 1.5: the client's crypt crypted once more.
-    if (guardada.size() == 11)
-        return guardada == CryptLegacy(cliente);
-    // 2.x: a 12-character salt, then the base-64 SHA-1 of salt, name and the
-    // client's crypt.
-    if (guardada.size() <= 12)
-        return false;
-    const QByteArray sal = guardada.left(12);
-    return guardada
-           == sal + QCryptographicHash::hash(sal + QByteArray("SYSDBA") + cliente, QCryptographicHash::Sha1).toBase64();
-}
-
 QString TConversionUsuarios::NotaSysdbaDeFabrica() const
 {
     if (!FSysdbaDeFabrica)
@@ -143,54 +85,9 @@ QString TConversionUsuarios::NotaSysdbaDeFabrica() const
         "Legacy_Auth acepta. Cámbiela con:\rALTER USER SYSDBA PASSWORD '…' USING PLUGIN Legacy_UserManager");
 }
 
-QString TConversionUsuarios::SentenciaConservarCuenta()
-{
-    return QStringLiteral("INSERT INTO PLG$USERS (PLG$USER_NAME, PLG$PASSWD) VALUES (:NOMBRE, :PASSWD)");
-}
-
-QString TConversionUsuarios::NotaPasswordsConservadas() const
-{
-    if (FModoPasswords != TModoPasswords::Conservada) {
-        if (FGestorUsuarios != TGestorUsuarios::Legacy)
-            return {};
-        return QStringLiteral(
-            "\rLas cuentas nuevas son de Legacy_UserManager y entran a través de Legacy_Auth: el firebird.conf del "
-            "servidor Firebird 3.0 debe tener Legacy_Auth en AuthServer (AuthServer = Srp, Legacy_Auth) y WireCrypt no "
-            "debe ser Required. De sus contraseñas solo cuentan los primeros 8 caracteres.");
-    }
-    return QStringLiteral(
-        "\rLas cuentas nuevas entran con sus contraseñas anteriores a través de Legacy_Auth: el firebird.conf del "
-        "servidor Firebird 3.0 debe tener Legacy_Auth en AuthServer (AuthServer = Srp, Legacy_Auth) y WireCrypt no "
-        "debe ser Required. De esas contraseñas solo cuentan los primeros 8 caracteres.");
-}
-
-QString TConversionUsuarios::MotivoSinPassword() { return QStringLiteral("sin contraseña en la base anterior"); }
-
 QString TConversionUsuarios::SentenciaOtorgarCreacion(const QString& ANombre)
 {
     return QStringLiteral("GRANT CREATE DATABASE TO USER ") + Identificador(ANombre);
-}
-
-std::optional<TModoLectura> TConversionUsuarios::ModoLecturaDe(const QString& APalabra)
-{
-    if (APalabra == QLatin1String("auto"))
-        return TModoLectura::Automatica;
-    if (APalabra == QLatin1String("server"))
-        return TModoLectura::Servidor;
-    if (APalabra == QLatin1String("file"))
-        return TModoLectura::Archivo;
-    return std::nullopt;
-}
-
-std::optional<TModoPasswords> TConversionUsuarios::ModoPasswordsDe(const QString& APalabra)
-{
-    if (APalabra == QLatin1String("name"))
-        return TModoPasswords::Nombre;
-    if (APalabra == QLatin1String("random"))
-        return TModoPasswords::Aleatoria;
-    if (APalabra == QLatin1String("keep"))
-        return TModoPasswords::Conservada;
-    return std::nullopt;
 }
 
 QString TConversionUsuarios::NombreAlmacenado(const QString& ANombre)

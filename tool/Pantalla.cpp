@@ -1,6 +1,6 @@
 #include "tool/Pantalla.h"
 
-#include "conversion/LineaComandos.h"
+#include "tool/LineaComandos.h"
 
 #include <QStringList>
 

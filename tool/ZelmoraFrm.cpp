@@ -1,11 +1,9 @@
 #include "tool/ZelmoraFrm.h"
 
-#include "dataaccess/DAIBCDatabase.h"
 #include "platform/Dialogs.h"
 #include "rtl/Exceptions.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -15,36 +13,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
-
-// The window's conversion: the paths are the edit boxes' texts at the moment
-// a step reads them, and the steps a test replaces on the window are the
-// window's own.
-class TConversionVentana final : public TConversionUsuarios {
-public:
-    explicit TConversionVentana(TZelmoraForm& AForm) : FForm(AForm) {}
-
-    QString GetSecurityAnterior() const override { return Absoluta(FForm.edtSecurityAnterior->text()); }
-    QString GetSecurity30() const override { return Absoluta(FForm.edtSecurity30->text()); }
-    void LeerUsuariosAnteriores() override { FForm.LeerUsuariosAnteriores(); }
-
-protected:
-    TVersionServidor LeerVersionServidor(TzunDADatabase& ADatabase) override
-    {
-        return FForm.LeerVersionServidor(ADatabase);
-    }
-
-private:
-    // A path typed relative is taken from the working folder, as on the
-    // command line: the server would take it from its own.
-    static QString Absoluta(const QString& ARuta)
-    {
-        if (ARuta.isEmpty())
-            return ARuta;
-        return QDir::cleanPath(QDir(TPlatform::Current().GetCurrentDir()).absoluteFilePath(ARuta));
-    }
-
-    TZelmoraForm& FForm;
-};
 
 TZelmoraForm::TZelmoraForm(QWidget* AOwner) : QDialog(AOwner)
 {
@@ -143,14 +111,14 @@ void TZelmoraForm::CrearControles()
 
 void TZelmoraForm::FormCreate()
 {
-    FConversion = std::make_unique<TConversionVentana>(*this);
+    FConversion = std::make_unique<TConversionUsuarios>();
     FConversion->OnEspera = [this](TConversionUsuarios&, bool& ACancelar) { ACancelar = FCerrada; };
     FConversion->OnProgreso = [this](TConversionUsuarios&, int AHechas, int ATotal, bool& ACancelar) {
         Progreso(AHechas, ATotal, ACancelar);
     };
-    FConversion->BuscarInstalaciones();
-    edtSecurityAnterior->setText(FConversion->TConversionUsuarios::GetSecurityAnterior());
-    edtSecurity30->setText(FConversion->TConversionUsuarios::GetSecurity30());
+    FInstalaciones = TConversionUsuarios::BuscarInstalaciones();
+    edtSecurityAnterior->setText(FInstalaciones.SecurityAnterior);
+    edtSecurity30->setText(FInstalaciones.Security30);
 }
 
 void TZelmoraForm::FormDestroy() noexcept
@@ -229,7 +197,7 @@ void TZelmoraForm::btnConvertirClick()
     QString fallo;
     bool fallida = false;
     try {
-        const TResultadoConversion resultado = FConversion->Convertir();
+        const TResultadoConversion resultado = FConversion->Convertir(Elecciones());
         CerrarProgreso();
         if (resultado == TResultadoConversion::Correcta)
             close();
@@ -248,33 +216,13 @@ void TZelmoraForm::btnConvertirClick()
         MostrarError(fallo);
 }
 
-bool TZelmoraForm::ValidarBasesDeDatos() { return FConversion->ValidarBasesDeDatos(); }
-
-bool TZelmoraForm::LeerConfiguracion() { return FConversion->LeerConfiguracion(); }
-
-bool TZelmoraForm::VerificarVersionServidor() { return FConversion->VerificarVersionServidor(); }
-
-bool TZelmoraForm::ProcesoEnEjecucion(const QString& ANombreImagen)
+TEleccionesConversion TZelmoraForm::Elecciones() const
 {
-    return FConversion->ProcesoEnEjecucion(ANombreImagen);
-}
-
-void TZelmoraForm::DetenerServidor25() { FConversion->DetenerServidor25(); }
-
-bool TZelmoraForm::LeerSeguridadAnterior() { return FConversion->LeerSeguridadAnterior(); }
-
-void TZelmoraForm::LeerUsuariosAnteriores() { FConversion->LeerUsuariosDelServidorAnterior(); }
-
-TZelmoraForm::TVersionServidor TZelmoraForm::LeerVersionServidor(TzunDADatabase& ADatabase)
-{
-    return TConversionUsuarios::VersionDe(ADatabase);
-}
-
-bool TZelmoraForm::CrearUsuarios30()
-{
-    const bool resultado = FConversion->CrearUsuarios30();
-    CerrarProgreso();
-    return resultado;
+    const QString carpeta = TPlatform::Current().GetCurrentDir();
+    TEleccionesConversion e;
+    e.SecurityAnterior = RutaAbsoluta(edtSecurityAnterior->text(), carpeta);
+    e.Security30 = RutaAbsoluta(edtSecurity30->text(), carpeta);
+    return e;
 }
 
 void TZelmoraForm::CerrarProgreso()

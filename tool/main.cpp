@@ -11,7 +11,7 @@
 #include "tool/Pantalla.h"
 #include "tool/ZelmoraFrm.h"
 #include "conversion/CarpetaUsuario.h"
-#include "conversion/LineaComandos.h"
+#include "tool/LineaComandos.h"
 #include "platform/gui/DesktopPlatform.h"
 #include "platform/gui/Fonts.h"
 

@@ -685,10 +685,10 @@ TEST_F(CommandLine, ATargetThatWouldRefuseLegacyLoginsGetsTheBoxAndNothingIsCrea
         {"wire crypt required at last", "AuthServer = Srp, Legacy_Auth\nWireCrypt = Enabled\nwirecrypt = REQUIRED\n",
          {QStringLiteral("keep")}, 1,
          {QStringLiteral("%1, línea 3: wirecrypt = REQUIRED; cámbiela por WireCrypt = Enabled").arg(conf)}},
+        // Both on the command line: a command line that cannot be used.
         {"both user managers asked for", "AuthServer = Srp, Legacy_Auth\nWireCrypt = Enabled\n",
-         {QStringLiteral("keep"), QStringLiteral("--usermanager"), QStringLiteral("Srp")}, 1,
-         {QStringLiteral("No es posible leer el archivo de configuración"), QStringLiteral("passwords=keep"),
-          QStringLiteral("usermanager es Srp")}},
+         {QStringLiteral("keep"), QStringLiteral("--usermanager"), QStringLiteral("Srp")}, 2,
+         {QStringLiteral("--passwords keep y --usermanager Srp")}},
     };
     const QString old = OldDatabase(QStringLiteral("lum_box.fdb"), QStringLiteral("2x"), {QStringLiteral("LUMBOX_UNO")});
     WriteIni(QStringLiteral("firebird_conf=%1\n").arg(conf));
@@ -711,6 +711,19 @@ TEST_F(CommandLine, ATargetThatWouldRefuseLegacyLoginsGetsTheBoxAndNothingIsCrea
             EXPECT_TRUE(r.Out.isEmpty()) << r.Out.toStdString();
         }
     }
+    // Srp from Zelmora.ini: the configuration's box, which names both keys.
+    WriteIni(QStringLiteral("firebird_conf=%1\nusermanager=Srp\n").arg(conf));
+    for (const char* dry : {"--dry-run", ""}) {
+        QStringList args{QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target(),
+                         QStringLiteral("--passwords"), QStringLiteral("keep")};
+        if (*dry)
+            args << QLatin1String(dry);
+        const TRun r = Zelmora(args);
+        EXPECT_EQ(r.Status, 1) << r.Err.toStdString();
+        for (const char* says : {"No es posible leer el archivo de configuración", "passwords=keep", "usermanager es Srp"})
+            EXPECT_TRUE(r.Err.contains(QString::fromUtf8(says))) << says << "\n in: " << r.Err.toStdString();
+    }
+    WriteIni(QStringLiteral("firebird_conf=%1\n").arg(conf));
     EXPECT_FALSE(TargetUsers().contains(QStringLiteral("LUMBOX_UNO")));
     EXPECT_TRUE(PasswordFiles().isEmpty());
 

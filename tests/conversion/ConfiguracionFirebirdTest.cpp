@@ -4,6 +4,7 @@
 
 #include "conversion/ConfiguracionFirebird.h"
 #include "conversion/ConversionUsuarios.h"
+#include "conversion/GestorCuentas.h"
 
 #include "support/QtPrint.h"
 
@@ -122,20 +123,17 @@ TEST(StockPassword, MasterkeyIsFoundInEitherFormWhateverTheSalt)
         {QByteArray("AbCdEfGhIjKl"), false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TConversionUsuarios::EsPasswordDeFabrica(c.Stored), c.Stock) << c.Stored.constData();
+        EXPECT_EQ(TGestorLegacy::EsPasswordDeFabrica(c.Stored), c.Stock) << c.Stored.constData();
 }
 
-TEST(LegacyUserManager, StatementsAndWords)
+TEST(LegacyUserManager, Statements)
 {
-    EXPECT_EQ(TConversionUsuarios::SentenciaCrearUsuario(QStringLiteral("O'\"x"), QStringLiteral("p'w"),
-                                                         TGestorUsuarios::Legacy),
+    EXPECT_EQ(TGestorLegacy().SentenciaCrear(QStringLiteral("O'\"x"), QStringLiteral("p'w")),
               QStringLiteral("CREATE USER \"O'\"\"x\" PASSWORD 'p''w' USING PLUGIN Legacy_UserManager"));
-    EXPECT_EQ(TConversionUsuarios::SentenciaCrearUsuario(QStringLiteral("ana"), QStringLiteral("pw"), TGestorUsuarios::Srp),
+    EXPECT_EQ(TGestorSrp().SentenciaCrear(QStringLiteral("ana"), QStringLiteral("pw")),
               QStringLiteral("CREATE USER \"ana\" PASSWORD 'pw'"));
     for (TGestorUsuarios g : {TGestorUsuarios::Srp, TGestorUsuarios::Legacy})
-        EXPECT_EQ(TConversionUsuarios::GestorUsuariosDe(TConversionUsuarios::NombreGestor(g)), g);
-    for (const char* word : {"srp", "legacy_usermanager", "Legacy", ""})
-        EXPECT_FALSE(TConversionUsuarios::GestorUsuariosDe(QLatin1String(word))) << word;
+        EXPECT_EQ(TGestorCuentas::Para(g)->Tipo(), g);
 }
 
 }  // namespace

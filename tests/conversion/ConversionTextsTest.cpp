@@ -4,12 +4,14 @@
 #include "conversion/ArchivoPasswords.h"
 #include "conversion/ConversionUsuarios.h"
 #include "conversion/InformeConversion.h"
+#include "conversion/PlanConversion.h"
 
 #include "support/QtPrint.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <QBuffer>
 #include <QDateTime>
@@ -100,18 +102,79 @@ TEST(ConversionPasswords, RandomPasswordsAreTwentyLettersAndDigitsAndDiffer)
     EXPECT_EQ(symbols.size(), 62);  // 4,000 draws reach every letter and digit
 }
 
-TEST(ConversionPasswords, ModesFilesAndStatements)
+TEST(ConversionPasswords, FilesAndStatements)
 {
-    EXPECT_EQ(TConversionUsuarios::ModoPasswordsDe(QStringLiteral("name")), TModoPasswords::Nombre);
-    EXPECT_EQ(TConversionUsuarios::ModoPasswordsDe(QStringLiteral("random")), TModoPasswords::Aleatoria);
-    for (const char* bad : {"", "Name", "RANDOM", " random", "aleatoria"})
-        EXPECT_FALSE(TConversionUsuarios::ModoPasswordsDe(QLatin1String(bad))) << bad;
     EXPECT_EQ(TArchivoPasswords::NombreArchivo(QDateTime(QDate(2026, 3, 9), QTime(7, 5, 4))),
               QStringLiteral("Zelmora-passwords-20260309-070504.csv"));
     EXPECT_EQ(TConversionUsuarios::SentenciaCrearUsuario(QStringLiteral("O'Brien"), QStringLiteral("Ab9")),
               QStringLiteral("CREATE USER \"O'Brien\" PASSWORD 'Ab9'"));
     EXPECT_EQ(TConversionUsuarios::SentenciaCrearUsuario(QStringLiteral("O'Brien")),
               QStringLiteral("CREATE USER \"O'Brien\" PASSWORD 'O''Brien'"));
+}
+
+// Every word of every option, read by the one parser that Zelmora.ini and the
+// command line share: exact, letter case and all.
+TEST(ConversionOptions, EachWordIsReadAsItsValueAndNothingElseIs)
+{
+    struct Case {
+        const char* Word;
+        std::optional<int> Passwords, Gestor, Lectura;
+    };
+    const auto n = [](auto AValor) { return std::optional<int>(static_cast<int>(AValor)); };
+    const std::vector<Case> cases{
+        {"name", n(TModoPasswords::Nombre), {}, {}},
+        {"random", n(TModoPasswords::Aleatoria), {}, {}},
+        {"keep", n(TModoPasswords::Conservada), {}, {}},
+        {"Srp", {}, n(TGestorUsuarios::Srp), {}},
+        {"Legacy_UserManager", {}, n(TGestorUsuarios::Legacy), {}},
+        {"auto", {}, {}, n(TModoLectura::Automatica)},
+        {"server", {}, {}, n(TModoLectura::Servidor)},
+        {"file", {}, {}, n(TModoLectura::Archivo)},
+        {"", {}, {}, {}},
+        {"Name", {}, {}, {}},
+        {"RANDOM", {}, {}, {}},
+        {" keep", {}, {}, {}},
+        {"aleatoria", {}, {}, {}},
+        {"srp", {}, {}, {}},
+        {"legacy_usermanager", {}, {}, {}},
+        {"Legacy", {}, {}, {}},
+        {"File", {}, {}, {}},
+    };
+    const auto valor = [](const auto& AOpcion, const char* APalabra) {
+        const auto v = AOpcion.De(QLatin1String(APalabra));
+        return v ? std::optional<int>(static_cast<int>(*v)) : std::nullopt;
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(valor(OpcionPasswords(), c.Word), c.Passwords) << c.Word;
+        EXPECT_EQ(valor(OpcionGestor(), c.Word), c.Gestor) << c.Word;
+        EXPECT_EQ(valor(OpcionLectura(), c.Word), c.Lectura) << c.Word;
+    }
+    // And each value back to its word.
+    for (TModoPasswords m : {TModoPasswords::Nombre, TModoPasswords::Aleatoria, TModoPasswords::Conservada})
+        EXPECT_EQ(OpcionPasswords().De(OpcionPasswords().Palabra(m)), m);
+    EXPECT_EQ(OpcionPasswords().TextoNoValida(true, QStringLiteral("Random")),
+              QStringLiteral("La opción --passwords admite name, random o keep, no «Random»."));
+    EXPECT_EQ(OpcionLectura().TextoNoValida(false, QStringLiteral("disk")),
+              QStringLiteral("El valor de reader en [Firebird25] admite auto, server o file, no «disk»."));
+}
+
+// Kept passwords exist only in the legacy form: the choices that a face fixed
+// are refused together, naming both; any other pair goes.
+TEST(ConversionOptions, KeptPasswordsAndAnExplicitSrpAreRefusedTogether)
+{
+    for (std::optional<TModoPasswords> p : {std::optional<TModoPasswords>(), std::optional(TModoPasswords::Nombre),
+                                            std::optional(TModoPasswords::Aleatoria),
+                                            std::optional(TModoPasswords::Conservada)}) {
+        for (std::optional<TGestorUsuarios> g : {std::optional<TGestorUsuarios>(), std::optional(TGestorUsuarios::Srp),
+                                                 std::optional(TGestorUsuarios::Legacy)}) {
+            const QString texto = ContradiccionElecciones({{}, {}, {}, p, g});
+            const bool contradice = p == TModoPasswords::Conservada && g == TGestorUsuarios::Srp;
+            EXPECT_EQ(texto.isEmpty(), !contradice);
+            if (contradice) {
+                EXPECT_TRUE(texto.contains(QStringLiteral("--passwords keep y --usermanager Srp"))) << texto.toStdString();
+            }
+        }
+    }
 }
 
 TEST(ConversionReport, FieldsAreQuotedWhereNeededAndNeverReadAsFormulas)

@@ -178,6 +178,8 @@ TEST(SystemHardeningProgram, TheConversionDoesNotRunSuchAServerAndSaysWhichFileA
     ChangeOwner(tree.Program(), Nobody);
     platform.Folder = tree.Dir.path();
     TConversionUsuarios conversion;
+    // No Zelmora.ini: the private server's distribution is there, so reader=auto takes it.
+    ASSERT_TRUE(conversion.LeerConfiguracion());
     const bool read = conversion.LeerSeguridadAnterior();
     TPlatform::SetCurrent(previous);
     EXPECT_FALSE(read);

@@ -70,10 +70,10 @@ void FormAfterFailureTest::relativePathsAreTakenFromTheWorkingFolder()
     TZelmoraForm form;
     form.edtSecurityAnterior->setText(QStringLiteral("viejo/../viejo/security2.fdb"));
     form.edtSecurity30->setText(QStringLiteral("nuevo/security3.fdb"));
-    const QString anterior = form.GetConversion().GetSecurityAnterior();
-    const QString nueva = form.GetConversion().GetSecurity30();
+    const QString anterior = form.Elecciones().SecurityAnterior;
+    const QString nueva = form.Elecciones().Security30;
     form.edtSecurity30->setText(QString());
-    const QString vacia = form.GetConversion().GetSecurity30();
+    const QString vacia = form.Elecciones().Security30;
     QDir::setCurrent(previous);
     QCOMPARE(anterior, QDir(dir.path()).filePath(QStringLiteral("viejo/security2.fdb")));
     QCOMPARE(nueva, QDir(dir.path()).filePath(QStringLiteral("nuevo/security3.fdb")));

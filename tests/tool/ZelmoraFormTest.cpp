@@ -235,8 +235,8 @@ void ZelmoraFormTest::installationFolders()
     QCOMPARE(form.GetRuta30x(), nuevo);
     QCOMPARE(form.edtSecurityAnterior->text(), old.isEmpty() ? QString() : old + QStringLiteral("security2.fdb"));
     QCOMPARE(form.edtSecurity30->text(), nuevo.isEmpty() ? QString() : nuevo + QStringLiteral("security3.fdb"));
-    QCOMPARE(form.GetListaUsuarios().GetCount(), 0);
-    QVERIFY(!form.GetServidor25Registrado());
+    QVERIFY(form.GetConversion().GetListaUsuarios().empty());
+    QVERIFY(!form.GetConversion().GetServidor25Registrado());
     if (folders.isEmpty()) {
         const QString w = programW6432.isEmpty() ? QString() : programW6432;
         QCOMPARE(platform.FoldersAsked,
@@ -308,7 +308,9 @@ void ZelmoraFormTest::validarBasesDeDatos()
         platform.Boxes.clear();
         form.edtSecurityAnterior->setText(c.Old);
         form.edtSecurity30->setText(c.New);
-        QCOMPARE(form.ValidarBasesDeDatos(), c.Box.isEmpty());
+        // The boxes' paths as the convert button hands them to the run.
+        form.GetConversion().FijarElecciones(form.Elecciones());
+        QCOMPARE(form.GetConversion().ValidarBasesDeDatos(), c.Box.isEmpty());
         if (c.Box.isEmpty()) {
             QVERIFY(platform.Boxes.empty());
         } else {
@@ -363,13 +365,14 @@ void ZelmoraFormTest::leerConfiguracion()
     if (ini != "-")
         WriteFile(dir.filePath(QStringLiteral("Zelmora.ini")), ini);
     TZelmoraForm form;
-    const bool ok = form.LeerConfiguracion();
+    const bool ok = form.GetConversion().LeerConfiguracion();
     QDir::setCurrent(previous);
     QVERIFY(ok);
     QVERIFY(platform.Boxes.empty());
-    QCOMPARE(form.GetPuerto25(), puerto);
-    QCOMPARE(form.GetPassword25(), password25);
-    QCOMPARE(form.GetPassword30(), password30);
+    const TPlanConversion& plan = form.GetConversion().GetPlan();
+    QCOMPARE(plan.Puerto25, puerto);
+    QCOMPARE(plan.Password25, password25);
+    QCOMPARE(plan.Password30, password30);
 }
 
 void ZelmoraFormTest::unreadableConfiguration()
@@ -380,7 +383,7 @@ void ZelmoraFormTest::unreadableConfiguration()
     QVERIFY(QDir::setCurrent(dir.path()));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Zelmora.ini")));  // exists, cannot be read as a file
     TZelmoraForm form;
-    const bool ok = form.LeerConfiguracion();
+    const bool ok = form.GetConversion().LeerConfiguracion();
     // The run checks the paths before it reads the configuration: with both
     // wrong, only the missing path is reported.
     platform.Boxes.clear();
@@ -388,7 +391,7 @@ void ZelmoraFormTest::unreadableConfiguration()
     form.btnConvertirClick();
     const std::vector<TShownBox> runBoxes = platform.Boxes;
     platform.Boxes.clear();
-    form.LeerConfiguracion();
+    form.GetConversion().LeerConfiguracion();
     QDir::setCurrent(previous);
     QVERIFY(!ok);
     QCOMPARE(runBoxes.size(), size_t(1));

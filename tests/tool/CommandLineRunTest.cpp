@@ -3,7 +3,7 @@
 // still written.
 
 #include "conversion/InformeConversion.h"
-#include "conversion/LineaComandos.h"
+#include "tool/LineaComandos.h"
 #include "platform/NativePlatform.h"
 
 #include "support/QtPrint.h"

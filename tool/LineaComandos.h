@@ -3,6 +3,8 @@
 // same steps as the window's, the texts of its boxes on the console, a
 // progress line, a summary, an optional report, and an exit status.
 
+#include "conversion/PlanConversion.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -24,15 +26,17 @@ struct TOpcionesZelmora {
     QString Anterior;  // --old, made absolute; empty: the standard folders
     QString Nueva;     // --new, made absolute; empty: the standard folders
     QString Informe;   // --report
-    QString Passwords; // --passwords: "name", "random", or empty for the configuration's
-    QString Lectura;   // --reader: "auto", "server", "file", or empty for the configuration's
-    QString GestorUsuarios;  // --usermanager: "Srp", "Legacy_UserManager", or empty for the configuration's
+    // --passwords, --reader, --usermanager; none: the configuration's.
+    std::optional<TModoPasswords> Passwords;
+    std::optional<TModoLectura> Lectura;
+    std::optional<TGestorUsuarios> GestorUsuarios;
     // Why the command line cannot be used; empty when it can.
     QString Error;
 };
 
 // Reads the program's arguments (the program's name first, as in argv).
-// Relative paths are taken from AWorkingDir.
+// Relative paths are taken from AWorkingDir. Choices that contradict each
+// other are a command line that cannot be used.
 TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QString& AWorkingDir);
 
 // The text of --help, and of --version.

@@ -1,4 +1,4 @@
-#include "conversion/LineaComandos.h"
+#include "tool/LineaComandos.h"
 
 #include "conversion/ConversionUsuarios.h"
 #include "conversion/InformeConversion.h"
@@ -111,9 +111,20 @@ QString RechazoDelInforme(const QString& ARuta, const std::vector<TArchivoProteg
     return {};
 }
 
-QString Absoluta(const QString& ARuta, const QString& AWorkingDir)
+// The word of a choice on the command line, read by the option's one
+// parser: none when the option was not given; AError gets why a word is none
+// of the option's.
+template <class T>
+std::optional<T> Eleccion(const QCommandLineParser& AParser, const QCommandLineOption& AOpcion,
+                          const TOpcion<T>& AValores, QString& AError)
 {
-    return QDir::cleanPath(QDir(AWorkingDir).absoluteFilePath(ARuta));
+    if (!AParser.isSet(AOpcion))
+        return std::nullopt;
+    const QString palabra = AParser.value(AOpcion);
+    const std::optional<T> valor = AValores.De(palabra);
+    if (!valor)
+        AError = AValores.TextoNoValida(true, palabra);
+    return valor;
 }
 
 }  // namespace
@@ -268,33 +279,21 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
         }
     }
     if (parser.isSet(anterior))
-        o.Anterior = Absoluta(parser.value(anterior), AWorkingDir);
+        o.Anterior = RutaAbsoluta(parser.value(anterior), AWorkingDir);
     if (parser.isSet(nueva))
-        o.Nueva = Absoluta(parser.value(nueva), AWorkingDir);
+        o.Nueva = RutaAbsoluta(parser.value(nueva), AWorkingDir);
     if (parser.isSet(informe))
-        o.Informe = Absoluta(parser.value(informe), AWorkingDir);
-    if (parser.isSet(passwords)) {
-        o.Passwords = parser.value(passwords);
-        if (!TConversionUsuarios::ModoPasswordsDe(o.Passwords)) {
-            o.Error = QStringLiteral("La opción --passwords admite name, random o keep, no «%1».").arg(o.Passwords);
-            return o;
-        }
-    }
-    if (parser.isSet(lectura)) {
-        o.Lectura = parser.value(lectura);
-        if (!TConversionUsuarios::ModoLecturaDe(o.Lectura)) {
-            o.Error = QStringLiteral("La opción --reader admite auto, server o file, no «%1».").arg(o.Lectura);
-            return o;
-        }
-    }
-    if (parser.isSet(gestor)) {
-        o.GestorUsuarios = parser.value(gestor);
-        if (!TConversionUsuarios::GestorUsuariosDe(o.GestorUsuarios)) {
-            o.Error = QStringLiteral("La opción --usermanager admite Srp o Legacy_UserManager, no «%1».")
-                          .arg(o.GestorUsuarios);
-            return o;
-        }
-    }
+        o.Informe = RutaAbsoluta(parser.value(informe), AWorkingDir);
+    o.Passwords = Eleccion(parser, passwords, OpcionPasswords(), o.Error);
+    if (o.Error.isEmpty())
+        o.Lectura = Eleccion(parser, lectura, OpcionLectura(), o.Error);
+    if (o.Error.isEmpty())
+        o.GestorUsuarios = Eleccion(parser, gestor, OpcionGestor(), o.Error);
+    if (!o.Error.isEmpty())
+        return o;
+    o.Error = ContradiccionElecciones({{}, {}, o.Lectura, o.Passwords, o.GestorUsuarios});
+    if (!o.Error.isEmpty())
+        return o;
     const bool deConversion = parser.isSet(anterior) || parser.isSet(nueva) || o.VistaPrevia || parser.isSet(informe)
                               || parser.isSet(passwords) || parser.isSet(lectura) || parser.isSet(gestor);
     if (deConversion && !o.SinVentana && !o.Ayuda && !o.Version) {
@@ -307,17 +306,14 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
 int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
 {
     TConversionUsuarios conversion;
-    conversion.BuscarInstalaciones();
-    if (!AOpciones.Anterior.isEmpty())
-        conversion.SetSecurityAnterior(AOpciones.Anterior);
-    if (!AOpciones.Nueva.isEmpty())
-        conversion.SetSecurity30(AOpciones.Nueva);
-    if (const std::optional<TModoPasswords> modo = TConversionUsuarios::ModoPasswordsDe(AOpciones.Passwords))
-        conversion.FijarModoPasswords(*modo);
-    if (const std::optional<TModoLectura> modo = TConversionUsuarios::ModoLecturaDe(AOpciones.Lectura))
-        conversion.FijarModoLectura(*modo);
-    if (const std::optional<TGestorUsuarios> gestor = TConversionUsuarios::GestorUsuariosDe(AOpciones.GestorUsuarios))
-        conversion.FijarGestorUsuarios(*gestor);
+    // The paths given, else those of the standard installation folders.
+    const TInstalaciones instalaciones = TConversionUsuarios::BuscarInstalaciones();
+    TEleccionesConversion elecciones;
+    elecciones.SecurityAnterior = AOpciones.Anterior.isEmpty() ? instalaciones.SecurityAnterior : AOpciones.Anterior;
+    elecciones.Security30 = AOpciones.Nueva.isEmpty() ? instalaciones.Security30 : AOpciones.Nueva;
+    elecciones.Lectura = AOpciones.Lectura;
+    elecciones.Passwords = AOpciones.Passwords;
+    elecciones.Gestor = AOpciones.GestorUsuarios;
 
     // The report's file is made before anything runs: a report that cannot be
     // written is found before any account is created. It replaces the old one
@@ -327,8 +323,8 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
         TPlatform& p = TPlatform::Current();
         const QString rechazo = RechazoDelInforme(
             AOpciones.Informe,
-            {{conversion.GetSecurityAnterior(), QStringLiteral("la base de datos de usuarios anterior")},
-             {conversion.GetSecurity30(), QStringLiteral("la base de datos de usuarios de Firebird 3.0")},
+            {{elecciones.SecurityAnterior, QStringLiteral("la base de datos de usuarios anterior")},
+             {elecciones.Security30, QStringLiteral("la base de datos de usuarios de Firebird 3.0")},
              {p.GetCurrentDir() + p.PathDelimiter() + TConversionUsuarios::NombreConfiguracion(),
               QStringLiteral("el archivo de configuración ") + TConversionUsuarios::NombreConfiguracion()}});
         if (!rechazo.isEmpty()) {
@@ -363,7 +359,7 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
         // A failure that escapes the steps gets its box here, as the window's
         // handlers give it; the summary and the report still follow.
         try {
-            resultado = AOpciones.VistaPrevia ? conversion.VistaPrevia() : conversion.Convertir();
+            resultado = AOpciones.VistaPrevia ? conversion.VistaPrevia(elecciones) : conversion.Convertir(elecciones);
         } catch (const std::exception& e) {
             TPlatform::Current().ShowMessageBox(TMessageKind::Error, rtl::MessageOf(e));
         } catch (...) {
@@ -388,7 +384,7 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
             if (!nota.isEmpty())
                 Escribir(stdout, nota.mid(1).replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
             const QString sinPassword =
-                conversion.GetModoPasswords() == TModoPasswords::Conservada
+                conversion.GetPlan().Passwords == TModoPasswords::Conservada
                     ? QStringLiteral(", %1 sin contraseña").arg(conversion.ContarCuentas(TEstadoCuenta::SinPassword))
                     : QString();
             Escribir(stdout, QStringLiteral("Vista previa: %1 cuentas por crear, %2 ya existen%3; no se creó ninguna.\n")

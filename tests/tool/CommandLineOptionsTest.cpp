@@ -1,6 +1,6 @@
 // The program's command line: what it accepts and what it refuses.
 
-#include "conversion/LineaComandos.h"
+#include "tool/LineaComandos.h"
 
 #include "support/QtPrint.h"
 
@@ -37,12 +37,13 @@ TEST(CommandLine, ConversionWithoutAWindow)
 
 TEST(CommandLine, PasswordsChoice)
 {
-    for (const char* word : {"name", "random"}) {
+    for (const char* word : {"name", "random", "keep"}) {
         const TOpcionesZelmora o = Analizar({QStringLiteral("--no-window"), QStringLiteral("--passwords"), QLatin1String(word)});
         EXPECT_TRUE(o.Error.isEmpty()) << o.Error.toStdString();
-        EXPECT_EQ(o.Passwords, QLatin1String(word));
+        EXPECT_EQ(o.Passwords, OpcionPasswords().De(QLatin1String(word)));
+        EXPECT_TRUE(o.Passwords);
     }
-    EXPECT_TRUE(Analizar({QStringLiteral("--no-window")}).Passwords.isEmpty());  // the configuration decides
+    EXPECT_FALSE(Analizar({QStringLiteral("--no-window")}).Passwords);  // the configuration decides
 }
 
 TEST(CommandLine, UserManagerChoice)
@@ -51,9 +52,10 @@ TEST(CommandLine, UserManagerChoice)
         const TOpcionesZelmora o =
             Analizar({QStringLiteral("--no-window"), QStringLiteral("--usermanager"), QLatin1String(word)});
         EXPECT_TRUE(o.Error.isEmpty()) << o.Error.toStdString();
-        EXPECT_EQ(o.GestorUsuarios, QLatin1String(word));
+        EXPECT_EQ(o.GestorUsuarios, OpcionGestor().De(QLatin1String(word)));
+        EXPECT_TRUE(o.GestorUsuarios);
     }
-    EXPECT_TRUE(Analizar({QStringLiteral("--no-window")}).GestorUsuarios.isEmpty());  // the configuration decides
+    EXPECT_FALSE(Analizar({QStringLiteral("--no-window")}).GestorUsuarios);  // the configuration decides
 }
 
 TEST(CommandLine, UserFolderGoesWithTheWindowAndWithout)
@@ -72,9 +74,10 @@ TEST(CommandLine, ReaderChoice)
     for (const char* word : {"auto", "server", "file"}) {
         const TOpcionesZelmora o = Analizar({QStringLiteral("--no-window"), QStringLiteral("--reader"), QLatin1String(word)});
         EXPECT_TRUE(o.Error.isEmpty()) << o.Error.toStdString();
-        EXPECT_EQ(o.Lectura, QLatin1String(word));
+        EXPECT_EQ(o.Lectura, OpcionLectura().De(QLatin1String(word)));
+        EXPECT_TRUE(o.Lectura);
     }
-    EXPECT_TRUE(Analizar({QStringLiteral("--no-window")}).Lectura.isEmpty());  // the configuration decides
+    EXPECT_FALSE(Analizar({QStringLiteral("--no-window")}).Lectura);  // the configuration decides
 }
 
 TEST(CommandLine, HelpAndVersion)
@@ -113,6 +116,10 @@ TEST(CommandLine, UnusableCommandLinesSayWhy)
         {{QStringLiteral("--no-window"), QStringLiteral("--reader"), QStringLiteral("disk")}, "«disk»"},
         {{QStringLiteral("--usermanager"), QStringLiteral("Srp")}, "--no-window"},
         {{QStringLiteral("--no-window"), QStringLiteral("--usermanager"), QStringLiteral("legacy")}, "«legacy»"},
+        // Kept passwords exist only in the legacy form: both choices are named.
+        {{QStringLiteral("--no-window"), QStringLiteral("--passwords"), QStringLiteral("keep"),
+          QStringLiteral("--usermanager"), QStringLiteral("Srp")},
+         "--passwords keep y --usermanager Srp"},
     };
     for (const Case& c : cases) {
         const TOpcionesZelmora o = Analizar(c.Args);

@@ -1,0 +1,293 @@
+#include "conversion/LecturaAnterior.h"
+
+#include "conversion/ConversionUsuarios.h"
+#include "conversion/LecturaArchivo.h"
+#include "conversion/SesionPaso.h"
+#include "dataaccess/DAIBCDatabase.h"
+#include "dataaccess/DAIBCQuery.h"
+#include "driver/IBCError.h"
+#include "platform/Platform.h"
+#include "rtl/Exceptions.h"
+
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const char* const Administrador = "sysdba";
+
+const QString TextoConexionAnterior = QStringLiteral(
+    "No es posible conectarse a la base de datos de seguridad de la versión anterior de Firebird.\rError: ");
+
+void MostrarError(const QString& ATexto) { TPlatform::Current().ShowMessageBox(TMessageKind::Error, ATexto); }
+
+// The operating system refused the server the file: an I/O error whose
+// system error is EACCES. A local server gives the error number; one reached
+// over the network gives the system's text for it instead.
+bool AccesoDenegado(const EIBCError& AError)
+{
+    if (!AError.HasErrorNumber(isc_io_error))
+        return false;
+    const QByteArray texto = QByteArray(std::strerror(EACCES));
+    for (const EIBCError::TStatusItem& item : AError.GetStatusItems()) {
+        if (item.Kind == isc_arg_unix && item.Number == EACCES)
+            return true;
+        if (item.Kind == isc_arg_interpreted && (item.Text == "Permission denied" || item.Text == texto))
+            return true;
+    }
+    return false;
+}
+
+// The server refused the login: user name or password.
+bool LoginRechazado(const EIBCError& AError) { return AError.HasErrorNumber(isc_login); }
+
+}  // namespace
+
+const TDisposicionSeguridad& TDisposicionSeguridad::Version2x()
+{
+    static const TDisposicionSeguridad d{QStringLiteral("RDB$USERS"), QStringLiteral("RDB$USER_NAME"),
+                                         QStringLiteral("RDB$PASSWD")};
+    return d;
+}
+
+const TDisposicionSeguridad& TDisposicionSeguridad::Version15()
+{
+    static const TDisposicionSeguridad d{QStringLiteral("USERS"), QStringLiteral("USER_NAME"), QStringLiteral("PASSWD")};
+    return d;
+}
+
+std::unique_ptr<TLecturaAnterior> TLecturaAnterior::Para(TModoLectura AModo)
+{
+    if (AModo == TModoLectura::Servidor)
+        return std::make_unique<TLecturaServidor25>();
+    return std::make_unique<TLecturaArchivo>();
+}
+
+// ---------------------------------------------------------------------------
+// From the file
+
+bool TLecturaArchivo::Leer(const TPlanConversion& APlan, const TPedidoLectura& APedido, TCuentasAnteriores& AResultado)
+{
+    try {
+        const TCuentasDelArchivo leidas = LeerCuentasDelArchivo(APlan.SecurityAnterior, APedido.Passwords);
+        TCuentasAnteriores cuentas;
+        cuentas.Lectura = QStringLiteral("archivo (ODS %1.%2)").arg(leidas.OdsMajor).arg(leidas.OdsMinor);
+        cuentas.Cuentas.reserve(static_cast<size_t>(leidas.Nombres.size()));
+        for (qsizetype i = 0; i < leidas.Nombres.size(); ++i)
+            cuentas.Cuentas.push_back({TConversionUsuarios::NombreAlmacenado(leidas.Nombres[i]), leidas.Passwords.value(i)});
+        AResultado = std::move(cuentas);
+        return true;
+    } catch (const std::exception& e) {
+        MostrarError(TextoConexionAnterior + rtl::MessageOf(e));
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Through the private legacy server
+
+TLecturaServidor25::TLecturaServidor25() = default;
+
+TLecturaServidor25::~TLecturaServidor25() { TerminarServidor25(); }
+
+qint64 TLecturaServidor25::GetProcIdFBServer25() const
+{
+    return FProcIdFBServer25 ? FProcIdFBServer25->ProcessId() : 0;
+}
+
+void TLecturaServidor25::TerminarServidor25() noexcept
+{
+    if (!FProcIdFBServer25)
+        return;
+    try {
+        TPlatform::Current().TerminateProcess(*FProcIdFBServer25, 0);
+    } catch (...) {
+    }
+    FProcIdFBServer25.reset();
+}
+
+void TLecturaServidor25::MostrarFallo(const EIBCError& AError)
+{
+    if (AccesoDenegado(AError) || AError.GetErrorCode() == -551) {
+        MostrarError(QStringLiteral(
+            "No es posible leer la base de datos de usuarios de la versión anterior de Firebird (2.x ó 1.5).\n\r"
+            "Es necesario ejecutar esta herramienta con permisos de administrador."));
+    } else if (AError.GetErrorCode() == -902 && !AError.HasErrorNumber(isc_network_error)) {
+        // A server that is not there gives -902 as well: that is no database
+        // in use but a failed connection, reported below as such.
+        QString texto = QStringLiteral(
+            "No es posible leer la base de datos de usuarios de la versión anterior de Firebird (2.x ó 1.5).\n\r"
+            "Es posible que la base de datos esté en uso.\n\r"
+            "Verifique que el servicio de Firebird anterior (2.x ó 1.5) esté detenido.");
+        // A refused login is -902 as well: the box alone would send the user
+        // looking for a server that is not there.
+        if (LoginRechazado(AError)) {
+            texto += QStringLiteral("\n\rEl servidor privado anterior rechazó la contraseña de administrador de "
+                                    "%1 ([Firebird25] sysdba_password).")
+                         .arg(TConversionUsuarios::NombreConfiguracion());
+        }
+        MostrarError(texto);
+    } else {
+        MostrarError(TextoConexionAnterior + AError.Message());
+    }
+}
+
+bool TLecturaServidor25::Leer(const TPlanConversion& APlan, const TPedidoLectura& APedido,
+                              TCuentasAnteriores& AResultado)
+{
+    TPlatform& p = TPlatform::Current();
+    // A read that fails after the program was asked to end (Ctrl+C, a polite
+    // kill) was called off: its failure is none to report.
+    const auto cancelada = [&] {
+        if (!p.TerminationRequested())
+            return false;
+        TerminarServidor25();
+        return true;
+    };
+    try {
+        // Root would run whatever another user put in the server's place.
+        const TUntrustedFile dudoso = p.UntrustedProgram(TConversionUsuarios::RutaServidor25());
+        if (!dudoso.Path.isEmpty()) {
+            const QString motivo =
+                dudoso.WritableByOthers
+                    ? QStringLiteral("otros usuarios además de %1 pueden modificar %2").arg(dudoso.Owner, dudoso.Path)
+                    : QStringLiteral("%1 pertenece al usuario %2").arg(dudoso.Path, dudoso.Owner);
+            throw Exception(QStringLiteral("No se inicia el servidor privado de Firebird 2.5: otro usuario podría "
+                                           "haberlo cambiado, porque %1.")
+                                .arg(motivo));
+        }
+        // Another program on the port would answer in the private server's
+        // place (and be handed the administrator's login): start nothing.
+        // The port as the messages name it: the number the setting gives, or
+        // the setting itself when it is none.
+        const int numero = platform::PortNumber(APlan.Puerto25);
+        const QString puerto = numero ? QString::number(numero) : APlan.Puerto25;
+        if (p.LocalPortInUse(APlan.Puerto25)) {
+            // A leftover private server that the kill before the run could
+            // not end: it runs as another user.
+            for (const TProcessEntry& e : p.ProcessSnapshot()) {
+                const QString usuario = platform::MatchesImageName(e, TConversionUsuarios::NombreImagenServidor25())
+                                            ? p.OtherUserOf(e.ProcessId)
+                                            : QString();
+                if (!usuario.isEmpty()) {
+                    throw Exception(QStringLiteral("El puerto %1 está en uso por un servidor privado de Firebird 2.5 "
+                                                   "que quedó de una ejecución anterior y es del usuario %2, así que "
+                                                   "esta herramienta no puede detenerlo: deténgalo como %2 o como "
+                                                   "root, o ejecute esta herramienta como root.")
+                                        .arg(puerto, usuario));
+                }
+            }
+            throw Exception(QStringLiteral("El puerto %1 ya está en uso por otro programa; el servidor privado de "
+                                           "Firebird 2.5 no puede usarlo.")
+                                .arg(puerto));
+        }
+        // The server finds its own distribution through FIREBIRD, and takes
+        // nothing of this process's Firebird settings or credentials.
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        for (const char* nombre : {"FIREBIRD", "FIREBIRD_LOCK", "FIREBIRD_TMP", "ISC_USER", "ISC_PASSWORD"})
+            entorno.remove(QLatin1String(nombre));
+        entorno.insert(QStringLiteral("FIREBIRD"), TConversionUsuarios::CarpetaServidor25());
+        std::unique_ptr<TProcessHandle> proceso = p.StartProcess(TConversionUsuarios::RutaServidor25(),
+                                                                 {QStringLiteral("-a")}, p.GetCurrentDir(), true, &entorno);
+        if (proceso) {
+            const bool listo = p.WaitForInputIdle(*proceso, APlan.Puerto25);
+            FProcIdFBServer25 = std::move(proceso);
+            if (!listo && p.TerminationRequested()) {
+                // Called off while it started: no failure to report.
+                TerminarServidor25();
+                return false;
+            }
+            if (!listo) {
+                throw Exception(QStringLiteral("El servidor privado de Firebird 2.5 terminó o no empezó a atender "
+                                               "en el puerto %1.")
+                                    .arg(puerto));
+            }
+        }
+        TCuentasAnteriores cuentas;
+        Consultar(APlan, APedido, cuentas);
+        if (FProcIdFBServer25)
+            p.TerminateProcess(*FProcIdFBServer25, 0);
+        FProcIdFBServer25.reset();
+        cuentas.Lectura = QStringLiteral("servidor privado");
+        AResultado = std::move(cuentas);
+        return true;
+    } catch (const EIBCError& e) {
+        if (!cancelada())
+            MostrarFallo(e);
+    } catch (const std::exception& e) {
+        if (!cancelada())
+            MostrarError(TextoConexionAnterior + rtl::MessageOf(e));
+    }
+    return false;
+}
+
+void TLecturaServidor25::Consultar(const TPlanConversion& APlan, const TPedidoLectura& APedido,
+                                   TCuentasAnteriores& AResultado)
+{
+    TSesionPaso sesion(QStringLiteral("fbclient25.dll"),
+                       TConversionUsuarios::CadenaConexionServidor25(APlan.Puerto25, APlan.SecurityAnterior),
+                       QLatin1String(Administrador), APlan.Password25);
+    TzunDADatabase& db = sesion.GetDatabase();
+    TzunDATransaction& tr = sesion.GetTransaction();
+    TzunDAQuery& q = sesion.GetQuery();
+    // A server that takes the connection and never answers holds the run no
+    // longer than this (the client's own bound is minutes).
+    db.GetParams()->Add(QStringLiteral("connect_timeout=%1").arg(SegundosConexion));
+    QElapsedTimer conexion;
+    conexion.start();
+    try {
+        db.Open();
+    } catch (const EIBCError& e) {
+        // The client says only that the connection was rejected or failed.
+        if (conexion.elapsed() < (SegundosConexion - 1) * 1000 || e.GetErrorCode() == -551 || LoginRechazado(e))
+            throw;
+        const int numero = platform::PortNumber(APlan.Puerto25);
+        throw Exception(QStringLiteral("El servidor privado de Firebird 2.5 acepta conexiones en el puerto %1 pero no "
+                                       "respondió en %2 segundos.")
+                            .arg(numero ? QString::number(numero) : APlan.Puerto25)
+                            .arg(SegundosConexion));
+    }
+    tr.StartTransaction();
+
+    // The table of the accounts: the server's catalogue says which layout the
+    // database has.
+    const auto tiene = [&](const QString& ATabla) {
+        q.Close();
+        q.GetSQL()->Clear();
+        sesion.Ejecutar(QStringLiteral("SELECT COUNT(*) AS COUNT_TABLE FROM RDB$RELATIONS R WHERE "
+                                       "R.RDB$RELATION_NAME = '%1' ")
+                            .arg(ATabla));
+        return q.FieldByName(QStringLiteral("COUNT_TABLE"))->GetAsInteger() > 0;
+    };
+    const TDisposicionSeguridad* d = nullptr;
+    if (tiene(TDisposicionSeguridad::Version2x().Tabla))
+        d = &TDisposicionSeguridad::Version2x();
+    else if (tiene(TDisposicionSeguridad::Version15().Tabla))
+        d = &TDisposicionSeguridad::Version15();
+    else
+        throw Exception(QStringLiteral("No se pudo determinar el nombre de la tabla de usuarios."));
+    q.Close();
+    q.GetSQL()->Clear();
+    sesion.Ejecutar(QStringLiteral("SELECT ") + d->ColumnaNombre
+                    + (APedido.Passwords ? QStringLiteral(", ") + d->ColumnaPassword : QString())
+                    + QStringLiteral(" FROM ") + d->Tabla + QStringLiteral(" WHERE ") + d->ColumnaNombre
+                    + QStringLiteral(" <> 'SYSDBA'"));
+    AResultado.Cuentas.clear();
+    while (!q.GetEof()) {
+        TCuentaAnterior cuenta;
+        cuenta.Nombre = TConversionUsuarios::NombreAlmacenado(q.FieldByName(d->ColumnaNombre)->GetAsString());
+        if (APedido.Passwords)
+            cuenta.Password = q.FieldByName(d->ColumnaPassword)->GetAsString().toLatin1();
+        AResultado.Cuentas.push_back(std::move(cuenta));
+        q.Next();
+    }
+    q.Close();
+    tr.Commit();
+    db.Close();
+    // A failure above leaves the release to the session and goes on to the
+    // caller; here the release's own failure does.
+    sesion.Terminar();
+}
