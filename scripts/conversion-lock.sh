@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # The machine-wide lock of the runs that kill every process under the legacy
-# server's image name (the conversion tests, the install test's dry run, the
-# accounts_read benchmark). Sourced.
+# server's image name (the conversion tests, the demo, the install test's dry
+# run, the accounts_read benchmark). Sourced.
 
 zun_conversion_lock=/tmp/zun-conversion.lock
 
@@ -25,5 +25,7 @@ zun_conversion_lock_held_above() {
 zun_take_conversion_lock() {
   zun_conversion_lock_held_above && return 0
   eval "exec $1>\"\$zun_conversion_lock\""
+  flock -n "$1" && return 0
+  echo "waiting for the conversion lock $zun_conversion_lock (another run that kills legacy servers holds it)" >&2
   flock "$1"
 }

@@ -31,18 +31,17 @@ pass() { checks=$((checks + 1)); echo "  ok: $*"; }
 # shellcheck source=scripts/conversion-lock.sh
 . scripts/conversion-lock.sh
 zun_take_conversion_lock 9
+# shellcheck source=scripts/sandbox.sh
+. scripts/sandbox.sh
 
 scratch=$(mktemp -d /tmp/zun-install-test.XXXXXX)
 root="$scratch/root"
-sandbox="$scratch/sandbox"
-target="$sandbox/Firebird/Firebird_3_0"
 apt_installed=
 cleanup() {
   # A package this test installed on the machine goes again when it fails.
   [ -z "$apt_installed" ] || DEBIAN_FRONTEND=noninteractive apt-get -y -o DPkg::Lock::Timeout=600 \
     purge "$apt_installed" >/dev/null 2>&1 || true
-  scripts/fbserver.sh stop "$target" >/dev/null 2>&1 || true
-  scripts/leftover-servers.sh "$scratch" --kill >/dev/null 2>&1 || true
+  zun_sandbox_stop "$scratch/sandbox"
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -97,32 +96,14 @@ out=$("${nodisplay[@]}" "$command" --version 2>&1) || fail "zelmora --version: s
 [ "$out" = "zelmora $version" ] || fail "zelmora --version printed '$out', not 'zelmora $version'"
 pass "zelmora --version: $out"
 
-# The sandbox: a private Firebird 3.0 target, the legacy stand-in in the working
-# folder, an old 2.x security database and Zelmora.ini. One old account already
-# exists on the target.
-mkdir -p "$sandbox/Firebird/Firebird_2_5"
-scripts/fbserver.sh start "$target" $$ >/dev/null
-legacy_port=$(scripts/fbserver.sh freeport)
-legacy_password=$(head -c 9 /dev/urandom | od -An -tx1 | tr -d ' \n')
-scripts/fbserver.sh legacy "$sandbox" "$legacy_port" "$legacy_password" >/dev/null
-accounts=(ana "O'Brien" "María José" pedro)
-old="$sandbox/Firebird/Firebird_2_5/security2.fdb"
-scripts/fbserver.sh oldsecdb "$sandbox/Firebird-2.5.8.27089-0.amd64" "$old" 2x "${accounts[@]}" >/dev/null
-(umask 077
- printf '[Firebird25]\npuerto=%s\nsysdba_password=%s\n[Firebird30]\nsysdba_password=%s\n' \
-   "$legacy_port" "$legacy_password" "$(cat "$target/password")" > "$sandbox/Zelmora.ini")
-
-target_isql() {  # SQL: runs it as SYSDBA on the target; the password goes on standard input
-  printf "set names utf8;\nset list on;\nconnect 'localhost/%s:%s' user 'SYSDBA' password '%s';\n%s\n" \
-    "$(cat "$target/port")" "$target/security3.fdb" "$(cat "$target/password")" "$1" |
-    FIREBIRD="$target" isql-fb -q -bail 2>&1
-}
-target_users() {
-  target_isql 'select sec$user_name as "Usuario" from sec$users order by 1;' |
-    sed -n 's/^Usuario *//p' | sed 's/ *$//'
-}
-target_isql "create user \"pedro\" password 'pedro-clave'; commit;" >/dev/null || fail "cannot create pedro on the target"
-before=$(target_users)
+# The sandbox of the demo (scripts/sandbox.sh), read through the legacy stand-in
+# in the working folder. One old account already exists on the target.
+zun_sandbox_make "$scratch/sandbox" server $$ >/dev/null
+target=$zun_sandbox_target
+old=$zun_sandbox_old
+accounts=("${zun_sandbox_accounts[@]}")
+zun_sandbox_isql "create user \"pedro\" password 'pedro-clave'; commit;" >/dev/null || fail "cannot create pedro on the target"
+before=$(zun_sandbox_users)
 
 # The dry run from the installed command. The loader logs every library it is
 # asked for (LD_DEBUG=files) on standard error, as "PID: file=NAME ...": the
@@ -130,8 +111,8 @@ before=$(target_users)
 # goes to a file (LD_DEBUG_OUTPUT).
 report="$scratch/report.csv"
 set +e
-(cd "$sandbox" && "${nodisplay[@]}" FIREBIRD="$target" LD_DEBUG=files \
-   "$command" --no-window --dry-run --old "$old" --new "$target/security3.fdb" --report "$report") \
+zun_sandbox_run "${nodisplay[@]}" LD_DEBUG=files \
+  "$command" --no-window --dry-run --old "$old" --new "$target/security3.fdb" --report "$report" \
   >"$scratch/out" 2>"$scratch/err"
 status=$?
 set -e
@@ -157,7 +138,7 @@ rows=$(tail -n +2 "$report" | sed 's/\r$//' | awk -F, '$3 == "" && $4 == "servid
 [ "$rows" = "$expected" ] || { cat "$report" >&2; fail "the report has not one line per old account with its state"; }
 pass "the report: a header and one line per old account with its state"
 
-[ "$(target_users)" = "$before" ] || fail "the dry run changed the target's accounts: $(target_users | tr '\n' ' ')"
+[ "$(zun_sandbox_users)" = "$before" ] || fail "the dry run changed the target's accounts: $(zun_sandbox_users | tr '\n' ' ')"
 pass "the dry run created nothing"
 
 # The client library came through the links in the installed folder: the

@@ -4,7 +4,9 @@
 # tests' own temporary folders (zun-fbserver-*), and any process under the
 # private legacy server's image name.
 set -u
-dir=$(cd "${1:?usage: leftover-servers.sh DIR [--kill]}" && pwd)
+# Without DIR every Firebird server of the machine would match.
+dir=$(cd "${1:?usage: leftover-servers.sh DIR [--kill]}" && pwd) ||
+  { echo "leftover-servers.sh: no folder $1" >&2; exit 2; }
 for p in /proc/[0-9]*; do
   pid=${p#/proc/}
   exe=$(readlink "$p/exe" 2>/dev/null) || continue

@@ -2,8 +2,9 @@
 # The test command: installs what is missing (Debian 12, as root), then
 #   1. builds the program and the suite with warnings as errors (preset
 #      "default", build/), runs every test through CTest (which starts and
-#      stops the private Firebird servers the tests need), the demo
-#      unattended, then makes the Debian package and tests it installed;
+#      stops the private Firebird servers the tests need), the demo on the
+#      command line and its window unattended, then makes the Debian package
+#      and tests it installed;
 #   2. builds the suite again with clang under AddressSanitizer and
 #      UndefinedBehaviorSanitizer, together with the libFuzzer targets (preset
 #      "asan", build-asan/), runs every test again, then each fuzzer for a
@@ -81,16 +82,29 @@ run_tests() {
   count "$name" $((total - bad)) "$bad"
 }
 
-# run_demo DIR: the demo command, unattended, on the build in DIR.
+# run_demo DIR: the demo command on the build in DIR, in both its unattended
+# forms: on the command line as without a display (the old file read with no
+# server), and the window pressing "Convertir" itself (read through the legacy
+# stand-in). Each takes the conversion lock itself.
 run_demo() {
-  local build=$1
-  echo "running the demo unattended (ZUN_DEMO_AUTORUN=1 scripts/demo.sh)"
-  if ZUN_DEMO_AUTORUN=1 ZUN_BUILD_DIR="$build" ZUN_DEMO_DIR="$build/demo-sandbox" scripts/demo.sh; then
-    count demo 1 0
+  local build=$1 ok=0 bad=0
+  echo "running the demo without a display (scripts/demo.sh)"
+  if env -u DISPLAY -u WAYLAND_DISPLAY ZUN_BUILD_DIR="$build" ZUN_DEMO_DIR="$build/demo-sandbox-cli" \
+       scripts/demo.sh; then
+    ok=$((ok + 1))
   else
-    fail "the demo did not end with the success box"
-    count demo 0 1
+    fail "the demo on the command line did not put every account on the target"
+    bad=$((bad + 1))
   fi
+  echo "running the demo's window unattended (ZUN_DEMO_AUTORUN=1 ZUN_DEMO_READER=server scripts/demo.sh)"
+  if ZUN_DEMO_AUTORUN=1 ZUN_DEMO_READER=server ZUN_BUILD_DIR="$build" ZUN_DEMO_DIR="$build/demo-sandbox" \
+       scripts/demo.sh; then
+    ok=$((ok + 1))
+  else
+    fail "the demo's window did not end with the success box"
+    bad=$((bad + 1))
+  fi
+  count demo "$ok" "$bad"
 }
 
 # run_package: the Debian package (scripts/package.sh) and the test of it
