@@ -1,6 +1,7 @@
 #include "conversion/ConversionUsuarios.h"
 
 #include "conversion/ConfiguracionFirebird.h"
+#include "conversion/DetallesCuentas.h"
 #include "conversion/GestorCuentas.h"
 #include "conversion/PrimeraPassword.h"
 #include "conversion/SesionPaso.h"
@@ -113,8 +114,13 @@ void TConversionUsuarios::CrearLosModos()
     if (!FLecturaFijada)
         FLectura = TLecturaAnterior::Para(FPlan.Lectura);
     FPasswords = TPrimeraPassword::Para(FPlan.Passwords);
-    FGestor = TGestorCuentas::Para(FPlan.Gestor);
+    FGestor = TGestorCuentas::Para(FPlan);
+    FDetalles = TDetallesCuentas::Para(FPlan.Detalles);
 }
+
+QString TConversionUsuarios::AvisoDetalles() const { return FDetalles->AvisoNoLlevados(FListaUsuarios); }
+
+QString TConversionUsuarios::MuestraDetalles(const TCuentaAnterior& ACuenta) const { return FDetalles->Muestra(ACuenta); }
 
 // The read's destructor ends a private legacy server it left registered.
 TConversionUsuarios::~TConversionUsuarios() = default;
@@ -255,7 +261,8 @@ TResultadoConversion TConversionUsuarios::Convertir(const TEleccionesConversion&
     if (!CrearUsuarios30())
         return FResultadoCreacion;
     MostrarInformacion(QStringLiteral("La conversión de usuarios Firebird terminó correctamente.")
-                       + FPasswords->NotaArchivo() + FPasswords->NotaAcceso(*FGestor) + NotaSysdbaDeFabrica());
+                       + FPasswords->NotaArchivo() + FPasswords->NotaAcceso(*FGestor) + NotaSysdbaDeFabrica()
+                       + AvisoDetalles());
     return TResultadoConversion::Correcta;
 }
 
@@ -325,7 +332,7 @@ bool TConversionUsuarios::VerificarConfiguracion30()
     }
     if (!leida)
         return true;
-    const QStringList lineas = FGestor->AjustesQueFaltan(conf, FPlan.FirebirdConf, FPasswords->CreaPorSentencia());
+    const QStringList lineas = FGestor->AjustesQueFaltan(conf, FPlan.FirebirdConf);
     if (lineas.isEmpty())
         return true;
     MostrarError(QStringLiteral("Las cuentas nuevas van a %1, pero la configuración del servidor Firebird 3.0 no lo "
@@ -425,7 +432,7 @@ bool TConversionUsuarios::CrearUsuarios30()
     FSysdbaDeFabrica = false;
     FCuentas.clear();
     for (const TCuentaAnterior& c : FListaUsuarios)
-        FCuentas.push_back({c.Nombre, TEstadoCuenta::Pendiente, {}});
+        FCuentas.push_back({c.Nombre, TEstadoCuenta::Pendiente, {}, {}});
     const int total = static_cast<int>(FCuentas.size());
     bool resultado = false;
     int actual = -1;
@@ -480,7 +487,9 @@ bool TConversionUsuarios::CrearUsuarios30()
             try {
                 tr.StartTransaction();
                 q.GetSQL()->Clear();
-                passwords.Crear(*sesion, *FGestor, anterior);
+                TCuentaNueva nueva = passwords.CuentaNueva(anterior);
+                nueva.Detalles = FDetalles->Llevados(anterior);
+                FGestor->Crear(*sesion, nueva);
                 q.GetSQL()->Clear();
                 sesion->Ejecutar(SentenciaOtorgarCreacion(cuenta.Nombre));
                 archivoRechazo = passwords.AntesDeConfirmar(anterior);
@@ -488,6 +497,7 @@ bool TConversionUsuarios::CrearUsuarios30()
                     tr.Commit();
                     passwords.Confirmada();
                     cuenta.Estado = TEstadoCuenta::Creada;
+                    cuenta.Detalles = nueva.Detalles ? nueva.Detalles->Elementos() : QStringList();
                 } else {
                     tr.Rollback();
                     cuenta.Estado = TEstadoCuenta::NoCreada;
@@ -502,6 +512,11 @@ bool TConversionUsuarios::CrearUsuarios30()
                     cuenta.Estado = TEstadoCuenta::YaExistia;
                     cuenta.Motivo.clear();
                 }
+            } catch (const ECuentaNoAdmitida& e) {
+                // Refused before any statement reached the server.
+                cuenta.Estado = TEstadoCuenta::NoCreada;
+                cuenta.Motivo = e.Message();
+                tr.Rollback();
             }
             if (!archivoRechazo.isEmpty())
                 break;
@@ -569,7 +584,7 @@ bool TConversionUsuarios::BuscarUsuarios30()
                                                                          : TEstadoCuenta::PorCrear;
             if (estado == TEstadoCuenta::PorCrear && FPasswords->MotivoNoCreable(anterior))
                 estado = TEstadoCuenta::SinPassword;
-            FCuentas.push_back({anterior.Nombre, estado, {}});
+            FCuentas.push_back({anterior.Nombre, estado, {}, {}});
         }
         resultado = true;
     } catch (const std::exception& e) {

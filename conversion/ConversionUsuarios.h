@@ -18,6 +18,7 @@
 #include <vector>
 
 class EIBCError;
+class TDetallesCuentas;
 class TGestorCuentas;
 class TPrimeraPassword;
 class TzunDADatabase;
@@ -40,6 +41,9 @@ struct TCuentaConvertida {
     QString Nombre;
     TEstadoCuenta Estado = TEstadoCuenta::Pendiente;
     QString Motivo;  // why it was not created, for NoCreada
+    // What a created account carried of its old details, by the report's
+    // words (nombres, administrador, comentario, uid, gid, grupo).
+    QStringList Detalles = {};
 };
 
 // How a run ended.
@@ -129,6 +133,11 @@ public:
     // The line that says so, with the statement that changes it; empty
     // otherwise.
     QString NotaSysdbaDeFabrica() const;
+    // The lines about old details that the run does not carry; empty when
+    // none is left behind.
+    QString AvisoDetalles() const;
+    // What a listing shows of the details an old account carries.
+    QString MuestraDetalles(const TCuentaAnterior& ACuenta) const;
     // The way the last read of the old accounts went, as listings and reports
     // name it ("servidor privado", "archivo (ODS 11.2)"); empty before a read.
     QString GetLecturaHecha() const { return FLecturaHecha; }
@@ -161,6 +170,11 @@ public:
     static QString SentenciaCrearUsuario(const QString& ANombre);
     static QString SentenciaCrearUsuario(const QString& ANombre, const QString& APassword);
     static QString SentenciaOtorgarCreacion(const QString& ANombre);
+    // A name as a delimited identifier (its double quotes doubled), and a
+    // text as a string literal (its single quotes doubled): the only ways a
+    // value of an old database reaches a statement's text.
+    static QString Identificador(const QString& ANombre);
+    static QString Literal(const QString& AValor);
     // A name as the server stores it: without trailing blanks, which the
     // server drops from every name (and which would keep an account from
     // matching its own name on the server).
@@ -211,11 +225,13 @@ private:
 
     TEleccionesConversion FElecciones;
     TPlanConversion FPlan;
-    // The ways the plan chose: the read, the first passwords, the manager.
+    // The ways the plan chose: the read, the first passwords, the manager,
+    // the details.
     std::unique_ptr<TLecturaAnterior> FLectura;
     bool FLecturaFijada = false;
     std::unique_ptr<TPrimeraPassword> FPasswords;
     std::unique_ptr<TGestorCuentas> FGestor;
+    std::unique_ptr<TDetallesCuentas> FDetalles;
 
     std::vector<TCuentaAnterior> FListaUsuarios;
     std::vector<TCuentaConvertida> FCuentas;

@@ -2,11 +2,17 @@
 
 #include "conversion/ConfiguracionFirebird.h"
 #include "conversion/ConversionUsuarios.h"
+#include "conversion/LecturaAnterior.h"
 #include "conversion/SesionPaso.h"
 #include "dataaccess/DAIBCQuery.h"
 #include "rtl/Exceptions.h"
 
 #include <QCryptographicHash>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include <crypt.h>
 #include <cstring>
@@ -62,13 +68,40 @@ QString LineaAjuste(const std::optional<TAjusteFirebird>& AAjuste, const QString
 
 }  // namespace
 
-std::unique_ptr<TGestorCuentas> TGestorCuentas::Para(TGestorUsuarios AGestor)
+namespace {
+
+// A value that no statement may carry: Firebird's text ends at a NUL.
+void SinNulos(const QString& ANombre, const QString& ACampo, const QString& AValor)
 {
-    switch (AGestor) {
+    if (AValor.contains(QChar(u'\0'))) {
+        throw ECuentaNoAdmitida(
+            QStringLiteral("%1 de %2 contiene un carácter nulo, que Firebird 3.0 no admite")
+                .arg(ACampo, TConversionUsuarios::NombreVisible(ANombre)));
+    }
+}
+
+void SinNulos(const TCuentaNueva& ACuenta)
+{
+    if (!ACuenta.Detalles)
+        return;
+    const TDetallesCuenta& d = *ACuenta.Detalles;
+    SinNulos(ACuenta.Nombre, QStringLiteral("El primer nombre"), d.PrimerNombre);
+    SinNulos(ACuenta.Nombre, QStringLiteral("El segundo nombre"), d.SegundoNombre);
+    SinNulos(ACuenta.Nombre, QStringLiteral("El apellido"), d.Apellido);
+    SinNulos(ACuenta.Nombre, QStringLiteral("El comentario"), d.Comentario);
+    SinNulos(ACuenta.Nombre, QStringLiteral("El grupo"), d.Grupo);
+}
+
+}  // namespace
+
+std::unique_ptr<TGestorCuentas> TGestorCuentas::Para(const TPlanConversion& APlan)
+{
+    switch (APlan.Gestor) {
     case TGestorUsuarios::Srp:
         return std::make_unique<TGestorSrp>();
     case TGestorUsuarios::Legacy:
-        return std::make_unique<TGestorLegacy>();
+        return std::make_unique<TGestorLegacy>(APlan.Passwords == TModoPasswords::Conservada
+                                               || APlan.Detalles == TModoDetalles::Conservar);
     }
     return nullptr;
 }
@@ -86,15 +119,64 @@ QSet<QString> TGestorSrp::Cuentas(TSesionPaso& ASesion, bool& ASysdbaDeFabrica) 
     return nombres;
 }
 
-QString TGestorSrp::SentenciaCrear(const QString& ANombre, const QString& APassword) const
-{
-    return TConversionUsuarios::SentenciaCrearUsuario(ANombre, APassword);
-}
-
-void TGestorSrp::CrearConGuardada(TSesionPaso&, const QString&, const QByteArray&) const
+QStringList TGestorSrp::Sentencias(const TCuentaNueva& ACuenta) const
 {
     // The plan never sends kept passwords here.
-    throw Exception(QStringLiteral("Srp no admite las contraseñas guardadas de una base de datos anterior."));
+    if (!ACuenta.Guardada.isEmpty())
+        throw ECuentaNoAdmitida(QStringLiteral("Srp no admite las contraseñas guardadas de una base de datos anterior"));
+    QString crear = TConversionUsuarios::SentenciaCrearUsuario(ACuenta.Nombre, ACuenta.Password);
+    if (!ACuenta.Detalles)
+        return {crear};
+    SinNulos(ACuenta);
+    const TDetallesCuenta& d = *ACuenta.Detalles;
+    const auto clausula = [&crear](const char* APalabra, const QString& AValor) {
+        if (!AValor.isEmpty())
+            crear += QLatin1Char(' ') + QLatin1String(APalabra) + QLatin1Char(' ') + TConversionUsuarios::Literal(AValor);
+    };
+    clausula("FIRSTNAME", d.PrimerNombre);
+    clausula("MIDDLENAME", d.SegundoNombre);
+    clausula("LASTNAME", d.Apellido);
+    if (d.Administrador)
+        crear += QStringLiteral(" GRANT ADMIN ROLE");
+    // Srp keeps tags as lines of "key=value" that it reads back as a
+    // configuration file reads its lines: a group it would read otherwise
+    // than it was written (a line break, a double quote, a brace, a macro,
+    // blanks at its ends) or longer than a group of an old database is not
+    // written at all.
+    if (!d.Grupo.isEmpty()) {
+        const bool raro = d.Grupo.size() > 128 || d.Grupo != d.Grupo.trimmed() || d.Grupo.contains(QLatin1Char('"'))
+                          || d.Grupo.contains(QLatin1Char('{')) || d.Grupo.contains(QLatin1Char('}'))
+                          || d.Grupo.contains(QStringLiteral("$("))
+                          || std::any_of(d.Grupo.begin(), d.Grupo.end(), [](QChar c) { return c < QChar(0x20); });
+        if (raro) {
+            throw ECuentaNoAdmitida(QStringLiteral("el grupo %1 no se puede guardar tal cual en Srp (lleva un salto de "
+                                                   "línea, comillas dobles, llaves, $( o blancos en los extremos)")
+                                        .arg(TConversionUsuarios::NombreVisible(d.Grupo)));
+        }
+    }
+    QStringList etiquetas;
+    if (d.Uid)
+        etiquetas << QStringLiteral("\"UID\" = '%1'").arg(*d.Uid);
+    if (d.Gid)
+        etiquetas << QStringLiteral("\"GID\" = '%1'").arg(*d.Gid);
+    if (!d.Grupo.isEmpty())
+        etiquetas << QStringLiteral("\"GROUP\" = ") + TConversionUsuarios::Literal(d.Grupo);
+    if (!etiquetas.isEmpty())
+        crear += QStringLiteral(" TAGS (") + etiquetas.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QStringList sentencias{crear};
+    if (!d.Comentario.isEmpty()) {
+        sentencias << QStringLiteral("COMMENT ON USER ") + TConversionUsuarios::Identificador(ACuenta.Nombre)
+                          + QStringLiteral(" IS ") + TConversionUsuarios::Literal(d.Comentario);
+    }
+    return sentencias;
+}
+
+void TGestorSrp::Crear(TSesionPaso& ASesion, const TCuentaNueva& ACuenta) const
+{
+    for (const QString& sentencia : Sentencias(ACuenta)) {
+        ASesion.GetQuery().GetSQL()->Clear();
+        ASesion.Ejecutar(sentencia);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -118,29 +200,111 @@ QSet<QString> TGestorLegacy::Cuentas(TSesionPaso& ASesion, bool& ASysdbaDeFabric
     return nombres;
 }
 
+namespace {
+
+// The columns of PLG$USERS that an account's details fill, with the
+// parameter of each.
+struct TColumnaDetalle {
+    const char* Columna;
+    const char* Parametro;
+};
+const TColumnaDetalle ColumnasDetalle[] = {
+    {"PLG$FIRST_NAME", "PRIMER_NOMBRE"}, {"PLG$MIDDLE_NAME", "SEGUNDO_NOMBRE"}, {"PLG$LAST_NAME", "APELLIDO"},
+    {"PLG$COMMENT", "COMENTARIO"},       {"PLG$UID", "UID"},                    {"PLG$GID", "GID"},
+    {"PLG$GROUP_NAME", "GRUPO"},
+};
+
+// Which of them the account has a value for, in that order.
+std::vector<bool> DetallesPresentes(const TCuentaNueva& ACuenta)
+{
+    if (!ACuenta.Detalles)
+        return std::vector<bool>(std::size(ColumnasDetalle), false);
+    const TDetallesCuenta& d = *ACuenta.Detalles;
+    return {!d.PrimerNombre.isEmpty(), !d.SegundoNombre.isEmpty(), !d.Apellido.isEmpty(), !d.Comentario.isEmpty(),
+            d.Uid.has_value(),         d.Gid.has_value(),           !d.Grupo.isEmpty()};
+}
+
+}  // namespace
+
 QString TGestorLegacy::SentenciaCrear(const QString& ANombre, const QString& APassword) const
 {
     return TConversionUsuarios::SentenciaCrearUsuario(ANombre, APassword) + QStringLiteral(" USING PLUGIN ")
            + Nombre();
 }
 
-QString TGestorLegacy::SentenciaConservarCuenta()
+QString TGestorLegacy::SentenciaConservarCuenta(const TCuentaNueva& ACuenta)
 {
-    return QStringLiteral("INSERT INTO PLG$USERS (PLG$USER_NAME, PLG$PASSWD) VALUES (:NOMBRE, :PASSWD)");
+    QString columnas = QStringLiteral("PLG$USER_NAME, PLG$PASSWD");
+    QString valores = QStringLiteral(":NOMBRE, :PASSWD");
+    const std::vector<bool> presentes = DetallesPresentes(ACuenta);
+    for (size_t i = 0; i < presentes.size(); ++i) {
+        if (!presentes[i])
+            continue;
+        columnas += QStringLiteral(", ") + QLatin1String(ColumnasDetalle[i].Columna);
+        valores += QStringLiteral(", :") + QLatin1String(ColumnasDetalle[i].Parametro);
+    }
+    return QStringLiteral("INSERT INTO PLG$USERS (") + columnas + QStringLiteral(") VALUES (") + valores
+           + QLatin1Char(')');
 }
 
-void TGestorLegacy::CrearConGuardada(TSesionPaso& ASesion, const QString& ANombre, const QByteArray& AGuardada) const
+QByteArray TGestorLegacy::FormaGuardada(const QString& ANombre, const QString& APassword, const QByteArray& ASal)
+{
+    QByteArray sal = ASal;
+    if (sal.isEmpty()) {
+        QByteArray azar(9, '\0');
+        for (char& c : azar)
+            c = static_cast<char>(QRandomGenerator::system()->bounded(256));
+        sal = azar.toBase64();
+    }
+    sal = sal.left(12).leftJustified(12, '=');
+    return sal
+           + QCryptographicHash::hash(sal + ANombre.toUtf8() + CryptLegacy(APassword.toUtf8()), QCryptographicHash::Sha1)
+                 .toBase64();
+}
+
+void TGestorLegacy::Crear(TSesionPaso& ASesion, const TCuentaNueva& ACuenta) const
 {
     TzunDAQuery& q = ASesion.GetQuery();
+    if (!FEscribeTabla && ACuenta.Guardada.isEmpty()) {
+        q.GetSQL()->Clear();
+        ASesion.Ejecutar(SentenciaCrear(ACuenta.Nombre, ACuenta.Password));
+        return;
+    }
+    SinNulos(ACuenta);
     q.GetSQL()->Clear();
-    q.GetSQL()->Add(SentenciaConservarCuenta());
-    q.ParamByName(QStringLiteral("NOMBRE"))->SetAsString(ANombre);
-    q.ParamByName(QStringLiteral("PASSWD"))->SetAsString(QString::fromLatin1(AGuardada));
+    q.GetSQL()->Add(SentenciaConservarCuenta(ACuenta));
+    q.ParamByName(QStringLiteral("NOMBRE"))->SetAsString(ACuenta.Nombre);
+    const QByteArray guardada =
+        ACuenta.Guardada.isEmpty() ? FormaGuardada(ACuenta.Nombre, ACuenta.Password) : ACuenta.Guardada;
+    q.ParamByName(QStringLiteral("PASSWD"))->SetAsString(QString::fromLatin1(guardada));
+    const std::vector<bool> presentes = DetallesPresentes(ACuenta);
+    if (ACuenta.Detalles) {
+        const TDetallesCuenta& d = *ACuenta.Detalles;
+        const QString textos[] = {d.PrimerNombre, d.SegundoNombre, d.Apellido, d.Comentario};
+        for (size_t i = 0; i < presentes.size(); ++i) {
+            if (!presentes[i])
+                continue;
+            TzunDAParam* p = q.ParamByName(QLatin1String(ColumnasDetalle[i].Parametro));
+            if (i < std::size(textos))
+                p->SetAsString(textos[i]);
+            else if (i == 4)
+                p->SetAsInteger(static_cast<int>(*d.Uid));
+            else if (i == 5)
+                p->SetAsInteger(static_cast<int>(*d.Gid));
+            else
+                p->SetAsString(d.Grupo);
+        }
+    }
     q.ExecQuery();
+    // Legacy_UserManager's administrators are the members of RDB$ADMIN in
+    // the security database.
+    if (ACuenta.Detalles && ACuenta.Detalles->Administrador) {
+        q.GetSQL()->Clear();
+        ASesion.Ejecutar(QStringLiteral("GRANT RDB$ADMIN TO USER ") + TConversionUsuarios::Identificador(ACuenta.Nombre));
+    }
 }
 
-QStringList TGestorLegacy::AjustesQueFaltan(const TConfiguracionFirebird& AConf, const QString& AArchivo,
-                                            bool APorSentencia) const
+QStringList TGestorLegacy::AjustesQueFaltan(const TConfiguracionFirebird& AConf, const QString& AArchivo) const
 {
     QStringList lineas;
     // What Firebird 3.0 takes for a key that is not set (or set empty).
@@ -166,8 +330,8 @@ QStringList TGestorLegacy::AjustesQueFaltan(const TConfiguracionFirebird& AConf,
                               QStringLiteral("Enabled"));
     }
     // CREATE USER ... USING PLUGIN reaches only the managers UserManager
-    // names; a copied stored password is written into the table itself.
-    if (APorSentencia) {
+    // names; accounts written into the table itself need no such line.
+    if (!FEscribeTabla) {
         const std::optional<TAjusteFirebird> gestor = ajuste("UserManager");
         const QStringList gestores =
             gestor ? TConfiguracionFirebird::Lista(gestor->Valor) : QStringList{QStringLiteral("Srp")};

@@ -25,7 +25,7 @@ QString CampoCsv(const QString& AValor)
     return CampoCsvExacto(AValor);
 }
 
-QByteArray CabeceraInformeCsv() { return QByteArrayLiteral("\xEF\xBB\xBFusuario,estado,motivo,lectura\r\n"); }
+QByteArray CabeceraInformeCsv() { return QByteArrayLiteral("\xEF\xBB\xBFusuario,estado,motivo,lectura,detalles\r\n"); }
 
 bool EscribirInformeCsv(QIODevice& ADestino, const std::vector<TCuentaConvertida>& ACuentas,
                         const QString& ALectura)
@@ -34,7 +34,8 @@ bool EscribirInformeCsv(QIODevice& ADestino, const std::vector<TCuentaConvertida
     const QString lectura = CampoCsv(ALectura);
     for (const TCuentaConvertida& c : ACuentas) {
         texto += CampoCsv(c.Nombre) + QLatin1Char(',') + CampoCsv(TextoEstadoCuenta(c.Estado)) + QLatin1Char(',')
-                 + CampoCsv(c.Motivo) + QLatin1Char(',') + lectura + QStringLiteral("\r\n");
+                 + CampoCsv(c.Motivo) + QLatin1Char(',') + lectura + QLatin1Char(',')
+                 + CampoCsv(c.Detalles.join(QLatin1Char(' '))) + QStringLiteral("\r\n");
     }
     const QByteArray bytes = CabeceraInformeCsv() + texto.toUtf8();
     return ADestino.write(bytes) == bytes.size();

@@ -1,7 +1,8 @@
 #pragma once
 // The report of a run: one CSV line per account of the old database, with its
-// state, for an account that was not created the reason, and the way the old
-// accounts were read.
+// state, for an account that was not created the reason, the way the old
+// accounts were read, and what a created account carried of its old details
+// (its words separated by blanks).
 
 #include "conversion/ConversionUsuarios.h"
 

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
+#include <QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -48,15 +49,54 @@ bool LoginRechazado(const EIBCError& AError) { return AError.HasErrorNumber(isc_
 
 const TDisposicionSeguridad& TDisposicionSeguridad::Version2x()
 {
-    static const TDisposicionSeguridad d{QStringLiteral("RDB$USERS"), QStringLiteral("RDB$USER_NAME"),
-                                         QStringLiteral("RDB$PASSWD")};
+    static const TDisposicionSeguridad d{QStringLiteral("RDB$USERS"),       QStringLiteral("RDB$USER_NAME"),
+                                         QStringLiteral("RDB$PASSWD"),      QStringLiteral("RDB$FIRST_NAME"),
+                                         QStringLiteral("RDB$MIDDLE_NAME"), QStringLiteral("RDB$LAST_NAME"),
+                                         QStringLiteral("RDB$COMMENT"),     QStringLiteral("RDB$UID"),
+                                         QStringLiteral("RDB$GID"),         QStringLiteral("RDB$GROUP_NAME"),
+                                         true};
     return d;
 }
 
 const TDisposicionSeguridad& TDisposicionSeguridad::Version15()
 {
-    static const TDisposicionSeguridad d{QStringLiteral("USERS"), QStringLiteral("USER_NAME"), QStringLiteral("PASSWD")};
+    static const TDisposicionSeguridad d{QStringLiteral("USERS"),       QStringLiteral("USER_NAME"),
+                                         QStringLiteral("PASSWD"),      QStringLiteral("FIRST_NAME"),
+                                         QStringLiteral("MIDDLE_NAME"), QStringLiteral("LAST_NAME"),
+                                         QStringLiteral("COMMENT"),     QStringLiteral("UID"),
+                                         QStringLiteral("GID"),         QStringLiteral("GROUP_NAME"),
+                                         false};
     return d;
+}
+
+QStringList TDisposicionSeguridad::ColumnasDetalles() const
+{
+    return {ColumnaPrimerNombre, ColumnaSegundoNombre, ColumnaApellido, ColumnaComentario,
+            ColumnaUid,          ColumnaGid,           ColumnaGrupo};
+}
+
+bool EsConcesionDeAdministrador(const QString& ARelacion, const QString& APrivilegio, const QString& ATipoUsuario)
+{
+    return ARelacion == QLatin1String("RDB$ADMIN") && APrivilegio == QLatin1String("M")
+           && ATipoUsuario == QLatin1String("8");
+}
+
+QStringList TDetallesCuenta::Elementos() const
+{
+    QStringList e;
+    if (!PrimerNombre.isEmpty() || !SegundoNombre.isEmpty() || !Apellido.isEmpty())
+        e << QStringLiteral("nombres");
+    if (Administrador)
+        e << QStringLiteral("administrador");
+    if (!Comentario.isEmpty())
+        e << QStringLiteral("comentario");
+    if (Uid)
+        e << QStringLiteral("uid");
+    if (Gid)
+        e << QStringLiteral("gid");
+    if (!Grupo.isEmpty())
+        e << QStringLiteral("grupo");
+    return e;
 }
 
 std::unique_ptr<TLecturaAnterior> TLecturaAnterior::Para(TModoLectura AModo)
@@ -72,13 +112,9 @@ std::unique_ptr<TLecturaAnterior> TLecturaAnterior::Para(TModoLectura AModo)
 bool TLecturaArchivo::Leer(const TPlanConversion& APlan, const TPedidoLectura& APedido, TCuentasAnteriores& AResultado)
 {
     try {
-        const TCuentasDelArchivo leidas = LeerCuentasDelArchivo(APlan.SecurityAnterior, APedido.Passwords);
-        TCuentasAnteriores cuentas;
-        cuentas.Lectura = QStringLiteral("archivo (ODS %1.%2)").arg(leidas.OdsMajor).arg(leidas.OdsMinor);
-        cuentas.Cuentas.reserve(static_cast<size_t>(leidas.Nombres.size()));
-        for (qsizetype i = 0; i < leidas.Nombres.size(); ++i)
-            cuentas.Cuentas.push_back({TConversionUsuarios::NombreAlmacenado(leidas.Nombres[i]), leidas.Passwords.value(i)});
-        AResultado = std::move(cuentas);
+        TCuentasDelArchivo leidas = LeerCuentasDelArchivo(APlan.SecurityAnterior, APedido.Passwords);
+        AResultado.Lectura = QStringLiteral("archivo (ODS %1.%2)").arg(leidas.OdsMajor).arg(leidas.OdsMinor);
+        AResultado.Cuentas = std::move(leidas.Cuentas);
         return true;
     } catch (const std::exception& e) {
         MostrarError(TextoConexionAnterior + rtl::MessageOf(e));
@@ -269,20 +305,73 @@ void TLecturaServidor25::Consultar(const TPlanConversion& APlan, const TPedidoLe
         d = &TDisposicionSeguridad::Version15();
     else
         throw Exception(QStringLiteral("No se pudo determinar el nombre de la tabla de usuarios."));
+    // Of the details, the columns the table has.
     q.Close();
     q.GetSQL()->Clear();
-    sesion.Ejecutar(QStringLiteral("SELECT ") + d->ColumnaNombre
-                    + (APedido.Passwords ? QStringLiteral(", ") + d->ColumnaPassword : QString())
-                    + QStringLiteral(" FROM ") + d->Tabla + QStringLiteral(" WHERE ") + d->ColumnaNombre
-                    + QStringLiteral(" <> 'SYSDBA'"));
+    sesion.Ejecutar(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) AS CAMPO FROM RDB$RELATION_FIELDS WHERE "
+                                   "RDB$RELATION_NAME = '%1'")
+                        .arg(d->Tabla));
+    QSet<QString> campos;
+    while (!q.GetEof()) {
+        campos.insert(q.FieldByName(QStringLiteral("CAMPO"))->GetAsString());
+        q.Next();
+    }
+    QStringList detalles;
+    for (const QString& c : d->ColumnasDetalles())
+        detalles << (campos.contains(c) ? c : QString());
+    QString columnas = d->ColumnaNombre;
+    if (APedido.Passwords)
+        columnas += QStringLiteral(", ") + d->ColumnaPassword;
+    for (const QString& c : detalles) {
+        if (!c.isEmpty())
+            columnas += QStringLiteral(", ") + c;
+    }
+    q.Close();
+    q.GetSQL()->Clear();
+    sesion.Ejecutar(QStringLiteral("SELECT ") + columnas + QStringLiteral(" FROM ") + d->Tabla + QStringLiteral(" WHERE ")
+                    + d->ColumnaNombre + QStringLiteral(" <> 'SYSDBA'"));
+    const auto texto = [&](const QString& AColumna) {
+        return AColumna.isEmpty() ? QString() : q.FieldByName(AColumna)->GetAsString();
+    };
+    const auto numero = [&](const QString& AColumna) -> std::optional<qint64> {
+        if (AColumna.isEmpty() || q.FieldByName(AColumna)->GetIsNull())
+            return std::nullopt;
+        return q.FieldByName(AColumna)->GetAsInteger();
+    };
     AResultado.Cuentas.clear();
     while (!q.GetEof()) {
         TCuentaAnterior cuenta;
         cuenta.Nombre = TConversionUsuarios::NombreAlmacenado(q.FieldByName(d->ColumnaNombre)->GetAsString());
         if (APedido.Passwords)
             cuenta.Password = q.FieldByName(d->ColumnaPassword)->GetAsString().toLatin1();
+        TDetallesCuenta& dt = cuenta.Detalles;
+        dt.PrimerNombre = texto(detalles[0]);
+        dt.SegundoNombre = texto(detalles[1]);
+        dt.Apellido = texto(detalles[2]);
+        dt.Comentario = texto(detalles[3]);
+        dt.Uid = numero(detalles[4]);
+        dt.Gid = numero(detalles[5]);
+        dt.Grupo = texto(detalles[6]);
         AResultado.Cuentas.push_back(std::move(cuenta));
         q.Next();
+    }
+    // The administrator role: its grants, in the database's catalogue.
+    if (d->RolAdministrador) {
+        q.Close();
+        q.GetSQL()->Clear();
+        sesion.Ejecutar(QStringLiteral("SELECT RDB$USER, RDB$RELATION_NAME, RDB$PRIVILEGE, RDB$USER_TYPE FROM "
+                                       "RDB$USER_PRIVILEGES WHERE RDB$RELATION_NAME = 'RDB$ADMIN'"));
+        QSet<QString> administradores;
+        while (!q.GetEof()) {
+            const auto valor = [&](const char* AColumna) {
+                return q.FieldByName(QLatin1String(AColumna))->GetAsString().trimmed();
+            };
+            if (EsConcesionDeAdministrador(valor("RDB$RELATION_NAME"), valor("RDB$PRIVILEGE"), valor("RDB$USER_TYPE")))
+                administradores.insert(TConversionUsuarios::NombreAlmacenado(texto(QStringLiteral("RDB$USER"))));
+            q.Next();
+        }
+        for (TCuentaAnterior& c : AResultado.Cuentas)
+            c.Detalles.Administrador = administradores.contains(c.Nombre);
     }
     q.Close();
     tr.Commit();

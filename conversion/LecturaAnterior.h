@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class EIBCError;
@@ -24,9 +25,49 @@ struct TDisposicionSeguridad {
     QString Tabla;
     QString ColumnaNombre;
     QString ColumnaPassword;
+    // The columns of an account's details: first, middle and last name,
+    // comment (a text blob), Unix user and group id, group name.
+    QString ColumnaPrimerNombre;
+    QString ColumnaSegundoNombre;
+    QString ColumnaApellido;
+    QString ColumnaComentario;
+    QString ColumnaUid;
+    QString ColumnaGid;
+    QString ColumnaGrupo;
+    // Whether the database has the administrator role RDB$ADMIN, which its
+    // RDB$USER_PRIVILEGES grants to accounts (2.x; 1.5 has no such role).
+    bool RolAdministrador = false;
+
+    QStringList ColumnasDetalles() const;
 
     static const TDisposicionSeguridad& Version2x();
     static const TDisposicionSeguridad& Version15();
+};
+
+// Whether a row of RDB$USER_PRIVILEGES (its RDB$RELATION_NAME, RDB$PRIVILEGE
+// and RDB$USER_TYPE, without trailing blanks) makes its RDB$USER an account
+// with the administrator role: the membership (M) of the role RDB$ADMIN
+// granted to a user (type 8), as `GRANT RDB$ADMIN TO` and gsec's -admin
+// write it.
+bool EsConcesionDeAdministrador(const QString& ARelacion, const QString& APrivilegio, const QString& ATipoUsuario);
+
+// What an old account holds besides its name and password, each as the old
+// database keeps it (a text column that is NULL reads as empty).
+struct TDetallesCuenta {
+    QString PrimerNombre;
+    QString SegundoNombre;
+    QString Apellido;
+    QString Comentario;
+    std::optional<qint64> Uid;
+    std::optional<qint64> Gid;
+    QString Grupo;
+    // The old database grants the account its administrator role.
+    bool Administrador = false;
+
+    // What it holds, by the words of the report: nombres, administrador,
+    // comentario, uid, gid, grupo.
+    QStringList Elementos() const;
+    bool Vacios() const { return Elementos().isEmpty(); }
 };
 
 // One account of the old database.
@@ -35,6 +76,7 @@ struct TCuentaAnterior {
     // Its stored password (the legacy form), when the read was asked for it;
     // empty for none. Never shown anywhere.
     QByteArray Password;
+    TDetallesCuenta Detalles = {};
 };
 
 // What a read asks for besides the names.

@@ -4,25 +4,26 @@
 // as a read through the private legacy server gives them. The file is read as
 // it is on disk, so the old service must not be running on it.
 
-#include <QByteArray>
-#include <QList>
+#include "conversion/LecturaAnterior.h"
+
 #include <QString>
-#include <QStringList>
+#include <vector>
 
 struct TCuentasDelArchivo {
     int OdsMajor = 0;
     int OdsMinor = 0;
-    // Every account name but SYSDBA, in storage order.
-    QStringList Nombres;
-    // When asked for, the stored password of each name, in the same order
-    // (empty for NULL or when the relation keeps none); else empty.
-    QList<QByteArray> Passwords;
+    // Every account but SYSDBA, in storage order, each with its details and,
+    // when asked for, its stored password (empty for NULL or when the
+    // relation keeps none).
+    std::vector<TCuentaAnterior> Cuentas;
 };
 
 // Reads the accounts of the file at ARuta: RDB$USERS (RDB$USER_NAME, and
 // RDB$PASSWD with AConPasswords) when the file has that relation, else USERS
-// (USER_NAME, PASSWD). Raises ods::EOdsError when the file cannot be read,
-// Exception when it has neither relation.
+// (USER_NAME, PASSWD), with the details the relation has columns for and,
+// in the 2.x layout, the administrator role from RDB$USER_PRIVILEGES. Raises
+// ods::EOdsError when the file cannot be read, Exception when it has neither
+// relation.
 TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta, bool AConPasswords);
 
 // Whether an account name is the administrator's as the server compares it

@@ -69,6 +69,13 @@ const TOpcion<TGestorUsuarios>& OpcionGestor()
     return opcion;
 }
 
+const TOpcion<TModoDetalles>& OpcionDetalles()
+{
+    static const TOpcion<TModoDetalles> opcion{
+        Firebird30, "details", {{"none", TModoDetalles::Ninguno}, {"keep", TModoDetalles::Conservar}}};
+    return opcion;
+}
+
 QString ContradiccionElecciones(const TEleccionesConversion& AElecciones)
 {
     if (!Contradicen(AElecciones.Passwords, AElecciones.Gestor))
@@ -108,6 +115,8 @@ TPlanConversion HacerPlan(const TEleccionesConversion& AElecciones, bool AHaySer
     // Kept passwords always go to Legacy_UserManager.
     plan.Gestor = plan.Passwords == TModoPasswords::Conservada ? TGestorUsuarios::Legacy
                                                                : gestor.value_or(TGestorUsuarios::Srp);
+    plan.Detalles = *Elegir(ini, OpcionDetalles(), AElecciones.Detalles,
+                            std::optional<TModoDetalles>(TModoDetalles::Ninguno));
     plan.FirebirdConf =
         ini.ReadString(QLatin1String(Firebird30), QStringLiteral("firebird_conf"), FirebirdConfPorDefecto());
     const TModoLectura lectura = *Elegir(ini, OpcionLectura(), AElecciones.Lectura,

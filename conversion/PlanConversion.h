@@ -28,6 +28,11 @@ enum class TModoPasswords { Nombre, Aleatoria, Conservada };
 // accounts log in through Legacy_Auth, as Firebird 2.x clients do).
 enum class TGestorUsuarios { Srp, Legacy };
 
+// What an old account brings besides its name and password: nothing (the
+// names alone, as the conversion has always done), or its details (first,
+// middle and last name, comment, Unix ids and group, the administrator role).
+enum class TModoDetalles { Ninguno, Conservar };
+
 // One option of Zelmora.ini and of the command line: its key in its section
 // of the file, which after "--" is also its name on the command line, and its
 // words with what each stands for.
@@ -84,6 +89,7 @@ struct TOpcion {
 const TOpcion<TModoLectura>& OpcionLectura();
 const TOpcion<TModoPasswords>& OpcionPasswords();
 const TOpcion<TGestorUsuarios>& OpcionGestor();
+const TOpcion<TModoDetalles>& OpcionDetalles();
 
 // What a face fixes before a run: the two security databases (the paths to
 // use, absolute) and the choices it gives; a choice it leaves open is
@@ -94,6 +100,7 @@ struct TEleccionesConversion {
     std::optional<TModoLectura> Lectura;
     std::optional<TModoPasswords> Passwords;
     std::optional<TGestorUsuarios> Gestor;
+    std::optional<TModoDetalles> Detalles = {};
 };
 
 // Why the choices a face fixed cannot go together (its usage error, naming
@@ -114,6 +121,7 @@ struct TPlanConversion {
     TModoLectura Lectura = TModoLectura::Archivo;
     TModoPasswords Passwords = TModoPasswords::Nombre;
     TGestorUsuarios Gestor = TGestorUsuarios::Srp;
+    TModoDetalles Detalles = TModoDetalles::Ninguno;
 };
 
 // Makes the plan of a run from the face's choices and Zelmora.ini in the

@@ -2,7 +2,6 @@
 
 #include "conversion/GestorCuentas.h"
 #include "conversion/LecturaAnterior.h"
-#include "conversion/SesionPaso.h"
 #include "rtl/Exceptions.h"
 
 std::unique_ptr<TPrimeraPassword> TPrimeraPassword::Para(TModoPasswords AModo)
@@ -22,10 +21,7 @@ QString TPrimeraPassword::NotaAcceso(const TGestorCuentas& AGestor) const { retu
 
 // ---------------------------------------------------------------------------
 
-void TPasswordNombre::Crear(TSesionPaso& ASesion, const TGestorCuentas& AGestor, const TCuentaAnterior& ACuenta)
-{
-    ASesion.Ejecutar(AGestor.SentenciaCrear(ACuenta.Nombre, ACuenta.Nombre));
-}
+TCuentaNueva TPasswordNombre::CuentaNueva(const TCuentaAnterior& ACuenta) { return {ACuenta.Nombre, ACuenta.Nombre, {}, {}}; }
 
 // ---------------------------------------------------------------------------
 
@@ -36,10 +32,10 @@ bool TPasswordAleatoria::Preparar(QString& AError)
     return FArchivo->Crear(AError);
 }
 
-void TPasswordAleatoria::Crear(TSesionPaso& ASesion, const TGestorCuentas& AGestor, const TCuentaAnterior& ACuenta)
+TCuentaNueva TPasswordAleatoria::CuentaNueva(const TCuentaAnterior& ACuenta)
 {
     FPassword = TArchivoPasswords::PasswordAleatoria();
-    ASesion.Ejecutar(AGestor.SentenciaCrear(ACuenta.Nombre, FPassword));
+    return {ACuenta.Nombre, FPassword, {}, {}};
 }
 
 QString TPasswordAleatoria::AntesDeConfirmar(const TCuentaAnterior& ACuenta)
@@ -73,9 +69,9 @@ std::optional<QString> TPasswordConservada::MotivoNoCreable(const TCuentaAnterio
     return std::nullopt;
 }
 
-void TPasswordConservada::Crear(TSesionPaso& ASesion, const TGestorCuentas& AGestor, const TCuentaAnterior& ACuenta)
+TCuentaNueva TPasswordConservada::CuentaNueva(const TCuentaAnterior& ACuenta)
 {
-    AGestor.CrearConGuardada(ASesion, ACuenta.Nombre, ACuenta.Password);
+    return {ACuenta.Nombre, {}, ACuenta.Password, {}};
 }
 
 QString TPasswordConservada::NotaAcceso(const TGestorCuentas&) const

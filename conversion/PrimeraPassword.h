@@ -6,14 +6,13 @@
 // which one it is.
 
 #include "conversion/ArchivoPasswords.h"
+#include "conversion/GestorCuentas.h"
 #include "conversion/PlanConversion.h"
 
 #include <QString>
 #include <memory>
 #include <optional>
 
-class TGestorCuentas;
-class TSesionPaso;
 struct TCuentaAnterior;
 
 class TPrimeraPassword {
@@ -26,9 +25,6 @@ public:
     virtual TModoPasswords Tipo() const = 0;
     // Whether the read of the old accounts must bring their stored passwords.
     virtual bool NecesitaPasswordsAnteriores() const { return false; }
-    // Whether its accounts are made by CREATE USER (and so need the user
-    // manager named in the server's UserManager).
-    virtual bool CreaPorSentencia() const { return true; }
 
     // Before the first account: false, with the reason in AError, when the
     // creation cannot start.
@@ -43,9 +39,9 @@ public:
         (void)ACuenta;
         return std::nullopt;
     }
-    // Creates the account through the open session in its transaction,
-    // through AGestor; the grant and the commit follow.
-    virtual void Crear(TSesionPaso& ASesion, const TGestorCuentas& AGestor, const TCuentaAnterior& ACuenta) = 0;
+    // What the user manager writes for the old account: its name and its
+    // first password (or its stored form).
+    virtual TCuentaNueva CuentaNueva(const TCuentaAnterior& ACuenta) = 0;
     // After the account was made and before its commit: records what must be
     // on disk before the account exists. The reason when that failed (the
     // account is then rolled back and the creation stops), empty otherwise.
@@ -75,7 +71,7 @@ public:
 class TPasswordNombre final : public TPrimeraPassword {
 public:
     TModoPasswords Tipo() const override { return TModoPasswords::Nombre; }
-    void Crear(TSesionPaso& ASesion, const TGestorCuentas& AGestor, const TCuentaAnterior& ACuenta) override;
+    TCuentaNueva CuentaNueva(const TCuentaAnterior& ACuenta) override;
 };
 
 // A random password of 20 letters and digits, written to the passwords file
@@ -84,7 +80,7 @@ class TPasswordAleatoria final : public TPrimeraPassword {
 public:
     TModoPasswords Tipo() const override { return TModoPasswords::Aleatoria; }
     bool Preparar(QString& AError) override;
-    void Crear(TSesionPaso& ASesion, const TGestorCuentas& AGestor, const TCuentaAnterior& ACuenta) override;
+    TCuentaNueva CuentaNueva(const TCuentaAnterior& ACuenta) override;
     QString AntesDeConfirmar(const TCuentaAnterior& ACuenta) override;
     void NoConfirmada() override;
     bool HayPendiente() const override { return FPendiente; }
@@ -104,9 +100,8 @@ class TPasswordConservada final : public TPrimeraPassword {
 public:
     TModoPasswords Tipo() const override { return TModoPasswords::Conservada; }
     bool NecesitaPasswordsAnteriores() const override { return true; }
-    bool CreaPorSentencia() const override { return false; }
     std::optional<QString> MotivoNoCreable(const TCuentaAnterior& ACuenta) const override;
-    void Crear(TSesionPaso& ASesion, const TGestorCuentas& AGestor, const TCuentaAnterior& ACuenta) override;
+    TCuentaNueva CuentaNueva(const TCuentaAnterior& ACuenta) override;
     QString NotaAcceso(const TGestorCuentas& AGestor) const override;
 
     // Why an account without a stored password is not created.

@@ -22,15 +22,6 @@ namespace {
 using textosconversion::CarpetaServidor25Relativa;
 using textosconversion::TextoCrearUsuarios;
 
-
-// A name as a delimited identifier, its double quotes doubled.
-QString Identificador(const QString& ANombre)
-{
-    QString ident = ANombre;
-    ident.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + ident + QLatin1Char('"');
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -68,12 +59,23 @@ QString TConversionUsuarios::SentenciaCrearUsuario(const QString& ANombre)
     return SentenciaCrearUsuario(ANombre, ANombre);
 }
 
+QString TConversionUsuarios::Identificador(const QString& ANombre)
+{
+    QString ident = ANombre;
+    ident.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + ident + QLatin1Char('"');
+}
+
+QString TConversionUsuarios::Literal(const QString& AValor)
+{
+    QString literal = AValor;
+    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + literal + QLatin1Char('\'');
+}
+
 QString TConversionUsuarios::SentenciaCrearUsuario(const QString& ANombre, const QString& APassword)
 {
-    QString literal = APassword;
-    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QStringLiteral("CREATE USER ") + Identificador(ANombre) + QStringLiteral(" PASSWORD '") + literal
-           + QLatin1Char('\'');
+    return QStringLiteral("CREATE USER ") + Identificador(ANombre) + QStringLiteral(" PASSWORD ") + Literal(APassword);
 }
 
 QString TConversionUsuarios::NotaSysdbaDeFabrica() const

@@ -32,6 +32,15 @@ void Escribir(std::FILE* AStream, const QString& AText)
     std::fflush(AStream);
 }
 
+// Writes the lines of a box's text (each after a CR), one line each.
+void EscribirLineas(std::FILE* AStream, const QString& ATexto)
+{
+    if (ATexto.isEmpty())
+        return;
+    QString lineas = ATexto.startsWith(QLatin1Char('\r')) ? ATexto.mid(1) : ATexto;
+    Escribir(AStream, lineas.replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
 // Writes the report into its save file, puts it on disk and puts it in the
 // old one's place. Why that failed, empty when it did not; on failure the old
 // file is left as it was.
@@ -136,7 +145,7 @@ QString TextoAyuda()
     return QStringLiteral(
         "Uso: zelmora [--user-folder] [--no-window [--old RUTA] [--new RUTA] [--dry-run]\n"
         "                         [--report ARCHIVO] [--passwords name|random|keep]\n"
-        "                         [--usermanager Srp|Legacy_UserManager]\n"
+        "                         [--usermanager Srp|Legacy_UserManager] [--details none|keep]\n"
         "                         [--reader auto|server|file]]\n"
         "\n"
         "Convierte las cuentas de un servidor Firebird 2.x o 1.5 en cuentas del servidor Firebird 3.0.\n"
@@ -163,6 +172,12 @@ QString TextoAyuda()
         "                     como las de los clientes Firebird 2.x (keep siempre lo usa); antes\n"
         "                     de crear nada se revisa el firebird.conf de [Firebird30] firebird_conf;\n"
         "                     gana a [Firebird30] usermanager de Zelmora.ini\n"
+        "  --details none|keep\n"
+        "                     qué más lleva cada cuenta nueva: solo su nombre (none, la de siempre)\n"
+        "                     o también sus datos anteriores (keep): nombre, segundo nombre y\n"
+        "                     apellido, comentario, uid, gid, grupo y el rol de administrador, con\n"
+        "                     el que la cuenta gestiona las demás; gana a [Firebird30] details de\n"
+        "                     Zelmora.ini\n"
         "  --reader auto|server|file\n"
         "                     cómo se leen las cuentas anteriores: con el servidor privado\n"
         "                     anterior (server), directamente del archivo de la base anterior,\n"
@@ -251,8 +266,9 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     const QCommandLineOption passwords(QStringLiteral("passwords"), QString(), QStringLiteral("name|random|keep"));
     const QCommandLineOption lectura(QStringLiteral("reader"), QString(), QStringLiteral("auto|server|file"));
     const QCommandLineOption gestor(QStringLiteral("usermanager"), QString(), QStringLiteral("Srp|Legacy_UserManager"));
+    const QCommandLineOption detalles(QStringLiteral("details"), QString(), QStringLiteral("none|keep"));
     const QCommandLineOption carpetaUsuario(QStringLiteral("user-folder"), QString());
-    parser.addOptions({ayuda, version, sinVentana, anterior, nueva, vistaPrevia, informe, passwords, lectura, gestor,
+    parser.addOptions({ayuda, version, sinVentana, anterior, nueva, vistaPrevia, informe, passwords, lectura, gestor, detalles,
                        carpetaUsuario});
     if (!parser.parse(AArgumentos)) {
         o.Error = parser.errorText();
@@ -267,7 +283,7 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     o.SinVentana = parser.isSet(sinVentana);
     o.VistaPrevia = parser.isSet(vistaPrevia);
     o.CarpetaUsuario = parser.isSet(carpetaUsuario);
-    for (const QCommandLineOption* opcion : {&anterior, &nueva, &informe, &passwords, &lectura, &gestor}) {
+    for (const QCommandLineOption* opcion : {&anterior, &nueva, &informe, &passwords, &lectura, &gestor, &detalles}) {
         const QStringList valores = parser.values(*opcion);
         if (valores.size() > 1) {
             o.Error = QStringLiteral("La opción --%1 se dio más de una vez.").arg(opcion->names().constFirst());
@@ -289,15 +305,18 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
         o.Lectura = Eleccion(parser, lectura, OpcionLectura(), o.Error);
     if (o.Error.isEmpty())
         o.GestorUsuarios = Eleccion(parser, gestor, OpcionGestor(), o.Error);
+    if (o.Error.isEmpty())
+        o.Detalles = Eleccion(parser, detalles, OpcionDetalles(), o.Error);
     if (!o.Error.isEmpty())
         return o;
     o.Error = ContradiccionElecciones({{}, {}, o.Lectura, o.Passwords, o.GestorUsuarios});
     if (!o.Error.isEmpty())
         return o;
     const bool deConversion = parser.isSet(anterior) || parser.isSet(nueva) || o.VistaPrevia || parser.isSet(informe)
-                              || parser.isSet(passwords) || parser.isSet(lectura) || parser.isSet(gestor);
+                              || parser.isSet(passwords) || parser.isSet(lectura) || parser.isSet(gestor)
+                              || parser.isSet(detalles);
     if (deConversion && !o.SinVentana && !o.Ayuda && !o.Version) {
-        o.Error = QStringLiteral("Las opciones --old, --new, --dry-run, --report, --passwords, --usermanager y --reader "
+        o.Error = QStringLiteral("Las opciones --old, --new, --dry-run, --report, --passwords, --usermanager, --reader y --details "
                                  "solo valen junto con --no-window.");
     }
     return o;
@@ -314,6 +333,7 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
     elecciones.Lectura = AOpciones.Lectura;
     elecciones.Passwords = AOpciones.Passwords;
     elecciones.Gestor = AOpciones.GestorUsuarios;
+    elecciones.Detalles = AOpciones.Detalles;
 
     // The report's file is made before anything runs: a report that cannot be
     // written is found before any account is created. It replaces the old one
@@ -375,9 +395,17 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
     if (AOpciones.VistaPrevia) {
         if (resultado == TResultadoConversion::Correcta) {
             Escribir(stdout, QStringLiteral("lectura: ") + conversion.GetLecturaHecha() + QLatin1Char('\n'));
-            for (const TCuentaConvertida& c : cuentas) {
+            // With the details kept, a third column says what each account
+            // would carry of them.
+            const std::vector<TCuentaAnterior>& anteriores = conversion.GetListaUsuarios();
+            for (size_t i = 0; i < cuentas.size(); ++i) {
+                const TCuentaConvertida& c = cuentas[i];
+                const QString detalles = i < anteriores.size() && c.Estado == TEstadoCuenta::PorCrear
+                                             ? conversion.MuestraDetalles(anteriores[i])
+                                             : QString();
                 Escribir(stdout, TextoEstadoCuenta(c.Estado) + QLatin1Char('\t')
-                                     + TConversionUsuarios::NombreVisible(c.Nombre) + QLatin1Char('\n'));
+                                     + TConversionUsuarios::NombreVisible(c.Nombre)
+                                     + (detalles.isEmpty() ? QString() : QLatin1Char('\t') + detalles) + QLatin1Char('\n'));
             }
             // Said once, as the success box of a run would say it.
             QString nota = conversion.NotaSysdbaDeFabrica();
@@ -391,12 +419,14 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
                                  .arg(conversion.ContarCuentas(TEstadoCuenta::PorCrear))
                                  .arg(conversion.ContarCuentas(TEstadoCuenta::Existente))
                                  .arg(sinPassword));
+            EscribirLineas(stdout, conversion.AvisoDetalles());
         }
     } else if (resultado != TResultadoConversion::PasoFallido || !cuentas.empty()) {
         Escribir(stdout, QStringLiteral("Cuentas: %1 creadas, %2 ya existían, %3 no creadas.\n")
                              .arg(conversion.ContarCuentas(TEstadoCuenta::Creada))
                              .arg(conversion.ContarCuentas(TEstadoCuenta::YaExistia))
                              .arg(conversion.ContarCuentas(TEstadoCuenta::NoCreada)));
+        EscribirLineas(stdout, conversion.AvisoDetalles());
     }
 
     if (informe) {

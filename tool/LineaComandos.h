@@ -30,6 +30,7 @@ struct TOpcionesZelmora {
     std::optional<TModoPasswords> Passwords;
     std::optional<TModoLectura> Lectura;
     std::optional<TGestorUsuarios> GestorUsuarios;
+    std::optional<TModoDetalles> Detalles;  // --details
     // Why the command line cannot be used; empty when it can.
     QString Error;
 };

@@ -112,9 +112,9 @@ std::vector<TRow> ReadReport(const QString& APath, const QString& AReading = QSt
     if (records.empty())
         return rows;
     EXPECT_EQ(records.front(), (QStringList{QStringLiteral("usuario"), QStringLiteral("estado"), QStringLiteral("motivo"),
-                                            QStringLiteral("lectura")}));
+                                            QStringLiteral("lectura"), QStringLiteral("detalles")}));
     for (size_t i = 1; i < records.size(); ++i) {
-        EXPECT_EQ(records[i].size(), 4);
+        EXPECT_EQ(records[i].size(), 5);
         EXPECT_EQ(records[i].value(3), AReading);
         rows.push_back({records[i].value(0), records[i].value(1), records[i].value(2)});
     }

@@ -5,10 +5,13 @@
 #include "conversion/ConfiguracionFirebird.h"
 #include "conversion/ConversionUsuarios.h"
 #include "conversion/GestorCuentas.h"
+#include "conversion/LecturaAnterior.h"
 
 #include "support/QtPrint.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -126,14 +129,102 @@ TEST(StockPassword, MasterkeyIsFoundInEitherFormWhateverTheSalt)
         EXPECT_EQ(TGestorLegacy::EsPasswordDeFabrica(c.Stored), c.Stock) << c.Stored.constData();
 }
 
-TEST(LegacyUserManager, Statements)
+TEST(UserManagers, StatementsWithoutDetailsAreTheOnesOfAlways)
 {
     EXPECT_EQ(TGestorLegacy().SentenciaCrear(QStringLiteral("O'\"x"), QStringLiteral("p'w")),
               QStringLiteral("CREATE USER \"O'\"\"x\" PASSWORD 'p''w' USING PLUGIN Legacy_UserManager"));
-    EXPECT_EQ(TGestorSrp().SentenciaCrear(QStringLiteral("ana"), QStringLiteral("pw")),
-              QStringLiteral("CREATE USER \"ana\" PASSWORD 'pw'"));
-    for (TGestorUsuarios g : {TGestorUsuarios::Srp, TGestorUsuarios::Legacy})
-        EXPECT_EQ(TGestorCuentas::Para(g)->Tipo(), g);
+    EXPECT_EQ(TGestorSrp().Sentencias({QStringLiteral("ana"), QStringLiteral("pw"), {}, nullptr}),
+              QStringList{QStringLiteral("CREATE USER \"ana\" PASSWORD 'pw'")});
+    EXPECT_EQ(TGestorLegacy::SentenciaConservarCuenta(),
+              QStringLiteral("INSERT INTO PLG$USERS (PLG$USER_NAME, PLG$PASSWD) VALUES (:NOMBRE, :PASSWD)"));
+    for (TGestorUsuarios g : {TGestorUsuarios::Srp, TGestorUsuarios::Legacy}) {
+        TPlanConversion plan;
+        plan.Gestor = g;
+        EXPECT_EQ(TGestorCuentas::Para(plan)->Tipo(), g);
+    }
+}
+
+// Every value of an old account reaches the statement only as a literal whose
+// quotes are doubled, in the order Firebird 3.0 takes the clauses (TAGS last).
+TEST(UserManagers, SrpCarriesEachDetailQuotedInItsClause)
+{
+    TDetallesCuenta d;
+    d.PrimerNombre = QStringLiteral("Ána");
+    d.SegundoNombre = QStringLiteral("María");
+    d.Apellido = QStringLiteral("O'Brien'); DROP USER SYSDBA; --");
+    d.Comentario = QStringLiteral("línea 1\nlínea 2 ' fin");
+    d.Uid = 501;
+    d.Gid = 20;
+    d.Grupo = QStringLiteral("staff's");
+    d.Administrador = true;
+    const QStringList s = TGestorSrp().Sentencias({QStringLiteral("a\"b"), QStringLiteral("p"), {}, &d});
+    ASSERT_EQ(s.size(), 2);
+    EXPECT_EQ(s[0], QStringLiteral("CREATE USER \"a\"\"b\" PASSWORD 'p' FIRSTNAME 'Ána' MIDDLENAME 'María' LASTNAME "
+                                   "'O''Brien''); DROP USER SYSDBA; --' GRANT ADMIN ROLE TAGS (\"UID\" = '501', "
+                                   "\"GID\" = '20', \"GROUP\" = 'staff''s')"));
+    EXPECT_EQ(s[1], QStringLiteral("COMMENT ON USER \"a\"\"b\" IS 'línea 1\nlínea 2 '' fin'"));
+
+    // Only what the account has: no empty clause, no empty TAGS.
+    TDetallesCuenta solo;
+    solo.Apellido = QStringLiteral("Pérez");
+    EXPECT_EQ(TGestorSrp().Sentencias({QStringLiteral("p"), QStringLiteral("p"), {}, &solo}),
+              QStringList{QStringLiteral("CREATE USER \"p\" PASSWORD 'p' LASTNAME 'Pérez'")});
+}
+
+// A value Firebird would not keep as written is refused before any statement
+// (Legacy_UserManager's table takes every value but NUL as a parameter).
+TEST(UserManagers, ValuesThatWouldNotBeKeptAsWrittenAreRefused)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDetallesCuenta&)> Set;
+        bool Refused;
+    };
+    const std::vector<Case> cases{
+        {"NUL in a name", [](TDetallesCuenta& d) { d.PrimerNombre = QStringLiteral("a") + QChar(u'\0'); }, true},
+        {"NUL in the comment", [](TDetallesCuenta& d) { d.Comentario = QString(QChar(u'\0')); }, true},
+        {"line break in the group", [](TDetallesCuenta& d) { d.Grupo = QStringLiteral("g\nUID=0"); }, true},
+        {"quote in the group", [](TDetallesCuenta& d) { d.Grupo = QStringLiteral("\"g\""); }, true},
+        {"brace in the group", [](TDetallesCuenta& d) { d.Grupo = QStringLiteral("g}"); }, true},
+        {"macro in the group", [](TDetallesCuenta& d) { d.Grupo = QStringLiteral("$(root)"); }, true},
+        {"blank at the group's end", [](TDetallesCuenta& d) { d.Grupo = QStringLiteral("g "); }, true},
+        {"a plain group", [](TDetallesCuenta& d) { d.Grupo = QStringLiteral("staff-2 #x"); }, false},
+    };
+    for (const Case& c : cases) {
+        TDetallesCuenta d;
+        c.Set(d);
+        const TCuentaNueva cuenta{QStringLiteral("ana"), QStringLiteral("p"), {}, &d};
+        QString why;
+        try {
+            TGestorSrp().Sentencias(cuenta);
+        } catch (const ECuentaNoAdmitida& e) {
+            why = e.Message();
+        }
+        EXPECT_EQ(!why.isEmpty(), c.Refused) << c.Name;
+        if (c.Refused) {
+            EXPECT_TRUE(why.contains(QStringLiteral("nulo")) || why.contains(QStringLiteral("grupo"))) << why.toStdString();
+        }
+    }
+}
+
+// The stored form Legacy_UserManager itself made for the account "leg" with
+// the password "l1" (read back from PLG$USERS of a Firebird 3.0 server).
+TEST(UserManagers, TheLegacyStoredFormIsTheManagersOwn)
+{
+    EXPECT_EQ(TGestorLegacy::FormaGuardada(QStringLiteral("leg"), QStringLiteral("l1"), "x3yEmz6EslVA"),
+              QByteArray("x3yEmz6EslVAlmvhgF6caQiGtBf1ihkLBqFznRQ="));
+    const QByteArray a = TGestorLegacy::FormaGuardada(QStringLiteral("leg"), QStringLiteral("l1"));
+    const QByteArray b = TGestorLegacy::FormaGuardada(QStringLiteral("leg"), QStringLiteral("l1"));
+    EXPECT_EQ(a.size(), 40);
+    EXPECT_NE(a.left(12), b.left(12));  // a salt of its own each time
+    EXPECT_EQ(TGestorLegacy::FormaGuardada(QStringLiteral("leg"), QStringLiteral("l1"), a.left(12)), a);
+    TDetallesCuenta d;
+    d.Comentario = QStringLiteral("c");
+    d.Uid = 1;
+    d.Grupo = QStringLiteral("g");
+    EXPECT_EQ(TGestorLegacy::SentenciaConservarCuenta({QStringLiteral("x"), {}, "h", &d}),
+              QStringLiteral("INSERT INTO PLG$USERS (PLG$USER_NAME, PLG$PASSWD, PLG$COMMENT, PLG$UID, PLG$GROUP_NAME) "
+                             "VALUES (:NOMBRE, :PASSWD, :COMENTARIO, :UID, :GRUPO)"));
 }
 
 }  // namespace

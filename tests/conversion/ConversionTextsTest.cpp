@@ -221,7 +221,8 @@ TEST(ConversionReport, OneLinePerAccountUnderAHeaderInUtf8)
 {
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(EscribirInformeCsv(out, {{QStringLiteral("ana"), TEstadoCuenta::Creada, {}},
+    ASSERT_TRUE(EscribirInformeCsv(out, {{QStringLiteral("ana"), TEstadoCuenta::Creada, {},
+                                          {QStringLiteral("nombres"), QStringLiteral("administrador")}},
                                          {QStringLiteral("O'Brien"), TEstadoCuenta::YaExistia, {}},
                                          {QStringLiteral("largo"), TEstadoCuenta::NoCreada,
                                           QStringLiteral("Name longer than database column size")},
@@ -229,12 +230,12 @@ TEST(ConversionReport, OneLinePerAccountUnderAHeaderInUtf8)
                                          {QStringLiteral("x"), TEstadoCuenta::Existente, {}}},
                                    QStringLiteral("archivo (ODS 11.2)")));
     EXPECT_EQ(out.data(), QByteArray("\xEF\xBB\xBF"
-                                     "usuario,estado,motivo,lectura\r\n"
-                                     "ana,creada,,archivo (ODS 11.2)\r\n"
-                                     "O'Brien,ya existía,,archivo (ODS 11.2)\r\n"
-                                     "largo,no creada,Name longer than database column size,archivo (ODS 11.2)\r\n"
-                                     "Pérez,por crear,,archivo (ODS 11.2)\r\n"
-                                     "x,ya existe,,archivo (ODS 11.2)\r\n"));
+                                     "usuario,estado,motivo,lectura,detalles\r\n"
+                                     "ana,creada,,archivo (ODS 11.2),nombres administrador\r\n"
+                                     "O'Brien,ya existía,,archivo (ODS 11.2),\r\n"
+                                     "largo,no creada,Name longer than database column size,archivo (ODS 11.2),\r\n"
+                                     "Pérez,por crear,,archivo (ODS 11.2),\r\n"
+                                     "x,ya existe,,archivo (ODS 11.2),\r\n"));
 }
 
 }  // namespace
