@@ -38,6 +38,9 @@ inline const QString TextoVersionAntigua = QStringLiteral(
 
 class TConversionSite {
 public:
+    // ALegacyAuth: the target also takes logins through Legacy_Auth.
+    explicit TConversionSite(bool ALegacyAuth = false) : Site(ALegacyAuth) {}
+
     // Starts the site and works in its folder; what went wrong, empty when
     // all is ready.
     QString Start()

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 
 #include <csignal>
 
@@ -122,6 +123,22 @@ QString TLegacySite::OldDatabase(const QString& AName, const QString& ALayout, c
         && AError)
         *AError = QStringLiteral("cannot create %1: %2").arg(path, out);
     return path;
+}
+
+bool TLegacySite::RunIsqlOnOld(const QString& APath, const QString& ASql, QString* AOutput) const
+{
+    QTemporaryFile script(FWork->filePath(QStringLiteral("old-XXXXXX.sql")));
+    if (!script.open())
+        return false;
+    const QByteArray text = (QStringLiteral("set names utf8;\nconnect %1 user 'SYSDBA';\n").arg(SqlText(APath)) + ASql
+                             + QStringLiteral("\ncommit;\n"))
+                                .toUtf8();
+    if (script.write(text) != text.size() || !script.flush())
+        return false;
+    return RunFbServerScript({QStringLiteral("isql"), FLegacyRoot, QStringLiteral("-q"), QStringLiteral("-bail"),
+                              QStringLiteral("-i"), script.fileName()},
+                             AOutput)
+           == 0;
 }
 
 QStringList TLegacySite::TargetUsers(bool ACreators, QString* AError) const

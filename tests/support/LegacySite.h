@@ -79,6 +79,10 @@ public:
     // the reason when that fails.
     QString OldDatabase(const QString& AName, const QString& ALayout, const QStringList& AAccounts,
                         QString* AError) const;
+    // Runs statements (UTF-8, ended by ";") on an old database of the site
+    // as SYSDBA, embedded, and commits; false (with isql's output in
+    // AOutput) when any fails.
+    bool RunIsqlOnOld(const QString& APath, const QString& ASql, QString* AOutput) const;
     // The accounts of the target, or of its database creators when
     // ACreators. AError gets the reason when the listing fails, or when an
     // account listing lacks SYSDBA: a failed listing must not pass for an
