@@ -59,17 +59,21 @@ QString BuscarInstalacion(TPlatform& APlatform, const QString& ACarpeta, const Q
 }
 
 // A path that this user cannot reach gets a line that says how to run the
-// tool so that it can.
+// tool so that it can: as root, or as a member of the folder's group when
+// that group may enter it, else as its owner.
 QString ConPermisos(TPlatform& APlatform, const QString& ATexto, const QString& ARuta)
 {
-    QString grupo;
-    const QString carpeta = APlatform.UnsearchableFolder(ARuta, &grupo);
-    if (carpeta.isEmpty())
+    const TUnsearchableFolder carpeta = APlatform.UnsearchableFolder(ARuta);
+    if (carpeta.Path.isEmpty())
         return ATexto;
-    return ATexto
-           + QStringLiteral("\rEl usuario actual no puede entrar en la carpeta %1: ejecute esta herramienta como root "
-                            "o como miembro del grupo %2.")
-                 .arg(carpeta, grupo);
+    const QString linea = QStringLiteral("\rEl usuario actual no puede entrar en la carpeta %1: ejecute esta herramienta "
+                                         "como root")
+                              .arg(carpeta.Path);
+    if (!carpeta.Group.isEmpty())
+        return ATexto + linea + QStringLiteral(" o como miembro del grupo %1.").arg(carpeta.Group);
+    if (carpeta.Owner != QLatin1String("root"))
+        return ATexto + linea + QStringLiteral(" o como el usuario %1.").arg(carpeta.Owner);
+    return ATexto + linea + QLatin1Char('.');
 }
 
 // The operating system refused the server the file: an I/O error whose
