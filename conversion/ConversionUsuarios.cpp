@@ -170,7 +170,14 @@ void PrepararSesion30(std::optional<TSesionPaso>& ASesion, const QString& ARuta,
 {
     ASesion.emplace(QStringLiteral("fbclient30.dll"), TConversionUsuarios::CadenaConexionLocal30(ARuta),
                     QLatin1String(Administrador), APassword);
+    ASesion->GetDatabase().GetParams()->Add(
+        QStringLiteral("connect_timeout=%1").arg(TConversionUsuarios::SegundosConexion30));
 }
+
+// A step's failure after the program was asked to end: the call was broken
+// off (or the server stopped answering), and the run is called off, with no
+// box of its own.
+bool Pedido() { return TPlatform::Current().TerminationRequested(); }
 
 }  // namespace
 
@@ -338,7 +345,7 @@ TResultadoConversion TConversionUsuarios::VistaPrevia()
     if (!PasosPrevios())
         return ResultadoPasosPrevios();
     if (!BuscarUsuarios30())
-        return TResultadoConversion::PasoFallido;
+        return ResultadoPasosPrevios();
     return TResultadoConversion::Correcta;
 }
 
@@ -507,6 +514,8 @@ bool TConversionUsuarios::VerificarVersionServidor()
                                         "Firebird\rversión 3.0 o posterior ejecutándose."));
         }
     } catch (const std::exception& e) {
+        if (Pedido())
+            return false;
         QString texto = TextoNuevaNoEncontrada + QStringLiteral("\rError: ") + rtl::MessageOf(e);
         const auto* error = dynamic_cast<const EIBCError*>(&e);
         if (error && SinAccesoRemoto(*error)) {
@@ -669,6 +678,8 @@ bool TConversionUsuarios::LeerArchivoAnterior()
         LeerUsuariosDelArchivoAnterior();
         return true;
     } catch (const std::exception& e) {
+        if (Pedido())
+            return false;
         MostrarError(TextoConexionAnterior + rtl::MessageOf(e));
     }
     return false;
@@ -784,6 +795,17 @@ bool TConversionUsuarios::CrearUsuarios30()
     }
     // The line of the account in hand is in the file, its commit not yet done.
     bool filaSinConfirmar = false;
+    // The commit of the account in hand is under way.
+    bool confirmando = false;
+    const auto mostrarCancelada = [&] {
+        FResultadoCreacion = TResultadoConversion::Cancelada;
+        NoCreadasLasPendientes(QStringLiteral("la creación se canceló antes de llegar a ella"));
+        MostrarError(QStringLiteral("Se canceló la creación de las cuentas en Firebird 3.0.\r"
+                                    "Se crearon %1 de %2 cuentas.")
+                         .arg(ContarCuentas(TEstadoCuenta::Creada))
+                         .arg(total)
+                     + TArchivoPasswords::Nota(FArchivoPasswords));
+    };
     const auto quitarFilaSinConfirmar = [&]() noexcept {
         if (!filaSinConfirmar)
             return;
@@ -847,7 +869,9 @@ bool TConversionUsuarios::CrearUsuarios30()
                     }
                 }
                 if (archivoRechazo.isEmpty()) {
+                    confirmando = true;
                     tr.Commit();
+                    confirmando = false;
                     filaSinConfirmar = false;
                     cuenta.Estado = TEstadoCuenta::Creada;
                 } else {
@@ -858,11 +882,27 @@ bool TConversionUsuarios::CrearUsuarios30()
             } catch (const EIBCError& e) {
                 cuenta.Estado = TEstadoCuenta::NoCreada;
                 cuenta.Motivo = LineaEspecifica(e.Message());
-                if (filaSinConfirmar) {
+                if (confirmando && Pedido()) {
+                    // The commit was broken off while the server had it: it
+                    // may yet have made the account, so its line stays.
+                    confirmando = false;
+                    filaSinConfirmar = false;
+                    cuenta.Motivo = QStringLiteral("se pidió terminar mientras el servidor confirmaba la cuenta, que "
+                                                   "pudo quedar creada: compruébelo")
+                                    + (aleatorias ? QStringLiteral(" (su contraseña está en el archivo de contraseñas)")
+                                                  : QString());
+                } else if (filaSinConfirmar) {
                     filaSinConfirmar = false;
                     passwords.QuitarUltimaCuenta();
                 }
-                tr.Rollback();
+                confirmando = false;
+                // Called off: a connection broken off takes no rollback.
+                if (Pedido()) {
+                    tr.Reset();
+                    cancelar = true;
+                } else {
+                    tr.Rollback();
+                }
                 if (CuentaExistente(e)) {
                     cuenta.Estado = TEstadoCuenta::YaExistia;
                     cuenta.Motivo.clear();
@@ -881,13 +921,7 @@ bool TConversionUsuarios::CrearUsuarios30()
                                .arg(NombreVisible(FCuentas[static_cast<size_t>(actual)].Nombre), archivoRechazo)
                          + TArchivoPasswords::Nota(FArchivoPasswords));
         } else if (cancelar) {
-            FResultadoCreacion = TResultadoConversion::Cancelada;
-            NoCreadasLasPendientes(QStringLiteral("la creación se canceló antes de llegar a ella"));
-            MostrarError(QStringLiteral("Se canceló la creación de las cuentas en Firebird 3.0.\r"
-                                        "Se crearon %1 de %2 cuentas.")
-                             .arg(ContarCuentas(TEstadoCuenta::Creada))
-                             .arg(total)
-                         + TArchivoPasswords::Nota(FArchivoPasswords));
+            mostrarCancelada();
         } else if (ContarCuentas(TEstadoCuenta::NoCreada) == 0) {
             FResultadoCreacion = TResultadoConversion::Correcta;
             resultado = true;
@@ -906,6 +940,11 @@ bool TConversionUsuarios::CrearUsuarios30()
                 c.Motivo = LineaEspecifica(rtl::MessageOf(e));
                 quitarFilaSinConfirmar();
             }
+        }
+        // Asked to end while it was under way: called off.
+        if (Pedido()) {
+            mostrarCancelada();
+            return false;
         }
         NoCreadasLasPendientes(QStringLiteral("la conversión se detuvo antes de llegar a ella"));
         MostrarError(TextoCrearUsuarios + TArchivoPasswords::Nota(FArchivoPasswords));
@@ -940,6 +979,8 @@ bool TConversionUsuarios::BuscarUsuarios30()
         }
         resultado = true;
     } catch (const std::exception& e) {
+        if (Pedido())
+            return false;
         MostrarError(QStringLiteral("No es posible leer las cuentas de la base de datos de seguridad de Firebird "
                                     "3.0.\rError: ")
                      + rtl::MessageOf(e));

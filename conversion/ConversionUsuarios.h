@@ -225,6 +225,10 @@ public:
     static constexpr int MaxCuentasListadas = 20;
     // How long the connection to the private legacy server may take.
     static constexpr int SegundosConexionServidor25 = 15;
+    // How long the Firebird 3.0 server may take to take a connection: an
+    // attach has no handle to cancel yet, so that a server that stopped
+    // answering holds a run called off no longer than this.
+    static constexpr int SegundosConexion30 = 15;
 
     struct TVersionServidor {
         int Major = 0;
