@@ -262,20 +262,6 @@ QString TNativePlatform::GetCurrentDir() { return QDir::currentPath(); }
 
 QChar TNativePlatform::PathDelimiter() const { return QLatin1Char('/'); }
 
-QString TNativePlatform::UnsearchableFolder(const QString& APath, QString* AGroup)
-{
-    const TUnsearchableFolder folder = UnsearchableFolder(APath);
-    if (AGroup) {
-        AGroup->clear();
-        if (!folder.Path.isEmpty()) {
-            struct stat st {};
-            if (::stat(QFile::encodeName(folder.Path).constData(), &st) == 0)
-                *AGroup = GroupName(st.st_gid);
-        }
-    }
-    return folder.Path;
-}
-
 TUnsearchableFolder TNativePlatform::UnsearchableFolder(const QString& APath)
 {
     const QString absolute = QFileInfo(APath).absoluteFilePath();

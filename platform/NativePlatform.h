@@ -13,7 +13,6 @@ public:
     bool FileExists(const QString& APath) override;
     QString GetCurrentDir() override;
     QChar PathDelimiter() const override;
-    QString UnsearchableFolder(const QString& APath, QString* AGroup) override;
     TUnsearchableFolder UnsearchableFolder(const QString& APath) override;
     TFileHolders ProcessesHoldingFile(const QString& APath) override;
 

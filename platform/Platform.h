@@ -85,10 +85,8 @@ public:
     virtual QString GetCurrentDir() = 0;
     virtual QChar PathDelimiter() const = 0;
     // The first folder on the way to APath that exists but that this process
-    // may not search (enter), with the name of the group that owns it in
-    // AGroup; empty when every existing folder on the way can be searched.
-    virtual QString UnsearchableFolder(const QString& APath, QString* AGroup) = 0;
-    // The same folder, with who may search it.
+    // may not search (enter), with who may; an empty Path when every existing
+    // folder on the way can be searched.
     virtual TUnsearchableFolder UnsearchableFolder(const QString& APath) = 0;
     // The processes that have the file APath open (the same file, by
     // whatever name), this one included.

@@ -187,7 +187,6 @@ public:
     TCarpetaCerrada(const TCarpetaCerrada&) = delete;
     TCarpetaCerrada& operator=(const TCarpetaCerrada&) = delete;
 
-    using TNativePlatform::UnsearchableFolder;
     TUnsearchableFolder UnsearchableFolder(const QString&) override { return FCarpeta; }
     void ShowMessageBox(TMessageKind, const QString& AText) override { Boxes << AText; }
     QStringList Boxes;

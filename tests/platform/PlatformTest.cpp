@@ -286,16 +286,11 @@ TEST(PlatformFolders, AFolderThatCannotBeEnteredNamesItsOwnerAndItsGroupOnlyWhen
         const QByteArray seen = AsNobody([&file] {
             TNativePlatform p;
             const TUnsearchableFolder f = p.UnsearchableFolder(file);
-            QString group;
-            const QString folder = p.UnsearchableFolder(file, &group);
-            return (f.Path + QLatin1Char('|') + f.Owner + QLatin1Char('|') + f.Group + QLatin1Char('|') + folder
-                    + QLatin1Char('|') + group)
-                .toUtf8();
+            return (f.Path + QLatin1Char('|') + f.Owner + QLatin1Char('|') + f.Group).toUtf8();
         });
         const QString daemon = QString::fromLocal8Bit(::getgrgid(group)->gr_name);
-        EXPECT_EQ(QString::fromUtf8(seen), QStringLiteral("%1|%2|%3|%1|%4")
-                                               .arg(folder, QLatin1String(c.Owner),
-                                                    *c.Group ? daemon : QString(), daemon));
+        EXPECT_EQ(QString::fromUtf8(seen),
+                  QStringLiteral("%1|%2|%3").arg(folder, QLatin1String(c.Owner), *c.Group ? daemon : QString()));
     }
     // Root enters every folder.
     TNativePlatform p;
