@@ -115,7 +115,11 @@ bool TConfiguracionFirebird::LeerArchivo(const QString& ARuta)
     }
     ++FArchivosLeidos;
     FCadena << clave;
-    QByteArray linea(MaxLinea + 1, '\0');
+    // One buffer for every file of the reading: an include's file reads its
+    // lines into it once the including line has been taken.
+    if (FLinea.size() != MaxLinea + 1)
+        FLinea = QByteArray(MaxLinea + 1, '\0');
+    QByteArray& linea = FLinea;
     for (int n = 1;; ++n) {
         const qint64 leidos = f.readLine(linea.data(), linea.size());
         if (leidos <= 0)

@@ -14,6 +14,7 @@
 // MaxBytes bytes in all; whatever lies past a bound is not read, and the file
 // the reading stopped at counts as one that could not be read.
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -66,4 +67,5 @@ private:
     qint64 FBytesLeidos = 0;
     // A bound was reached: nothing more is read.
     bool FAgotada = false;
+    QByteArray FLinea;
 };
