@@ -7,7 +7,14 @@
 // such file, $(this) the including file's folder), and a key set twice
 // taking its last value. Lines the server would refuse are skipped. Only
 // reading: nothing is written.
+//
+// A file is followed at most once along one chain of includes (a file that
+// includes itself, or one that includes it, is read once and not again), and
+// what one reading takes is bounded: at most MaxArchivos files read and
+// MaxBytes bytes in all; whatever lies past a bound is not read, and the file
+// the reading stopped at counts as one that could not be read.
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -28,17 +35,37 @@ public:
     bool Leer(const QString& ARuta);
     // The last setting of a key, or none.
     std::optional<TAjusteFirebird> Ajuste(const QString& AClave) const;
-    // The files that could not be read, the main one first when it is one.
+    // The files that could not be read, each once, the main one first when
+    // it is one.
     const QStringList& Ilegibles() const { return FIlegibles; }
+    // How many files the reading read (a file read twice counts twice), and
+    // how many bytes.
+    int ArchivosLeidos() const { return FArchivosLeidos; }
+    qint64 BytesLeidos() const { return FBytesLeidos; }
 
     // The names of a list of plugins, as the server splits it: at blanks,
     // tabs, commas and semicolons.
     static QStringList Lista(const QString& AValor);
 
+    // The bounds of one reading.
+    static constexpr int MaxArchivos = 1000;
+    static constexpr qint64 MaxBytes = 256 * 1024 * 1024;
+    // Of a longer line only this much is read (a setting or an include is
+    // far shorter; the rest is a comment or junk).
+    static constexpr qint64 MaxLinea = 64 * 1024;
+
 private:
-    bool LeerArchivo(const QString& ARuta, int AProfundidad);
-    void Incluir(const QString& AArchivo, const QString& AInclusion, int AProfundidad);
+    bool LeerArchivo(const QString& ARuta);
+    void Incluir(const QString& AArchivo, const QString& AInclusion);
+    void Ilegible(const QString& ANombre);
 
     QHash<QString, TAjusteFirebird> FAjustes;
     QStringList FIlegibles;
+    // The files being read, from the main one down to the one in hand.
+    QStringList FCadena;
+    int FArchivosLeidos = 0;
+    qint64 FBytesLeidos = 0;
+    // A bound was reached: nothing more is read.
+    bool FAgotada = false;
+    QByteArray FLinea;
 };

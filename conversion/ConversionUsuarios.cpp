@@ -47,17 +47,21 @@ QString BuscarInstalacion(TPlatform& APlatform, const QString& ACarpeta, const Q
 }
 
 // A path that this user cannot reach gets a line that says how to run the
-// tool so that it can.
+// tool so that it can: as root, or as a member of the folder's group when
+// that group may enter it, else as its owner.
 QString ConPermisos(TPlatform& APlatform, const QString& ATexto, const QString& ARuta)
 {
-    QString grupo;
-    const QString carpeta = APlatform.UnsearchableFolder(ARuta, &grupo);
-    if (carpeta.isEmpty())
+    const TUnsearchableFolder carpeta = APlatform.UnsearchableFolder(ARuta);
+    if (carpeta.Path.isEmpty())
         return ATexto;
-    return ATexto
-           + QStringLiteral("\rEl usuario actual no puede entrar en la carpeta %1: ejecute esta herramienta como root "
-                            "o como miembro del grupo %2.")
-                 .arg(carpeta, grupo);
+    const QString linea = QStringLiteral("\rEl usuario actual no puede entrar en la carpeta %1: ejecute esta herramienta "
+                                         "como root")
+                              .arg(carpeta.Path);
+    if (!carpeta.Group.isEmpty())
+        return ATexto + linea + QStringLiteral(" o como miembro del grupo %1.").arg(carpeta.Group);
+    if (carpeta.Owner != QLatin1String("root"))
+        return ATexto + linea + QStringLiteral(" o como el usuario %1.").arg(carpeta.Owner);
+    return ATexto + linea + QLatin1Char('.');
 }
 
 // The server refuses remote connections to that database (RemoteAccess =
@@ -81,7 +85,14 @@ void PrepararSesion30(std::optional<TSesionPaso>& ASesion, const QString& ARuta,
 {
     ASesion.emplace(QStringLiteral("fbclient30.dll"), TConversionUsuarios::CadenaConexionLocal30(ARuta),
                     QLatin1String(Administrador), APassword);
+    ASesion->GetDatabase().GetParams()->Add(
+        QStringLiteral("connect_timeout=%1").arg(TConversionUsuarios::SegundosConexion30));
 }
+
+// A step's failure after the program was asked to end: the call was broken
+// off (or the server stopped answering), and the run is called off, with no
+// box of its own.
+bool Pedido() { return TPlatform::Current().TerminationRequested(); }
 
 }  // namespace
 
@@ -275,7 +286,7 @@ TResultadoConversion TConversionUsuarios::VistaPrevia(const TEleccionesConversio
     if (!PasosPrevios())
         return ResultadoPasosPrevios();
     if (!BuscarUsuarios30())
-        return TResultadoConversion::PasoFallido;
+        return ResultadoPasosPrevios();
     return TResultadoConversion::Correcta;
 }
 
@@ -369,6 +380,8 @@ bool TConversionUsuarios::VerificarVersionServidor()
                                         "Firebird\rversión 3.0 o posterior ejecutándose."));
         }
     } catch (const std::exception& e) {
+        if (Pedido())
+            return false;
         QString texto = TextoNuevaNoEncontrada + QStringLiteral("\rError: ") + rtl::MessageOf(e);
         const auto* error = dynamic_cast<const EIBCError*>(&e);
         if (error && SinAccesoRemoto(*error)) {
@@ -444,6 +457,17 @@ bool TConversionUsuarios::CrearUsuarios30()
             return false;
         }
     }
+    // The commit of the account in hand is under way.
+    bool confirmando = false;
+    const auto mostrarCancelada = [&] {
+        FResultadoCreacion = TResultadoConversion::Cancelada;
+        NoCreadasLasPendientes(QStringLiteral("la creación se canceló antes de llegar a ella"));
+        MostrarError(QStringLiteral("Se canceló la creación de las cuentas en Firebird 3.0.\r"
+                                    "Se crearon %1 de %2 cuentas.")
+                         .arg(ContarCuentas(TEstadoCuenta::Creada))
+                         .arg(total)
+                     + passwords.NotaArchivo());
+    };
     // What was recorded for the account in hand before its commit is taken
     // back when the run stops there.
     const auto quitarPendiente = [&passwords]() noexcept {
@@ -494,7 +518,9 @@ bool TConversionUsuarios::CrearUsuarios30()
                 sesion->Ejecutar(SentenciaOtorgarCreacion(cuenta.Nombre));
                 archivoRechazo = passwords.AntesDeConfirmar(anterior);
                 if (archivoRechazo.isEmpty()) {
+                    confirmando = true;
                     tr.Commit();
+                    confirmando = false;
                     passwords.Confirmada();
                     cuenta.Estado = TEstadoCuenta::Creada;
                     cuenta.Detalles = nueva.Detalles ? nueva.Detalles->Elementos() : QStringList();
@@ -506,8 +532,27 @@ bool TConversionUsuarios::CrearUsuarios30()
             } catch (const EIBCError& e) {
                 cuenta.Estado = TEstadoCuenta::NoCreada;
                 cuenta.Motivo = LineaEspecifica(e.Message());
-                passwords.NoConfirmada();
-                tr.Rollback();
+                if (confirmando && Pedido()) {
+                    // The commit was broken off while the server had it: it
+                    // may yet have made the account, so what was recorded for
+                    // it stays.
+                    passwords.Confirmada();
+                    cuenta.Motivo = QStringLiteral("se pidió terminar mientras el servidor confirmaba la cuenta, que "
+                                                   "pudo quedar creada: compruébelo")
+                                    + (passwords.Archivo().isEmpty()
+                                           ? QString()
+                                           : QStringLiteral(" (su contraseña está en el archivo de contraseñas)"));
+                } else {
+                    passwords.NoConfirmada();
+                }
+                confirmando = false;
+                // Called off: a connection broken off takes no rollback.
+                if (Pedido()) {
+                    tr.Reset();
+                    cancelar = true;
+                } else {
+                    tr.Rollback();
+                }
                 if (CuentaExistente(e)) {
                     cuenta.Estado = TEstadoCuenta::YaExistia;
                     cuenta.Motivo.clear();
@@ -531,13 +576,7 @@ bool TConversionUsuarios::CrearUsuarios30()
                                .arg(NombreVisible(FCuentas[static_cast<size_t>(actual)].Nombre), archivoRechazo)
                          + passwords.NotaArchivo());
         } else if (cancelar) {
-            FResultadoCreacion = TResultadoConversion::Cancelada;
-            NoCreadasLasPendientes(QStringLiteral("la creación se canceló antes de llegar a ella"));
-            MostrarError(QStringLiteral("Se canceló la creación de las cuentas en Firebird 3.0.\r"
-                                        "Se crearon %1 de %2 cuentas.")
-                             .arg(ContarCuentas(TEstadoCuenta::Creada))
-                             .arg(total)
-                         + passwords.NotaArchivo());
+            mostrarCancelada();
         } else if (ContarCuentas(TEstadoCuenta::NoCreada) == 0) {
             FResultadoCreacion = TResultadoConversion::Correcta;
             resultado = true;
@@ -555,6 +594,11 @@ bool TConversionUsuarios::CrearUsuarios30()
                 c.Motivo = LineaEspecifica(rtl::MessageOf(e));
                 quitarPendiente();
             }
+        }
+        // Asked to end while it was under way: called off.
+        if (Pedido()) {
+            mostrarCancelada();
+            return false;
         }
         NoCreadasLasPendientes(QStringLiteral("la conversión se detuvo antes de llegar a ella"));
         MostrarError(TextoCrearUsuarios + passwords.NotaArchivo());
@@ -588,6 +632,8 @@ bool TConversionUsuarios::BuscarUsuarios30()
         }
         resultado = true;
     } catch (const std::exception& e) {
+        if (Pedido())
+            return false;
         MostrarError(QStringLiteral("No es posible leer las cuentas de la base de datos de seguridad de Firebird "
                                     "3.0.\rError: ")
                      + rtl::MessageOf(e));

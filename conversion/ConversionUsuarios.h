@@ -191,6 +191,10 @@ public:
     static QString TextoCuentasNoCreadas(const std::vector<TCuentaConvertida>& ACuentas);
     // How many accounts a message lists by name at most.
     static constexpr int MaxCuentasListadas = 20;
+    // How long the Firebird 3.0 server may take to take a connection: an
+    // attach has no handle to cancel yet, so that a server that stopped
+    // answering holds a run called off no longer than this.
+    static constexpr int SegundosConexion30 = 15;
 
     struct TVersionServidor {
         int Major = 0;

@@ -117,7 +117,9 @@ bool TLecturaArchivo::Leer(const TPlanConversion& APlan, const TPedidoLectura& A
         AResultado.Cuentas = std::move(leidas.Cuentas);
         return true;
     } catch (const std::exception& e) {
-        MostrarError(TextoConexionAnterior + rtl::MessageOf(e));
+        // Asked to end meanwhile: called off, with no box of its own.
+        if (!TPlatform::Current().TerminationRequested())
+            MostrarError(TextoConexionAnterior + rtl::MessageOf(e));
     }
     return false;
 }

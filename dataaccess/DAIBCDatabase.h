@@ -130,6 +130,10 @@ public:
     bool TestConnected() const { return GetConnected(); }
     // Closes the attached datasets of the driver's family, last to first.
     void CloseDataSets();
+    // From any thread: breaks off what every connection of the process has
+    // under way on its server, so that a call waiting for a server that does
+    // not answer fails at once (TIBCConnection::AbortAllOperations).
+    static int AbortAllOperations() noexcept { return TIBCConnection::AbortAllOperations(); }
 
 protected:
     TIBCConnectionOptions* CreateOptions() override;

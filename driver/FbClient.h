@@ -66,7 +66,9 @@ public:
         quint64 NonFetch() const { return Attach + Transaction + Prepare + Execute + Free + Blob + Array; }
     };
     // The counts of this library instance since it was loaded (all its
-    // connections together). Plain counters: the driver is used from one thread.
+    // connections together). Plain counters: the driver is used from one
+    // thread (the cancel from another thread, TIBCConnection::
+    // AbortAllOperations, calls its entry point uncounted).
     TCallCounts GetCallCounts() const;
 
     // An entry point of the library; a call through it is counted.
@@ -95,7 +97,7 @@ public:
     X(isc_get_segment) X(isc_put_segment) X(isc_close_blob)                 \
     X(isc_cancel_blob) X(isc_blob_info) X(isc_array_lookup_bounds)         \
     X(isc_array_get_slice) X(isc_array_put_slice) X(isc_sqlcode)            \
-    X(fb_interpret)                                                         \
+    X(fb_interpret) X(fb_cancel_operation)                                  \
     X(isc_vax_integer) X(isc_portable_integer) X(isc_decode_sql_date)       \
     X(isc_decode_sql_time) X(isc_decode_timestamp) X(isc_encode_sql_date)   \
     X(isc_encode_sql_time) X(isc_encode_timestamp) X(isc_get_client_version)

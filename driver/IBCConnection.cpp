@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -90,6 +91,38 @@ public:
 private:
     std::vector<std::pair<unsigned char, QByteArray>> FItems;
 };
+
+// Every attachment of the process while it is attached, for a cancel from
+// another thread: the registry's lock is held while a cancel runs, and an
+// attachment leaves the registry before it is detached, so that a cancel
+// never reaches a handle that was freed (or a library let go).
+struct TAttached {
+    const TGDSConnection* Owner = nullptr;
+    std::shared_ptr<TFbClient> Client;
+    isc_db_handle Handle = 0;
+};
+std::mutex GAttachedLock;
+std::vector<TAttached>& Attached()
+{
+    // Never destroyed: a cancel may come while the program ends.
+    static auto* attached = new std::vector<TAttached>;
+    return *attached;
+}
+
+void Register(const TGDSConnection* AOwner, std::shared_ptr<TFbClient> AClient, isc_db_handle AHandle)
+{
+    const std::lock_guard<std::mutex> guard(GAttachedLock);
+    Attached().push_back({AOwner, std::move(AClient), AHandle});
+}
+
+void Unregister(const TGDSConnection* AOwner) noexcept
+{
+    const std::lock_guard<std::mutex> guard(GAttachedLock);
+    auto& attached = Attached();
+    attached.erase(std::remove_if(attached.begin(), attached.end(),
+                                  [AOwner](const TAttached& a) { return a.Owner == AOwner; }),
+                   attached.end());
+}
 
 QByteArray Int32LE(qint32 AValue)
 {
@@ -281,6 +314,8 @@ TGDSConnection::TGDSConnection(std::shared_ptr<TFbClient> AClient, const QString
 {
 }
 
+TGDSConnection::~TGDSConnection() { Unregister(this); }
+
 void TGDSConnection::Connect(const QString& ADatabase, const QByteArray& ADPB)
 {
     const QByteArray name = ADatabase.toUtf8();
@@ -289,14 +324,17 @@ void TGDSConnection::Connect(const QString& ADatabase, const QByteArray& ADPB)
     isc_db_handle handle = 0;
     FClient->Call(FClient->isc_attach_database, static_cast<short>(name.size()), name.constData(), &handle,
                   static_cast<short>(ADPB.size()), ADPB.constData());
+    Unregister(this);
     FAttachment = TAttachmentHandle(FClient, handle);
     FVersionRead = false;
+    Register(this, FClient, handle);
 }
 
 void TGDSConnection::Disconnect() noexcept
 {
     if (!FAttachment)
         return;
+    Unregister(this);
     FAttachment.Free();  // a failed detach leaves nothing that could be used again
     FVersionRead = false;
     FServerVersion.clear();
@@ -551,6 +589,19 @@ void TIBCConnection::Open()
     auto ic = std::make_unique<TGDSConnection>(std::move(client), name, loaded);
     ic->Connect(FDatabase, dpb);
     FIConnection = std::move(ic);
+}
+
+int TIBCConnection::AbortAllOperations() noexcept
+{
+    const std::lock_guard<std::mutex> guard(GAttachedLock);
+    int broken = 0;
+    for (TAttached& a : Attached()) {
+        ISC_STATUS_ARRAY status = {};
+        isc_db_handle handle = a.Handle;
+        if (a.Client->fb_cancel_operation.Fn(status, &handle, fb_cancel_abort) == 0)
+            ++broken;
+    }
+    return broken;
 }
 
 void TIBCConnection::ResetTransactions() noexcept

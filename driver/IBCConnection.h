@@ -122,7 +122,7 @@ public:
     // that the loader took for it.
     TGDSConnection(std::shared_ptr<TFbClient> AClient, const QString& ALibraryName, const QString& ALoadedPath);
     // Detaches when still attached; never throws.
-    ~TGDSConnection() = default;
+    ~TGDSConnection();
     TGDSConnection(const TGDSConnection&) = delete;
     TGDSConnection& operator=(const TGDSConnection&) = delete;
 
@@ -268,6 +268,16 @@ public:
 
     // The attachment parameter block for the current settings.
     QByteArray BuildDPB() const;
+
+    // Breaks off, from any thread, what every connection of the process has
+    // under way on its server (fb_cancel_operation with fb_cancel_abort: the
+    // client shuts the attachment's network connection down), so that a call
+    // that waits for a server that does not answer returns at once with a
+    // network error (EIBCError). Such a connection can afterwards only be
+    // closed. An attach that has not returned yet has no handle to break
+    // off: its wait is bounded by the connection's connect_timeout. Returns
+    // how many attachments it broke off.
+    static int AbortAllOperations() noexcept;
     // Ends the transactions in progress on this connection by their close
     // action, as closing does.
     void ResetTransactions() noexcept;

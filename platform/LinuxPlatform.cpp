@@ -11,11 +11,13 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -65,9 +67,14 @@ void Reap(pid_t APid)
 
 class TLinuxProcess final : public TProcessHandle {
 public:
-    explicit TLinuxProcess(pid_t APid) : FPid(APid), FPidFd(OpenPidFd(APid)) {}
+    explicit TLinuxProcess(pid_t APid) : FPid(APid), FPidFd(OpenPidFd(APid))
+    {
+        platform::RegisterStartedProcess(FPid, FPidFd);
+    }
     ~TLinuxProcess() override
     {
+        if (!FEnded)
+            platform::ForgetStartedProcess(FPid);
         if (FPidFd >= 0)
             ::close(FPidFd);
     }
@@ -85,7 +92,7 @@ public:
         if (r == 0)
             return true;
         if (r == FPid) {
-            FEnded = true;
+            Ended();
             return false;
         }
         // Collected elsewhere (the kill tool reaps what it kills).
@@ -94,7 +101,7 @@ public:
             if (::poll(&p, 1, 0) == 0)
                 return true;
         }
-        FEnded = true;
+        Ended();
         return false;
     }
 
@@ -104,10 +111,16 @@ public:
             return;
         SendSignal(FPid, FPidFd, SIGKILL);
         Reap(FPid);
-        FEnded = true;
+        Ended();
     }
 
 private:
+    void Ended()
+    {
+        FEnded = true;
+        platform::ForgetStartedProcess(FPid);
+    }
+
     pid_t FPid;
     int FPidFd;
     bool FEnded = false;
@@ -179,6 +192,28 @@ bool CanBind(int APort)
     return ok;
 }
 
+// A user's name, or its number when the system has none for it.
+QString UserName(uid_t AUid)
+{
+    struct passwd entrada {};
+    struct passwd* encontrada = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(AUid, &entrada, buffer, sizeof buffer, &encontrada) == 0 && encontrada)
+        return QString::fromLocal8Bit(encontrada->pw_name);
+    return QString::number(AUid);
+}
+
+// A group's name, or its number when the system has none for it.
+QString GroupName(gid_t AGid)
+{
+    struct group entrada {};
+    struct group* encontrada = nullptr;
+    char buffer[16384];
+    if (::getgrgid_r(AGid, &entrada, buffer, sizeof buffer, &encontrada) == 0 && encontrada)
+        return QString::fromLocal8Bit(encontrada->gr_name);
+    return QString::number(AGid);
+}
+
 std::vector<QByteArray> EnvironmentBlock(const QProcessEnvironment& AEnvironment)
 {
     std::vector<QByteArray> block;
@@ -187,11 +222,25 @@ std::vector<QByteArray> EnvironmentBlock(const QProcessEnvironment& AEnvironment
     return block;
 }
 
+// The text on the console, as far as it can be written: a terminal that
+// went away (EIO) or a pipe nobody reads any more (EPIPE) does not stop the
+// run, whose report and cleanup are still to come.
 void WriteLines(std::FILE* AStream, const QString& AText)
 {
     const QByteArray bytes = platform::MessageBoxText(AText).toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), AStream);
-    std::fflush(AStream);
+    // What the stream holds goes first.
+    if (std::fflush(AStream) != 0)
+        std::clearerr(AStream);
+    const int fd = ::fileno(AStream);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += n;
+    }
 }
 
 }  // namespace
@@ -213,10 +262,8 @@ QString TNativePlatform::GetCurrentDir() { return QDir::currentPath(); }
 
 QChar TNativePlatform::PathDelimiter() const { return QLatin1Char('/'); }
 
-QString TNativePlatform::UnsearchableFolder(const QString& APath, QString* AGroup)
+TUnsearchableFolder TNativePlatform::UnsearchableFolder(const QString& APath)
 {
-    if (AGroup)
-        AGroup->clear();
     const QString absolute = QFileInfo(APath).absoluteFilePath();
     const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString folder;
@@ -228,32 +275,66 @@ QString TNativePlatform::UnsearchableFolder(const QString& APath, QString* AGrou
         if (::stat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
             return {};  // absent, or not a folder: nothing further to search
         if (::access(name.constData(), X_OK) != 0) {
-            if (AGroup) {
-                if (const group* g = ::getgrgid(st.st_gid))
-                    *AGroup = QString::fromLocal8Bit(g->gr_name);
-                else
-                    *AGroup = QString::number(st.st_gid);
-            }
-            return folder;
+            TUnsearchableFolder result;
+            result.Path = folder;
+            result.Owner = UserName(st.st_uid);
+            if ((st.st_mode & S_IXGRP) != 0)
+                result.Group = GroupName(st.st_gid);
+            return result;
         }
     }
     return {};
 }
 
-namespace {
-
-// A user's name, or its number when the system has none for it.
-QString UserName(uid_t AUid)
+TFileHolders TNativePlatform::ProcessesHoldingFile(const QString& APath)
 {
-    struct passwd entrada {};
-    struct passwd* encontrada = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(AUid, &entrada, buffer, sizeof buffer, &encontrada) == 0 && encontrada)
-        return QString::fromLocal8Bit(encontrada->pw_name);
-    return QString::number(AUid);
+    TFileHolders result;
+    struct stat file {};
+    if (::stat(QFile::encodeName(APath).constData(), &file) != 0)
+        return result;  // no such file: nobody holds it
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : pids) {
+        bool numeric = false;
+        const qint64 pid = name.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        const QString dir = QStringLiteral("/proc/") + name;
+        const QByteArray fds = QFile::encodeName(dir + QStringLiteral("/fd"));
+        DIR* d = ::opendir(fds.constData());
+        if (!d) {
+            // A process that ended in between holds nothing; one this user
+            // may not look into may hold anything.
+            if (errno != ENOENT && errno != ESRCH)
+                result.Complete = false;
+            continue;
+        }
+        bool holds = false;
+        while (const dirent* e = ::readdir(d)) {
+            if (e->d_name[0] == '.')
+                continue;
+            // The open file itself, through its link, whatever its name.
+            struct stat open {};
+            if (::fstatat(::dirfd(d), e->d_name, &open, 0) == 0 && open.st_dev == file.st_dev
+                && open.st_ino == file.st_ino) {
+                holds = true;
+                break;
+            }
+        }
+        ::closedir(d);
+        if (!holds)
+            continue;
+        TProcessEntry entry;
+        entry.ProcessId = pid;
+        const QString exe = ReadLink(dir + QStringLiteral("/exe"));
+        if (!exe.isEmpty())
+            entry.ExeFiles << exe;
+        const QString argv0 = FirstArgument(dir);
+        if (!argv0.isEmpty() && argv0 != exe)
+            entry.ExeFiles << argv0;
+        result.Processes.push_back(std::move(entry));
+    }
+    return result;
 }
-
-}  // namespace
 
 TUntrustedFile TNativePlatform::UntrustedProgram(const QString& AFileName)
 {
@@ -385,15 +466,21 @@ bool TNativePlatform::WaitForInputIdle(TProcessHandle& AProcess, const QString& 
     const int port = platform::PortNumber(APort);
     if (port == 0)
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(InputIdleTimeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FInputIdleTimeoutMs);
+    // A server is usually ready a few milliseconds after its start: the
+    // first looks come soon after each other, later ones less often.
+    int pause = InputIdleFirstPollMs;
     for (;;) {
         // The answer counts only while the process runs: a process that died
         // (on a port taken by another program, say) has not become ready.
         if (AcceptsConnections(port))
             return AProcess.Running();
-        if (!AProcess.Running() || std::chrono::steady_clock::now() >= deadline || TerminationRequested())
+        const auto now = std::chrono::steady_clock::now();
+        if (!AProcess.Running() || now >= deadline || TerminationRequested())
             return false;
-        QThread::msleep(InputIdlePollMs);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        QThread::msleep(static_cast<unsigned long>(std::min<long long>(pause, std::max<long long>(left, 1))));
+        pause = std::min(pause * 2, InputIdlePollMs);
     }
 }
 

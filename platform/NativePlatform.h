@@ -13,7 +13,8 @@ public:
     bool FileExists(const QString& APath) override;
     QString GetCurrentDir() override;
     QChar PathDelimiter() const override;
-    QString UnsearchableFolder(const QString& APath, QString* AGroup) override;
+    TUnsearchableFolder UnsearchableFolder(const QString& APath) override;
+    TFileHolders ProcessesHoldingFile(const QString& APath) override;
 
     TUntrustedFile UntrustedProgram(const QString& AFileName) override;
     std::vector<TProcessEntry> ProcessSnapshot() override;
@@ -33,7 +34,24 @@ public:
     bool ExecuteOpenDialog(TOpenDialogSettings& ASettings) override;
 
     // How long WaitForInputIdle waits at most, and how often it looks (and
-    // whether the program was asked to end).
+    // whether the program was asked to end): first after InputIdleFirstPollMs,
+    // then after twice the previous pause, up to InputIdlePollMs.
     static constexpr int InputIdleTimeoutMs = 30000;
+    static constexpr int InputIdleFirstPollMs = 1;
     static constexpr int InputIdlePollMs = 50;
+    // The limit of WaitForInputIdle, InputIdleTimeoutMs unless set.
+    int GetInputIdleTimeout() const { return FInputIdleTimeoutMs; }
+    void SetInputIdleTimeout(int AMilliseconds) { FInputIdleTimeoutMs = AMilliseconds; }
+
+private:
+    int FInputIdleTimeoutMs = InputIdleTimeoutMs;
 };
+
+namespace platform {
+// The processes StartProcess started, while they are neither ended nor let
+// go (APidFd: a pidfd of the process, or -1), and the kill of all of them
+// when the program ends without waiting.
+void RegisterStartedProcess(qint64 AProcessId, int APidFd);
+void ForgetStartedProcess(qint64 AProcessId);
+void KillStartedProcesses() noexcept;
+}  // namespace platform

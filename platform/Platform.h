@@ -38,6 +38,23 @@ struct TUntrustedFile {
     bool WritableByOthers = false;  // else: owned by another user than root or this one
 };
 
+// A folder on the way to a path that this process may not search (enter),
+// and who may: its owner, and the members of its group when the group may.
+struct TUnsearchableFolder {
+    QString Path;   // empty when every existing folder on the way can be searched
+    QString Owner;  // the name of its owner (its number when the system has none)
+    QString Group;  // the name of its group when the group may search it, else empty
+};
+
+// The processes that have a file open, as far as this process may look.
+struct TFileHolders {
+    std::vector<TProcessEntry> Processes;
+    // False when some processes could not be looked at (another user's,
+    // without the right to see what they have open): one of them may hold
+    // the file as well.
+    bool Complete = true;
+};
+
 // A warning says what was left undone while the run goes on.
 enum class TMessageKind { Information, Warning, Error };
 
@@ -68,9 +85,12 @@ public:
     virtual QString GetCurrentDir() = 0;
     virtual QChar PathDelimiter() const = 0;
     // The first folder on the way to APath that exists but that this process
-    // may not search (enter), with the name of the group that owns it in
-    // AGroup; empty when every existing folder on the way can be searched.
-    virtual QString UnsearchableFolder(const QString& APath, QString* AGroup) = 0;
+    // may not search (enter), with who may; an empty Path when every existing
+    // folder on the way can be searched.
+    virtual TUnsearchableFolder UnsearchableFolder(const QString& APath) = 0;
+    // The processes that have the file APath open (the same file, by
+    // whatever name), this one included.
+    virtual TFileHolders ProcessesHoldingFile(const QString& APath) = 0;
 
     // The first file or folder on the way to the program AFileName (relative
     // to the current folder) that another user could have planted or
@@ -112,7 +132,7 @@ public:
     virtual void ProcessMessages() = 0;
 
     // True once the program has been asked from outside to end (on Linux,
-    // SIGINT or SIGTERM, once platform::WatchTerminationRequests has run):
+    // SIGINT, SIGTERM or SIGHUP, once platform::WatchTerminationRequests has run):
     // the run in hand stops at its next step, wait or account.
     virtual bool TerminationRequested();
 
@@ -126,16 +146,32 @@ public:
 };
 
 namespace platform {
-// Takes the requests to end the program (on Linux SIGINT and SIGTERM) from
-// every thread and hands them to one thread of the platform's own, so that
-// no library can take them over or leave a handler of its own behind. Call
-// it first in main, before any other thread starts. False when it could not.
+// Takes the requests to end the program (on Linux SIGINT, SIGTERM and
+// SIGHUP, the terminal closed) from every thread and hands them to one
+// thread of the platform's own, so that no library can take them over or
+// leave a handler of its own behind; a write to a terminal or pipe that went
+// away fails instead of ending the program (SIGPIPE is ignored). Call it
+// first in main, before any other thread starts. False when it could not.
 bool WatchTerminationRequests();
 // Runs AHandler on that thread at each request (empty: none); it must only
 // hand the request on, as to an event loop.
 void SetTerminationHandler(std::function<void()> AHandler);
+// Runs AHandler on that thread CancelDelayMs after the first request, and
+// again every CancelDelayMs while the program runs: for what the run cannot
+// leave by itself, such as a call to a server that does not answer, which it
+// cancels from there. It must be safe to run on that thread at any moment.
+void SetCancelHandler(std::function<void()> AHandler);
+// A request after the first ends the program without waiting any further,
+// as soon as ForcedEndDelayMs have passed since the first (at once when they
+// have): AText to standard error, the processes StartProcess started and
+// that still run are killed, exit status 1. No exit handlers run.
+void SetForcedEndText(const QString& AText);
 // Whether a request has arrived.
 bool TerminationRequested();
+// How long after the first request the cancel handler runs, and how long the
+// run has to act on that request before a second one ends the program.
+constexpr int CancelDelayMs = 1000;
+constexpr int ForcedEndDelayMs = 5000;
 
 // A message text as the box shows it: CR, LF, CR LF and LF CR each become one
 // line break ("\n").

@@ -1,16 +1,30 @@
-// Requests to end the program on Linux: SIGINT and SIGTERM. They are blocked
-// in every thread from the start of main (threads inherit the mask, the
-// client library's among them, so that no handler that library installs ever
-// runs) and taken by one thread of our own with sigwait.
+// Requests to end the program on Linux: SIGINT, SIGTERM and SIGHUP. They are
+// blocked in every thread from the start of main (threads inherit the mask,
+// the client library's among them, so that no handler that library installs
+// ever runs) and taken by one thread of our own with sigtimedwait, which also
+// keeps the two deadlines of a request: the cancel of what the run cannot
+// leave by itself, and the end without waiting after a second request.
+//
+// SIGPIPE is ignored: a terminal or pipe that went away makes a write fail
+// with EPIPE instead of ending the program.
 
-#include "platform/Platform.h"
+#include "platform/NativePlatform.h"
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
+
+using TClock = std::chrono::steady_clock;
 
 std::atomic<bool> GRequested{false};
 std::mutex GHandlerLock;
@@ -21,29 +35,125 @@ std::function<void()>& Handler()
     return handler;
 }
 
+std::function<void()>& CancelHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+// What is written before the program ends without waiting; set before the
+// requests can come, read only by the watching thread.
+std::mutex GTextLock;
+QByteArray& ForcedEndText()
+{
+    static QByteArray text;
+    return text;
+}
+
 sigset_t TerminationSignals()
 {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
     return set;
+}
+
+void RunHandler(std::function<void()>& (*AHandler)())
+{
+    const std::lock_guard<std::mutex> guard(GHandlerLock);
+    if (AHandler())
+        AHandler()();
+}
+
+// Writes the whole of ABytes to standard error, as far as it can be written:
+// a terminal that went away is no reason to stop.
+void WriteStandardError(const QByteArray& ABytes)
+{
+    qsizetype done = 0;
+    while (done < ABytes.size()) {
+        const ssize_t n = ::write(STDERR_FILENO, ABytes.constData() + done, static_cast<size_t>(ABytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+[[noreturn]] void EndNow()
+{
+    QByteArray text;
+    {
+        const std::lock_guard<std::mutex> guard(GTextLock);
+        text = ForcedEndText();
+    }
+    if (!text.isEmpty())
+        WriteStandardError(text + '\n');
+    platform::KillStartedProcesses();
+    // No exit handlers: the thread that holds the run may hold any lock.
+    ::_exit(1);
+}
+
+timespec Until(TClock::time_point ADeadline)
+{
+    const auto left = std::max(ADeadline - TClock::now(), TClock::duration::zero());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(seconds.count());
+    t.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+    return t;
 }
 
 extern "C" void* Watch(void*)
 {
     const sigset_t set = TerminationSignals();
+    std::optional<TClock::time_point> first;   // the first request
+    std::optional<TClock::time_point> cancel;  // the next cancel
+    std::optional<TClock::time_point> end;     // the end without waiting
     for (;;) {
+        std::optional<TClock::time_point> next = cancel;
+        if (end && (!next || *end < *next))
+            next = end;
         int signal = 0;
-        if (::sigwait(&set, &signal) != 0)
-            continue;
-        GRequested = true;
-        const std::lock_guard<std::mutex> guard(GHandlerLock);
-        if (Handler())
-            Handler()();
+        if (next) {
+            const timespec wait = Until(*next);
+            signal = ::sigtimedwait(&set, nullptr, &wait);
+        } else if (::sigwait(&set, &signal) != 0) {
+            signal = -1;
+        }
+        const TClock::time_point now = TClock::now();
+        if (signal > 0) {
+            if (!first) {
+                first = now;
+                cancel = now + std::chrono::milliseconds(platform::CancelDelayMs);
+                GRequested = true;
+            } else if (!end) {
+                end = std::max(now, *first + std::chrono::milliseconds(platform::ForcedEndDelayMs));
+            }
+            RunHandler(Handler);
+        }
+        if (end && now >= *end)
+            EndNow();
+        if (cancel && now >= *cancel) {
+            RunHandler(CancelHandler);
+            cancel = TClock::now() + std::chrono::milliseconds(platform::CancelDelayMs);
+        }
     }
     return nullptr;
 }
+
+// The processes StartProcess made that have not been ended or let go, for
+// the end without waiting. A pidfd where there is one (a process id may be
+// taken by another process once its own has been collected elsewhere).
+constexpr int MaxStarted = 16;
+struct TStarted {
+    pid_t Pid = 0;
+    int PidFd = -1;
+};
+std::mutex GStartedLock;
+TStarted GStarted[MaxStarted];
 
 }  // namespace
 
@@ -54,6 +164,7 @@ bool WatchTerminationRequests()
     static bool watching = false;
     if (watching)
         return true;
+    ::signal(SIGPIPE, SIG_IGN);
     const sigset_t set = TerminationSignals();
     if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
         return false;
@@ -73,6 +184,67 @@ void SetTerminationHandler(std::function<void()> AHandler)
     Handler() = std::move(AHandler);
 }
 
+void SetCancelHandler(std::function<void()> AHandler)
+{
+    const std::lock_guard<std::mutex> guard(GHandlerLock);
+    CancelHandler() = std::move(AHandler);
+}
+
+void SetForcedEndText(const QString& AText)
+{
+    const std::lock_guard<std::mutex> guard(GTextLock);
+    ForcedEndText() = AText.toUtf8();
+}
+
 bool TerminationRequested() { return GRequested; }
+
+void RegisterStartedProcess(qint64 AProcessId, int APidFd)
+{
+    const std::lock_guard<std::mutex> guard(GStartedLock);
+    for (TStarted& s : GStarted) {
+        if (s.Pid == 0) {
+            s = {static_cast<pid_t>(AProcessId), APidFd};
+            return;
+        }
+    }
+}
+
+void ForgetStartedProcess(qint64 AProcessId)
+{
+    const std::lock_guard<std::mutex> guard(GStartedLock);
+    for (TStarted& s : GStarted) {
+        if (s.Pid == static_cast<pid_t>(AProcessId))
+            s = {};
+    }
+}
+
+void KillStartedProcesses() noexcept
+{
+    // The thread of the run may hold the lock for a moment, or for ever when
+    // it was stopped in between: then the slots are read as they are.
+    std::unique_lock<std::mutex> guard(GStartedLock, std::try_to_lock);
+    for (int i = 0; i < 100 && !guard.owns_lock(); ++i) {
+        ::usleep(1000);
+        guard.try_lock();
+    }
+    for (const TStarted& s : GStarted) {
+        if (s.Pid <= 0)
+            continue;
+#ifdef SYS_pidfd_send_signal
+        if (s.PidFd < 0 || ::syscall(SYS_pidfd_send_signal, s.PidFd, SIGKILL, nullptr, 0) != 0)
+#endif
+            ::kill(s.Pid, SIGKILL);
+    }
+    // Gone before this process is: whoever looks next finds none of them.
+    for (const TStarted& s : GStarted) {
+        for (int i = 0; s.Pid > 0 && i < 1000; ++i) {
+            int status = 0;
+            const pid_t r = ::waitpid(s.Pid, &status, WNOHANG);
+            if (r != 0 && !(r < 0 && errno == EINTR))
+                break;
+            ::usleep(1000);
+        }
+    }
+}
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "tool/ZelmoraFrm.h"
 #include "conversion/CarpetaUsuario.h"
 #include "tool/LineaComandos.h"
+#include "dataaccess/DAIBCDatabase.h"
 #include "platform/gui/DesktopPlatform.h"
 #include "platform/gui/Fonts.h"
 
@@ -99,10 +100,17 @@ int Ventana(int argc, char* argv[], const QString& AAviso)
 
 int main(int argc, char* argv[])
 {
-    // Before any thread starts (Qt's, the Firebird client's): SIGINT and
-    // SIGTERM go to the platform's own thread and never to a handler that a
-    // library installs.
+    // Before any thread starts (Qt's, the Firebird client's): SIGINT,
+    // SIGTERM and SIGHUP go to the platform's own thread and never to a
+    // handler that a library installs.
     platform::WatchTerminationRequests();
+    // A run asked to end that is still held in a call to a server a second
+    // later has that call broken off, and ends through its cancel; a second
+    // request ends the program without waiting for it any further.
+    platform::SetCancelHandler([] { TzunDADatabase::AbortAllOperations(); });
+    platform::SetForcedEndText(QStringLiteral(
+        "zelmora: la conversión se interrumpió sin esperar al paso en curso, que no respondía; las cuentas ya creadas "
+        "en Firebird 3.0 quedan creadas y no se escribió el informe."));
     QStringList argumentos;
     for (int i = 0; i < argc; ++i)
         argumentos << QString::fromLocal8Bit(argv[i]);

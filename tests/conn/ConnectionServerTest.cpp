@@ -9,6 +9,13 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
 using zuntest::MakeDatabase;
 using zuntest::NewConnection;
 
@@ -240,6 +247,72 @@ TEST(ConnectionServer, CloseEndsTransactionsAndReleasesServerState)
     db->RemoveStateHolder(&onConnection);
     db->Close();
     EXPECT_EQ(onConnection.Released, 1);
+}
+
+// A server that stops answering (stopped by SIGSTOP) holds a call until the
+// call is broken off from another thread; every attachment of the process
+// is, and each connection can then only be closed.
+TEST(ConnectionServer, AbortFromAnotherThreadFreesACallWaitingForAServerThatDoesNotAnswer)
+{
+    using namespace std::chrono_literals;
+    zuntest::PrivateServer server;
+    const pid_t pid = static_cast<pid_t>(server.Pid());
+    ASSERT_GT(pid, 0);
+    // The server runs on again whatever happens below.
+    struct TResume {
+        pid_t Pid;
+        ~TResume() { ::kill(Pid, SIGCONT); }
+    } resume{pid};
+    const QString dsn = MakeDatabase(server.Info(), QStringLiteral("create table t (id integer);"));
+    auto held = NewConnection(server.Info(), dsn);
+    auto idle = NewConnection(server.Info(), dsn);
+    auto closed = NewConnection(server.Info(), dsn);
+    held->Open();
+    idle->Open();
+    closed->Open();
+    closed->Close();
+    TzunDATransaction t;
+    t.SetDefaultDatabase(held.get());
+    t.StartTransaction();
+
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    std::atomic<int> broken{-1};
+    std::thread canceller([&broken] {
+        std::this_thread::sleep_for(300ms);
+        broken = TzunDADatabase::AbortAllOperations();
+    });
+    // Should the abort free nothing, the server answers again after a while
+    // and the statement runs: the test fails instead of hanging.
+    std::mutex lock;
+    std::condition_variable wake;
+    bool done = false;
+    std::thread guard([&] {
+        std::unique_lock<std::mutex> l(lock);
+        if (!wake.wait_for(l, 30s, [&done] { return done; }))
+            ::kill(pid, SIGCONT);
+    });
+    try {
+        conntest::Execute(*held, t, QStringLiteral("insert into t values (1)"));
+        ADD_FAILURE() << "the statement ran";
+    } catch (const EIBCError& e) {
+        EXPECT_EQ(e.GetErrorCode(), -902) << e.Message().toStdString();
+    }
+    canceller.join();
+    {
+        const std::lock_guard<std::mutex> l(lock);
+        done = true;
+    }
+    wake.notify_all();
+    guard.join();
+    EXPECT_EQ(broken, 2);
+    // The idle attachment was broken off too: its next call fails at once.
+    EXPECT_THROW(idle->GetUserNames(), EIBCError);
+    EXPECT_NO_THROW(t.Reset());
+    EXPECT_NO_THROW(held->Close());
+    EXPECT_NO_THROW(idle->Close());
+    EXPECT_FALSE(held->GetConnected());
+    // Closed connections leave nothing to break off.
+    EXPECT_EQ(TzunDADatabase::AbortAllOperations(), 0);
 }
 
 }  // namespace

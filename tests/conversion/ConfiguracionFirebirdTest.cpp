@@ -15,9 +15,11 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <crypt.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -80,6 +82,89 @@ TEST(FirebirdConf, ReadAsTheServerReadsIt)
     EXPECT_FALSE(none.Leer(dir.filePath(QStringLiteral("nothing.conf"))));
     EXPECT_EQ(none.Ilegibles(), QStringList{dir.filePath(QStringLiteral("nothing.conf"))});
     EXPECT_FALSE(none.Leer(dir.path()));  // a folder is no file
+}
+
+// The largest resident size this process has had, in KiB.
+long PeakKib()
+{
+    struct rusage u {};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+TEST(FirebirdConf, AFileIsFollowedOncePerChainEachFileNamedOnceAndTheWholeReadBounded)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const long before = PeakKib();
+    // Includes itself six times (and a file that is not there as often):
+    // once read, the server's own settings found, the missing file named once.
+    const QString self = dir.filePath(QStringLiteral("self.conf"));
+    QByteArray text = "AuthServer = Srp, Legacy_Auth\n";
+    for (int i = 0; i < 6; ++i)
+        text += "include self.conf\ninclude $(this)/missing.conf\n";
+    text += "WireCrypt = Enabled\n";
+    Write(self, text);
+    TConfiguracionFirebird conf;
+    ASSERT_TRUE(conf.Leer(self));
+    EXPECT_EQ(conf.ArchivosLeidos(), 1);
+    EXPECT_EQ(ValueOf(conf, "WireCrypt"), QStringLiteral("Enabled"));
+    EXPECT_EQ(conf.Ilegibles(), QStringList{dir.filePath(QStringLiteral("missing.conf"))});
+
+    // Two files that include each other, the second under another name too
+    // (a link): each read once along the chain.
+    const QString a = dir.filePath(QStringLiteral("a.conf"));
+    const QString b = dir.filePath(QStringLiteral("b.conf"));
+    ASSERT_TRUE(QFile::link(b, dir.filePath(QStringLiteral("b-link.conf"))));
+    Write(a, "include b.conf\ninclude b-link.conf\nUserManager = Srp\n");
+    Write(b, "include a.conf\ninclude b-link.conf\nUserManager = Legacy_UserManager\n");
+    ASSERT_TRUE(conf.Leer(a));
+    EXPECT_EQ(conf.ArchivosLeidos(), 3);  // a, b through a, b again by its link after it
+    EXPECT_EQ(ValueOf(conf, "UserManager"), QStringLiteral("Srp"));
+    EXPECT_TRUE(conf.Ilegibles().isEmpty());
+
+    // Distinct files, each including the next twice, forty deep: without a
+    // bound a trillion reads. The reading stops at its bound and names the
+    // file it stopped at, once.
+    for (int i = 0; i < 40; ++i) {
+        Write(dir.filePath(QStringLiteral("d%1.conf").arg(i)),
+              i + 1 < 40 ? QStringLiteral("include d%1.conf\ninclude d%1.conf\n").arg(i + 1).toUtf8() : "x = 1\n");
+    }
+    ASSERT_TRUE(conf.Leer(dir.filePath(QStringLiteral("d0.conf"))));
+    EXPECT_EQ(conf.ArchivosLeidos(), TConfiguracionFirebird::MaxArchivos);
+    EXPECT_EQ(conf.Ilegibles().size(), 1);
+    EXPECT_EQ(ValueOf(conf, "x"), QStringLiteral("1"));
+    EXPECT_LT(PeakKib() - before, 64 * 1024);
+}
+
+TEST(FirebirdConf, ALargeFileOfCommentsIsReadWithoutHoldingIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // 100 MB: a documented configuration with every comment a site keeps,
+    // and its settings at either end and one line longer than any setting.
+    const QString file = dir.filePath(QStringLiteral("firebird.conf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("AuthServer = Srp\n");
+        QByteArray block;
+        for (int i = 0; i < 1024; ++i)
+            block += "#    Comentario de la configuración, de los que trae el archivo de fábrica: 0123456789\n";
+        while (f.size() < 100 * 1000 * 1000)
+            ASSERT_EQ(f.write(block), block.size());
+        f.write("# " + QByteArray(TConfiguracionFirebird::MaxLinea * 3, 'x') + "\n");
+        f.write("AuthServer = Srp, Legacy_Auth\n");
+    }
+    const long before = PeakKib();
+    TConfiguracionFirebird conf;
+    ASSERT_TRUE(conf.Leer(file));
+    EXPECT_TRUE(conf.Ilegibles().isEmpty()) << conf.Ilegibles().join(QLatin1Char(' ')).toStdString();
+    const TAjusteFirebird auth = *conf.Ajuste(QStringLiteral("AuthServer"));
+    EXPECT_EQ(auth.Valor, QStringLiteral("Srp, Legacy_Auth"));
+    EXPECT_GT(auth.Linea, 1000000);
+    EXPECT_EQ(conf.BytesLeidos(), QFileInfo(file).size());
+    EXPECT_LT(PeakKib() - before, 32 * 1024);
 }
 
 TEST(FirebirdConf, PluginListsSplitAsTheServerSplitsThem)

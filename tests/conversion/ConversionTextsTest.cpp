@@ -5,6 +5,7 @@
 #include "conversion/ConversionUsuarios.h"
 #include "conversion/InformeConversion.h"
 #include "conversion/PlanConversion.h"
+#include "platform/NativePlatform.h"
 
 #include "support/QtPrint.h"
 
@@ -236,6 +237,56 @@ TEST(ConversionReport, OneLinePerAccountUnderAHeaderInUtf8)
                                      "largo,no creada,Name longer than database column size,archivo (ODS 11.2),\r\n"
                                      "Pérez,por crear,,archivo (ODS 11.2),\r\n"
                                      "x,ya existe,,archivo (ODS 11.2),\r\n"));
+}
+
+// A platform on which every path lies behind the folder it is given, and
+// whose boxes are recorded.
+class TCarpetaCerrada : public TNativePlatform {
+public:
+    explicit TCarpetaCerrada(TUnsearchableFolder ACarpeta)
+        : FCarpeta(std::move(ACarpeta)), FPrevious(TPlatform::SetCurrent(this))
+    {
+    }
+    ~TCarpetaCerrada() override { TPlatform::SetCurrent(FPrevious); }
+    TCarpetaCerrada(const TCarpetaCerrada&) = delete;
+    TCarpetaCerrada& operator=(const TCarpetaCerrada&) = delete;
+
+    TUnsearchableFolder UnsearchableFolder(const QString&) override { return FCarpeta; }
+    void ShowMessageBox(TMessageKind, const QString& AText) override { Boxes << AText; }
+    QStringList Boxes;
+
+private:
+    TUnsearchableFolder FCarpeta;
+    TPlatform* FPrevious;
+};
+
+TEST(ConversionTexts, AFolderThatCannotBeEnteredSaysWhoMay)
+{
+    const QString closed = QStringLiteral("/var/lib/firebird/2.5");
+    const QString head = QStringLiteral("No es posible encontrar la base de datos de usuarios\rde la versión anterior de "
+                                        "Firebird o no es la correcta.\rEl usuario actual no puede entrar en la carpeta "
+                                        "/var/lib/firebird/2.5: ejecute esta herramienta como root");
+    struct Case {
+        TUnsearchableFolder Folder;
+        QString Box;
+    };
+    const Case cases[] = {
+        {{closed, QStringLiteral("root"), QStringLiteral("firebird")}, head + QStringLiteral(" o como miembro del grupo firebird.")},
+        {{closed, QStringLiteral("firebird"), QString()}, head + QStringLiteral(" o como el usuario firebird.")},
+        {{closed, QStringLiteral("root"), QString()}, head + QLatin1Char('.')},
+        {{}, QStringLiteral("No es posible encontrar la base de datos de usuarios\rde la versión anterior de Firebird o "
+                            "no es la correcta.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Box.toStdString());
+        TCarpetaCerrada platform(c.Folder);
+        TConversionUsuarios conversion;
+        TEleccionesConversion elecciones;
+        elecciones.SecurityAnterior = closed + QStringLiteral("/zun-absent/security2.fdb");
+        conversion.FijarElecciones(elecciones);
+        EXPECT_FALSE(conversion.ValidarBasesDeDatos());
+        EXPECT_EQ(platform.Boxes, QStringList{c.Box});
+    }
 }
 
 }  // namespace

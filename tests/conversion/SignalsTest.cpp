@@ -1,9 +1,12 @@
-// SIGINT and SIGTERM sent to the program at each phase of a conversion (the
-// wait for a killed leftover server, the wait for the private server, the
-// read of the old accounts, the creation), with and without its window,
-// against a private Firebird 3.0 server as the target and the stand-in legacy
-// server. Run as processes of their own; the installation folders are found
-// through PROGRAMFILES, so that the window's run takes the same paths.
+// SIGINT, SIGTERM and SIGHUP sent to the program at each phase of a
+// conversion (the wait for a killed leftover server, the wait for the
+// private server, the read of the old accounts, the creation), with and
+// without its window, and the terminal it runs in closed under it, against a
+// private Firebird 3.0 server as the target and the stand-in legacy server;
+// a target that stops answering (SIGSTOP) under a run called off, and a
+// second request to a run that cannot act on the first. Run as processes of
+// their own; the installation folders are found through PROGRAMFILES, so
+// that the window's run takes the same paths.
 
 #include "support/LegacySite.h"
 #include "support/TestServer.h"
@@ -16,16 +19,24 @@
 #include <QSet>
 #include <QThread>
 
+#include <QElapsedTimer>
+
 #include <arpa/inet.h>
 #include <csignal>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 const QString Interrupted = QStringLiteral("zelmora: la conversión se interrumpió antes de empezar.");
 const QString CreationCancelled = QStringLiteral("Se canceló la creación de las cuentas en Firebird 3.0.");
+const QString EndedWithoutWaiting = QStringLiteral("zelmora: la conversión se interrumpió sin esperar al paso en curso");
 
 enum class TPhase { Leftover, ServerWait, Read, Creation };
 
@@ -40,6 +51,136 @@ bool Accepts(int APort)
     ::close(s);
     return ok;
 }
+
+// The program as a process of its own: its output through pipes, or with
+// ATerminal on a pseudo-terminal of its own (its controlling terminal),
+// which HangUp closes as a terminal window that is closed would.
+class TProgram {
+public:
+    TProgram(const QString& AWorkDir, const QProcessEnvironment& AEnvironment, const QStringList& AArgs,
+             bool ATerminal)
+        : FTerminal(ATerminal)
+    {
+        const QString program = zuntest::BinDir() + QStringLiteral("/zelmora");
+        if (!ATerminal) {
+            FProcess.setWorkingDirectory(AWorkDir);
+            FProcess.setProcessEnvironment(AEnvironment);
+            FProcess.start(program, AArgs);
+            FProcess.waitForStarted();
+            FPid = static_cast<pid_t>(FProcess.processId());
+            return;
+        }
+        // Everything the child needs is made before the fork.
+        std::vector<QByteArray> args{program.toLocal8Bit()};
+        for (const QString& a : AArgs)
+            args.push_back(a.toLocal8Bit());
+        std::vector<QByteArray> env;
+        for (const QString& e : AEnvironment.toStringList())
+            env.push_back(e.toLocal8Bit());
+        std::vector<char*> argv, envp;
+        for (QByteArray& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (QByteArray& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const QByteArray dir = QFile::encodeName(AWorkDir);
+        FPid = ::forkpty(&FMaster, nullptr, nullptr, nullptr);
+        if (FPid == 0) {
+            if (::chdir(dir.constData()) == 0)
+                ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        if (FPid > 0)
+            ::fcntl(FMaster, F_SETFL, ::fcntl(FMaster, F_GETFL) | O_NONBLOCK);
+    }
+    ~TProgram()
+    {
+        if (Running())
+            ::kill(FPid, SIGKILL);
+        if (FTerminal) {
+            HangUp();
+            if (FPid > 0 && !FEnded)
+                ::waitpid(FPid, &FStatus, 0);
+        }
+    }
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    pid_t Pid() const { return FPid; }
+    bool Running()
+    {
+        if (!FTerminal)
+            return FProcess.state() == QProcess::Running;
+        Pump();
+        if (FEnded || FPid <= 0)
+            return false;
+        if (::waitpid(FPid, &FStatus, WNOHANG) == FPid)
+            FEnded = true;
+        return !FEnded;
+    }
+    void Signal(int ASignal) { ::kill(FPid, ASignal); }
+    // The terminal goes away: its master side is closed.
+    void HangUp()
+    {
+        Pump();
+        if (FMaster >= 0)
+            ::close(FMaster);
+        FMaster = -1;
+    }
+    bool WaitFinished(int AMilliseconds)
+    {
+        if (!FTerminal)
+            return FProcess.waitForFinished(AMilliseconds);
+        QElapsedTimer waited;
+        waited.start();
+        while (Running() && waited.elapsed() < AMilliseconds)
+            QThread::msleep(10);
+        return !Running();
+    }
+    bool NormalExit() const
+    {
+        return FTerminal ? FEnded && WIFEXITED(FStatus) : FProcess.exitStatus() == QProcess::NormalExit;
+    }
+    int ExitCode() const { return FTerminal ? WEXITSTATUS(FStatus) : FProcess.exitCode(); }
+    // What it wrote: on a terminal both streams, up to the hangup.
+    QString Out()
+    {
+        if (FTerminal)
+            return QString::fromUtf8(FOutput);
+        FOut += FProcess.readAllStandardOutput();
+        return QString::fromUtf8(FOut);
+    }
+    QString Err()
+    {
+        if (FTerminal)
+            return QString::fromUtf8(FOutput);
+        FErr += FProcess.readAllStandardError();
+        return QString::fromUtf8(FErr);
+    }
+
+private:
+    // The terminal is read as the program writes, or a full terminal would
+    // hold it.
+    void Pump()
+    {
+        if (FMaster < 0)
+            return;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(FMaster, buffer, sizeof buffer)) > 0;)
+            FOutput.append(buffer, n);
+    }
+
+    bool FTerminal;
+    QProcess FProcess;
+    pid_t FPid = 0;
+    int FMaster = -1;
+    int FStatus = 0;
+    bool FEnded = false;
+    QByteArray FOutput;
+    QByteArray FOut;
+    QByteArray FErr;
+};
 
 class Signals : public testing::Test {
 protected:
@@ -93,14 +234,15 @@ protected:
         ASSERT_EQ(isql.exitCode(), 0) << isql.readAll().toStdString();
     }
 
-    static QProcessEnvironment Environment(bool AWindow)
+    static QProcessEnvironment Environment(bool AWindow, const zuntest::TLegacySite* ASite = nullptr)
     {
+        const zuntest::TLegacySite& site = ASite ? *ASite : *FSite;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ISC_USER", "ISC_PASSWORD"})
             env.remove(QLatin1String(v));
-        env.insert(QStringLiteral("PROGRAMFILES"), FSite->ProgramFiles());
-        env.insert(QStringLiteral("FIREBIRD"), FSite->TargetInfo().Root);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FSite->WorkPath());
+        env.insert(QStringLiteral("PROGRAMFILES"), site.ProgramFiles());
+        env.insert(QStringLiteral("FIREBIRD"), site.TargetInfo().Root);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), site.WorkPath());
         if (AWindow) {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             env.insert(QStringLiteral("ZUN_DEMO_AUTORUN"), QStringLiteral("1"));
@@ -108,9 +250,9 @@ protected:
         return env;
     }
 
-    static QStringList PasswordFiles()
+    static QStringList PasswordFiles(const zuntest::TLegacySite* ASite = nullptr)
     {
-        return QDir(FSite->WorkPath())
+        return QDir((ASite ? ASite : FSite.get())->WorkPath())
             .entryList({QStringLiteral("Zelmora-passwords-*.csv")}, QDir::Files, QDir::Name);
     }
 
@@ -133,10 +275,10 @@ protected:
         return rows;
     }
 
-    static QSet<QString> TargetUsers()
+    static QSet<QString> TargetUsers(const zuntest::TLegacySite* ASite = nullptr)
     {
         QString error;
-        const QStringList users = FSite->TargetUsers(false, &error);
+        const QStringList users = (ASite ? ASite : FSite.get())->TargetUsers(false, &error);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         return QSet<QString>(users.begin(), users.end());
     }
@@ -148,6 +290,8 @@ std::unique_ptr<zuntest::TLegacySite> Signals::FSite;
 
 TEST_F(Signals, EachPhaseEndsAsCalledOffWithWhatWasDoneRecordedAndNothingLeftRunning)
 {
+    // Signal 0: the terminal the program runs in is closed under it (the
+    // kernel sends SIGHUP), and its output can no longer be written.
     struct Case {
         const char* Name;
         TPhase Phase;
@@ -159,14 +303,18 @@ TEST_F(Signals, EachPhaseEndsAsCalledOffWithWhatWasDoneRecordedAndNothingLeftRun
         {"leftover wait, SIGTERM, window", TPhase::Leftover, SIGTERM, true},
         {"server wait, SIGINT", TPhase::ServerWait, SIGINT, false},
         {"server wait, SIGTERM", TPhase::ServerWait, SIGTERM, false},
+        {"server wait, SIGHUP", TPhase::ServerWait, SIGHUP, false},
         {"server wait, SIGTERM, window", TPhase::ServerWait, SIGTERM, true},
         {"server wait, SIGINT, window", TPhase::ServerWait, SIGINT, true},
         {"read, SIGINT", TPhase::Read, SIGINT, false},
         {"read, SIGTERM, window", TPhase::Read, SIGTERM, true},
+        {"read, terminal closed", TPhase::Read, 0, false},
         {"creation, SIGINT", TPhase::Creation, SIGINT, false},
         {"creation, SIGTERM", TPhase::Creation, SIGTERM, false},
+        {"creation, terminal closed", TPhase::Creation, 0, false},
         {"creation, SIGTERM, window", TPhase::Creation, SIGTERM, true},
         {"creation, SIGINT, window", TPhase::Creation, SIGINT, true},
+        {"creation, SIGHUP, window", TPhase::Creation, SIGHUP, true},
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -201,18 +349,16 @@ TEST_F(Signals, EachPhaseEndsAsCalledOffWithWhatWasDoneRecordedAndNothingLeftRun
         const QString report = FSite->WorkFile(QStringLiteral("informe.csv"));
         QFile::remove(report);
 
-        QProcess p;
-        p.setWorkingDirectory(FSite->WorkPath());
-        p.setProcessEnvironment(Environment(c.Window));
         QStringList args;
         if (!c.Window)
             args << QStringLiteral("--no-window") << QStringLiteral("--report") << report;
-        p.start(zuntest::BinDir() + QStringLiteral("/zelmora"), args);
-        ASSERT_TRUE(p.waitForStarted());
+        const bool hangUp = c.Signal == 0;
+        TProgram p(FSite->WorkPath(), Environment(c.Window), args, hangUp);
+        ASSERT_GT(p.Pid(), 0);
 
         // Until the phase is under way.
         bool reached = false;
-        for (int i = 0; i < 6000 && p.state() == QProcess::Running && !reached; ++i) {
+        for (int i = 0; i < 6000 && p.Running() && !reached; ++i) {
             switch (c.Phase) {
             case TPhase::Leftover:
                 reached = leftover.state() == QProcess::NotRunning || leftover.waitForFinished(0);
@@ -231,19 +377,22 @@ TEST_F(Signals, EachPhaseEndsAsCalledOffWithWhatWasDoneRecordedAndNothingLeftRun
             if (!reached)
                 QThread::msleep(10);
         }
-        ASSERT_TRUE(reached) << "the phase was not reached: " << p.readAllStandardError().toStdString();
+        ASSERT_TRUE(reached) << "the phase was not reached: " << p.Err().toStdString();
         // Well inside it: the leftover wait lasts five seconds, the read
         // about three.
         if (c.Phase != TPhase::Creation)
             QThread::msleep(c.Phase == TPhase::Read ? 800 : 300);
-        ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before the signal";
-        ::kill(static_cast<pid_t>(p.processId()), c.Signal);
-        ASSERT_TRUE(p.waitForFinished(60000)) << "the run did not end";
-        const QString out = QString::fromUtf8(p.readAllStandardOutput());
-        const QString err = QString::fromUtf8(p.readAllStandardError());
+        ASSERT_TRUE(p.Running()) << "the run ended before the signal";
+        if (hangUp)
+            p.HangUp();
+        else
+            p.Signal(c.Signal);
+        ASSERT_TRUE(p.WaitFinished(60000)) << "the run did not end";
+        const QString out = p.Out();
+        const QString err = p.Err();
         SCOPED_TRACE("stdout: " + out.toStdString() + "\nstderr: " + err.toStdString());
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_TRUE(p.NormalExit());
+        EXPECT_EQ(p.ExitCode(), 1);
         EXPECT_FALSE(out.contains(QStringLiteral("No es posible")) || err.contains(QStringLiteral("No es posible")));
 
         const QSet<QString> users = TargetUsers();
@@ -253,8 +402,9 @@ TEST_F(Signals, EachPhaseEndsAsCalledOffWithWhatWasDoneRecordedAndNothingLeftRun
                 created << n;
         }
         if (c.Phase == TPhase::Creation) {
+            // On a terminal that went away nothing can be read any more.
             const QString cancelled = c.Window ? QStringLiteral("[Error] ") + CreationCancelled : CreationCancelled;
-            EXPECT_TRUE((c.Window ? out : err).contains(cancelled));
+            EXPECT_TRUE(hangUp || (c.Window ? out : err).contains(cancelled));
             // The passwords file lists exactly the accounts created, and each logs in.
             ASSERT_EQ(PasswordFiles().size(), 1);
             const auto rows = Rows(FSite->WorkFile(PasswordFiles().front()), false);
@@ -278,8 +428,8 @@ TEST_F(Signals, EachPhaseEndsAsCalledOffWithWhatWasDoneRecordedAndNothingLeftRun
                                                         ? QStringLiteral("creada")
                                                         : QStringLiteral("no creada"));
                 }
-                EXPECT_TRUE(err.contains(QStringLiteral("Cuentas: %1 creadas").arg(created.size())) ||
-                            out.contains(QStringLiteral("Cuentas: %1 creadas").arg(created.size())));
+                EXPECT_TRUE(hangUp || err.contains(QStringLiteral("Cuentas: %1 creadas").arg(created.size()))
+                            || out.contains(QStringLiteral("Cuentas: %1 creadas").arg(created.size())));
             }
         } else {
             EXPECT_TRUE(created.isEmpty());
@@ -287,7 +437,7 @@ TEST_F(Signals, EachPhaseEndsAsCalledOffWithWhatWasDoneRecordedAndNothingLeftRun
             if (c.Window) {
                 EXPECT_TRUE(out.isEmpty());  // no box
             } else {
-                EXPECT_TRUE(err.contains(Interrupted));
+                EXPECT_TRUE(hangUp || err.contains(Interrupted));
                 EXPECT_TRUE(QFile::exists(report));
                 EXPECT_TRUE(Rows(report, true).empty());
             }
@@ -299,7 +449,7 @@ TEST_F(Signals, EachPhaseEndsAsCalledOffWithWhatWasDoneRecordedAndNothingLeftRun
 
 TEST_F(Signals, TheWindowWithNoRunClosesOnEither)
 {
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         QProcessEnvironment env = Environment(true);
         env.remove(QStringLiteral("ZUN_DEMO_AUTORUN"));
@@ -313,6 +463,158 @@ TEST_F(Signals, TheWindowWithNoRunClosesOnEither)
         ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 1);
+    }
+}
+
+// A target that stops answering in the middle of the creation (SIGSTOP)
+// holds the run in a call to it: Ctrl+C, then SIGTERM, end it all the same
+// through its cancel, with the report of what was done, while the target is
+// still stopped.
+TEST_F(Signals, ATargetThatStopsAnsweringDoesNotHoldARunCalledOff)
+{
+    zuntest::TLegacySite site;
+    const QString error = site.Start();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const pid_t target = static_cast<pid_t>(site.TargetPid());
+    ASSERT_GT(target, 0);
+    // The target runs on again whatever happens below.
+    struct TResume {
+        pid_t Pid;
+        ~TResume() { ::kill(Pid, SIGCONT); }
+    } resume{target};
+    ASSERT_TRUE(site.WriteIni(site.TargetInfo().Password, QStringLiteral("passwords=random\n")));
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names << QStringLiteral("stop%1").arg(i);
+    QString made;
+    const QString old = site.OldDatabase(QStringLiteral("security2.fdb"), QStringLiteral("2x"), names, &made);
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    const QString report = site.WorkFile(QStringLiteral("informe.csv"));
+
+    TProgram p(site.WorkPath(), Environment(false, &site),
+               {QStringLiteral("--no-window"), QStringLiteral("--reader"), QStringLiteral("file"), QStringLiteral("--old"),
+                old, QStringLiteral("--new"), site.Target(), QStringLiteral("--report"), report},
+               false);
+    ASSERT_GT(p.Pid(), 0);
+    bool reached = false;
+    for (int i = 0; i < 6000 && p.Running() && !reached; ++i) {
+        reached = !PasswordFiles(&site).isEmpty()
+                  && Rows(site.WorkFile(PasswordFiles(&site).front()), false).size() >= 10;
+        if (!reached)
+            QThread::msleep(10);
+    }
+    ASSERT_TRUE(reached) << "the creation was not reached: " << p.Err().toStdString();
+    ASSERT_EQ(::kill(target, SIGSTOP), 0);
+    QThread::msleep(300);  // the run now waits for the target
+    QElapsedTimer ending;
+    ending.start();
+    p.Signal(SIGINT);
+    QThread::msleep(500);
+    p.Signal(SIGTERM);
+    ASSERT_TRUE(p.WaitFinished(10000)) << "the run did not end";
+    EXPECT_LT(ending.elapsed(), 10000);
+    const QString err = p.Err();
+    SCOPED_TRACE("stderr: " + err.toStdString());
+    EXPECT_TRUE(p.NormalExit());
+    EXPECT_EQ(p.ExitCode(), 1);
+    EXPECT_TRUE(err.contains(CreationCancelled));
+    EXPECT_FALSE(err.contains(EndedWithoutWaiting));
+    EXPECT_FALSE(err.contains(QStringLiteral("No es posible")));
+
+    // Every account in the report, as it ended; what it calls created is on
+    // the target and in the passwords file once the target answers again.
+    // Only the one whose commit was under way can be in doubt, and it says so.
+    ::kill(target, SIGCONT);
+    const auto reported = Rows(report, true);
+    ASSERT_EQ(reported.size(), size_t(names.size()));
+    QSet<QString> created, doubtful;
+    for (size_t i = 0; i < reported.size(); ++i) {
+        EXPECT_EQ(reported[i].value(0), names[static_cast<int>(i)]);
+        if (reported[i].value(1) == QStringLiteral("creada"))
+            created << reported[i].value(0);
+        else if (reported[i].join(QLatin1Char(',')).contains(QStringLiteral("compruébelo")))
+            doubtful << reported[i].value(0);
+        else
+            EXPECT_EQ(reported[i].value(1), QStringLiteral("no creada"));
+    }
+    EXPECT_GE(created.size(), 10);
+    EXPECT_LE(doubtful.size(), 1);
+    QSet<QString> inFile;
+    for (const QStringList& r : Rows(site.WorkFile(PasswordFiles(&site).front()), false))
+        inFile << r.value(0);
+    EXPECT_EQ(inFile, created + doubtful);
+    QSet<QString> onTarget;
+    for (const QString& u : TargetUsers(&site)) {
+        if (names.contains(u))
+            onTarget << u;
+    }
+    EXPECT_TRUE(QSet<QString>(created).subtract(onTarget).isEmpty()) << "reported as created, not on the target";
+    EXPECT_TRUE(QSet<QString>(onTarget).subtract(created + doubtful).isEmpty())
+        << "on the target, not reported as created";
+}
+
+// A run that cannot act on the first request (held in the open of a FIFO
+// given as the old database, or in the attach to a target that stopped
+// answering before it took the connection) ends at the second one, with the
+// text that says so, a few seconds after the first.
+TEST_F(Signals, ASecondRequestEndsARunThatCannotActOnTheFirst)
+{
+    zuntest::TLegacySite site;
+    const QString error = site.Start();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const pid_t target = static_cast<pid_t>(site.TargetPid());
+    struct TResume {
+        pid_t Pid;
+        ~TResume() { ::kill(Pid, SIGCONT); }
+    } resume{target};
+    ASSERT_TRUE(site.WriteIni(site.TargetInfo().Password));
+    QString made;
+    const QString old = site.OldDatabase(QStringLiteral("security2.fdb"), QStringLiteral("2x"),
+                                         {QStringLiteral("segunda")}, &made);
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    const QString fifo = site.WorkFile(QStringLiteral("fifo.fdb"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    struct Case {
+        const char* Name;
+        QString Old;
+        bool StopTarget;
+        int Second;  // milliseconds after the first
+    };
+    const Case cases[] = {
+        {"open of a FIFO, at once", fifo, false, 300},
+        {"open of a FIFO, later", fifo, false, 6000},
+        {"attach to a stopped target", old, true, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.StopTarget) {
+            ASSERT_EQ(::kill(target, SIGSTOP), 0);
+        }
+        TProgram p(site.WorkPath(), Environment(false, &site),
+                   {QStringLiteral("--no-window"), QStringLiteral("--reader"), QStringLiteral("file"),
+                    QStringLiteral("--old"), c.Old, QStringLiteral("--new"), site.Target()},
+                   false);
+        ASSERT_GT(p.Pid(), 0);
+        QThread::msleep(1500);  // held where it is held
+        ASSERT_TRUE(p.Running()) << p.Err().toStdString();
+        QElapsedTimer ending;
+        ending.start();
+        p.Signal(SIGINT);
+        QThread::msleep(static_cast<unsigned long>(c.Second));
+        ASSERT_TRUE(p.Running()) << "the first request ended it";
+        p.Signal(SIGTERM);
+        ASSERT_TRUE(p.WaitFinished(15000)) << "the second request did not end it";
+        EXPECT_LT(ending.elapsed(), 10000);
+        const QString err = p.Err();
+        SCOPED_TRACE("stderr: " + err.toStdString());
+        EXPECT_TRUE(p.NormalExit());
+        EXPECT_EQ(p.ExitCode(), 1);
+        EXPECT_TRUE(err.contains(EndedWithoutWaiting));
+        if (c.StopTarget) {
+            ::kill(target, SIGCONT);
+        }
+        EXPECT_FALSE(TargetUsers(&site).contains(QStringLiteral("segunda")));
     }
 }
 

@@ -18,9 +18,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
+#include <functional>
+
 #include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -205,6 +211,132 @@ TEST_F(PlatformProcess, WaitForInputIdleEndsWhenThePortAcceptsOrTheProcessEnds)
         static_assert(TNativePlatform::InputIdleTimeoutMs > 5000, "the bound lies well below the wait's limit");
         EXPECT_LT(waited.elapsed(), 5000);
         EXPECT_FALSE(q->Running());
+    }
+}
+
+TEST_F(PlatformProcess, WaitForInputIdleEndsAtItsLimitWhileTheProcessRunsAndNothingListens)
+{
+    auto p = FPlatform.StartProcess(FProgram, {QStringLiteral("60")}, FDir.path(), false);
+    ASSERT_NE(p, nullptr);
+    TLoopbackSocket closed(false);
+    FPlatform.SetInputIdleTimeout(400);
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(FPlatform.WaitForInputIdle(*p, QString::number(closed.Port)));
+    EXPECT_GE(waited.elapsed(), 400);
+    EXPECT_LT(waited.elapsed(), 5000);
+    EXPECT_TRUE(p->Running());
+    FPlatform.TerminateProcess(*p, 0);
+}
+
+// What AWork gives when it runs in a child process as user nobody (without
+// groups), or a null array when the child cannot become nobody.
+QByteArray AsNobody(const std::function<QByteArray()>& AWork)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(channel[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const QByteArray result = AWork();
+        const ssize_t n = ::write(channel[1], result.constData(), static_cast<size_t>(result.size()));
+        ::_exit(n == result.size() ? 0 : 3);
+    }
+    ::close(channel[1]);
+    QByteArray result;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, n);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : QByteArray();
+}
+
+TEST(PlatformFolders, AFolderThatCannotBeEnteredNamesItsOwnerAndItsGroupOnlyWhenTheGroupMayEnter)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make folders of other owners";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const gid_t group = ::getgrnam("daemon") ? ::getgrnam("daemon")->gr_gid : 1;
+    struct Case {
+        const char* Name;
+        mode_t Mode;
+        const char* Owner;
+        const char* Group;  // expected, empty when the group may not enter
+    };
+    const Case cases[] = {
+        {"solo-el-dueno", 0700, "root", ""},
+        {"dueno-y-grupo", 0750, "root", "daemon"},
+        {"grupo-sin-entrar", 0760, "root", ""},
+        {"grupo-solo-entra", 0710, "root", "daemon"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString folder = dir.filePath(QLatin1String(c.Name));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/dentro")));
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.Mode), 0);
+        const QString file = folder + QStringLiteral("/dentro/security2.fdb");
+        const QByteArray seen = AsNobody([&file] {
+            TNativePlatform p;
+            const TUnsearchableFolder f = p.UnsearchableFolder(file);
+            return (f.Path + QLatin1Char('|') + f.Owner + QLatin1Char('|') + f.Group).toUtf8();
+        });
+        const QString daemon = QString::fromLocal8Bit(::getgrgid(group)->gr_name);
+        EXPECT_EQ(QString::fromUtf8(seen),
+                  QStringLiteral("%1|%2|%3").arg(folder, QLatin1String(c.Owner), *c.Group ? daemon : QString()));
+    }
+    // Root enters every folder.
+    TNativePlatform p;
+    EXPECT_TRUE(p.UnsearchableFolder(dir.filePath(QStringLiteral("solo-el-dueno/dentro/x"))).Path.isEmpty());
+}
+
+TEST(PlatformFileHolders, TheProcessesThatHoldAFileByAnyNameAndWhetherAllCouldBeSeen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("security2.fdb"));
+    const QString other = dir.filePath(QStringLiteral("otro-nombre.fdb"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()), 0);
+    TNativePlatform p;
+    const auto holds = [](const TFileHolders& AHolders, qint64 APid) {
+        return std::any_of(AHolders.Processes.begin(), AHolders.Processes.end(),
+                           [APid](const TProcessEntry& e) { return e.ProcessId == APid; });
+    };
+    EXPECT_TRUE(p.ProcessesHoldingFile(file).Processes.empty());
+    EXPECT_TRUE(p.ProcessesHoldingFile(dir.filePath(QStringLiteral("absent.fdb"))).Processes.empty());
+
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (const QString& name : {file, other}) {
+        SCOPED_TRACE(name.toStdString());
+        const TFileHolders holders = p.ProcessesHoldingFile(name);
+        EXPECT_TRUE(holds(holders, ::getpid()));
+        EXPECT_EQ(holders.Processes.size(), 1u);
+        if (::geteuid() == 0) {
+            EXPECT_TRUE(holders.Complete);
+        }
+    }
+    f.close();
+
+    // Another user sees only its own processes' files: the answer says so.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+        const QByteArray seen = AsNobody([&file] {
+            const TFileHolders h = TNativePlatform().ProcessesHoldingFile(file);
+            return QByteArray(h.Complete ? "complete" : "incomplete");
+        });
+        EXPECT_EQ(seen, QByteArray("incomplete"));
     }
 }
 

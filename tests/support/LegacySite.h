@@ -39,6 +39,8 @@ public:
     QString Start(TTarget ATarget = TTarget::OwnFolder);
 
     const ServerInfo& TargetInfo() const { return FTarget->Info(); }
+    // The target server's process.
+    qint64 TargetPid() const { return FTarget->Pid(); }
     // The target's security database.
     QString Target() const { return TargetInfo().File(QStringLiteral("security3.fdb")); }
     // The working folder: the program's folder for a run, where the stand-in,
