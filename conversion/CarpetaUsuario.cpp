@@ -18,18 +18,29 @@ QString TextoIniComentado()
         "; Esta es la carpeta de trabajo de zelmora --user-folder (el menú del escritorio).\n"
         "; Guarda contraseñas: déjela legible solo por su usuario.\n"
         ";\n"
-        "; En esta carpeta va también el servidor privado de Firebird 2.5:\n"
+        "; Lo único imprescindible es la contraseña de SYSDBA del servidor Firebird 3.0\n"
+        "; ([Firebird30] sysdba_password, abajo).\n"
+        ";\n"
+        "; La base de datos de usuarios anterior (security2.fdb de 2.x o la de 1.5) se lee\n"
+        "; directamente de su archivo, sin servidor: la ventana propone\n"
+        "; /var/lib/firebird/2.5/system/security2.fdb cuando existe, y se puede escribir o\n"
+        "; elegir otra con Examinar (sin ventana: --old RUTA). El servicio anterior debe\n"
+        "; estar detenido mientras se lee. Solo con reader=server hace falta, en esta\n"
+        "; carpeta, el servidor privado de Firebird 2.5:\n"
         ";   Firebird-2.5.8.27089-0.amd64/bin/fbserver-zun-migr2019.exe\n"
         ";\n"
-        "; La herramienta lee las bases de datos de usuarios de /var/lib/firebird: ejecútela\n"
-        "; como root o como miembro del grupo firebird.\n"
+        "; Las bases de datos de /var/lib/firebird son del usuario firebird: ejecute la\n"
+        "; herramienta como root o como miembro del grupo firebird.\n"
         ";\n"
         "; Quite el ';' de cada línea que complete.\n"
         "\n"
         "[Firebird25]\n"
-        "; Puerto libre de 127.0.0.1 en el que atiende el servidor privado de Firebird 2.5.\n"
+        "; Cómo se leen las cuentas anteriores: file (del archivo, sin servidor), server\n"
+        "; (con el servidor privado) o auto (con el servidor cuando está en esta carpeta).\n"
+        ";reader=auto\n"
+        "; Solo con el servidor privado: el puerto libre de 127.0.0.1 en el que atiende\n"
+        "; (3050 si se deja vacío) y su contraseña de SYSDBA.\n"
         ";puerto=3051\n"
-        "; Contraseña de SYSDBA del servidor privado.\n"
         ";sysdba_password=\n"
         "\n"
         "[Firebird30]\n"
@@ -42,6 +53,10 @@ QString TextoIniComentado()
         "; Gestor de usuarios de las cuentas nuevas: Srp o Legacy_UserManager (para los\n"
         "; programas con clientes Firebird 2.x; keep siempre lo usa).\n"
         ";usermanager=Srp\n"
+        "; Qué más lleva cada cuenta nueva: none (solo su nombre, lo de siempre) o keep\n"
+        "; (también nombre, segundo nombre y apellido, comentario, uid, gid, grupo y el rol\n"
+        "; de administrador, con el que la cuenta puede gestionar las demás).\n"
+        ";details=none\n"
         "; El firebird.conf del servidor Firebird 3.0, que se revisa antes de crear cuentas\n"
         "; de Legacy_UserManager.\n"
         ";firebird_conf=/etc/firebird/3.0/firebird.conf\n");
@@ -50,8 +65,10 @@ QString TextoIniComentado()
 QString TextoCarpetaCreada(const QString& ARuta)
 {
     return QStringLiteral("Se creó la carpeta de trabajo %1 con un archivo Zelmora.ini comentado.\r"
-                          "Complete Zelmora.ini y coloque en esa carpeta el servidor privado de Firebird 2.5 "
-                          "antes de convertir.")
+                          "Antes de convertir, escriba en Zelmora.ini la contraseña de SYSDBA del servidor Firebird "
+                          "3.0 ([Firebird30] sysdba_password). La base de datos de usuarios anterior se lee "
+                          "directamente de su archivo, con el servicio anterior detenido; el servidor privado de "
+                          "Firebird 2.5 solo hace falta con [Firebird25] reader=server.")
         .arg(ARuta);
 }
 

@@ -1,6 +1,7 @@
 // The per-user working folder of a start from the desktop menu.
 
 #include "conversion/CarpetaUsuario.h"
+#include "conversion/PlanConversion.h"
 
 #include "support/QtPrint.h"
 
@@ -54,6 +55,41 @@ TEST_F(UserFolder, TheFirstStartMakesItPrivateWithACommentedIniAndWorksThere)
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(ini.readAll()), TextoIniComentado());
     EXPECT_TRUE(TextoCarpetaCreada(c.Ruta).contains(c.Ruta));
+}
+
+// Every key the commented Zelmora.ini offers is one the run reads, with a
+// value it takes: with every example line uncommented, the plan is made and
+// holds the example's values. The first start's text says what a run needs
+// now (the target's password; the private server only to read through it).
+TEST_F(UserFolder, TheCommentedIniOffersTheKeysTheRunReadsAndTheBoxSaysWhatIsNeeded)
+{
+    QString ini;
+    int claves = 0;
+    for (const QString& linea : TextoIniComentado().split(QLatin1Char('\n'))) {
+        const bool ejemplo = linea.startsWith(QLatin1Char(';')) && linea.contains(QLatin1Char('='))
+                             && !linea.contains(QLatin1Char(' '));
+        claves += ejemplo ? 1 : 0;
+        ini += (ejemplo ? linea.mid(1) : linea) + QLatin1Char('\n');
+    }
+    EXPECT_EQ(claves, 8);
+    const TCarpetaUsuario c = PrepararCarpetaUsuario();
+    ASSERT_TRUE(c.Error.isEmpty()) << c.Error.toStdString();
+    QFile f(Folder() + QStringLiteral("/Zelmora.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(ini.toUtf8());
+    f.close();
+    const TPlanConversion plan = HacerPlan({}, false);
+    EXPECT_EQ(plan.Puerto25, QStringLiteral("3051"));
+    EXPECT_EQ(plan.Lectura, TModoLectura::Archivo);  // auto, with no private server here
+    EXPECT_EQ(plan.Passwords, TModoPasswords::Nombre);
+    EXPECT_EQ(plan.Gestor, TGestorUsuarios::Srp);
+    EXPECT_EQ(plan.Detalles, TModoDetalles::Ninguno);
+    EXPECT_EQ(plan.FirebirdConf, FirebirdConfPorDefecto());
+
+    const QString caja = TextoCarpetaCreada(c.Ruta);
+    for (const char* dice : {"[Firebird30] sysdba_password", "reader=server", "directamente de su archivo"})
+        EXPECT_TRUE(caja.contains(QString::fromUtf8(dice))) << dice << " in " << caja.toStdString();
+    EXPECT_FALSE(caja.contains(QStringLiteral("coloque en esa carpeta"))) << caja.toStdString();
 }
 
 TEST_F(UserFolder, ALaterStartKeepsTheIniAsItIs)
