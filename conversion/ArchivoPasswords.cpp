@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -95,7 +96,14 @@ bool TArchivoPasswords::Crear(QString& AError)
     // not kept to be written later.
     if (!FArchivo->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        AError = QStringLiteral("No es posible crear el archivo de contraseñas %1: %2").arg(FRuta, FArchivo->errorString());
+        // Named for the second the run started: another run started in the
+        // same second made it, and holds it.
+        AError = QFileInfo::exists(FRuta)
+                     ? QStringLiteral("El archivo de contraseñas %1 ya existe: lo tiene otra ejecución de zelmora, "
+                                      "empezada en el mismo segundo. Espere a que termine y vuelva a convertir; esta "
+                                      "no creó ninguna cuenta.")
+                           .arg(FRuta)
+                     : QStringLiteral("No es posible crear el archivo de contraseñas %1: %2").arg(FRuta, FArchivo->errorString());
         FArchivo.reset();
         FRuta.clear();
         return false;

@@ -216,6 +216,12 @@ void TConversionUsuarios::DoProgreso(int AHechas, int ATotal, bool& ACancelar)
         ACancelar = true;
 }
 
+void TConversionUsuarios::DoFinCreacion()
+{
+    if (OnFinCreacion)
+        OnFinCreacion(*this);
+}
+
 void TConversionUsuarios::DoEspera(bool& ACancelar)
 {
     if (OnEspera)
@@ -336,10 +342,11 @@ bool TConversionUsuarios::VerificarConfiguracion30()
     TConfiguracionFirebird conf;
     const bool leida = conf.Leer(FPlan.FirebirdConf);
     if (!conf.Ilegibles().isEmpty()) {
-        MostrarAviso(QStringLiteral("No es posible leer %1 de la configuración del servidor Firebird 3.0, así que no se "
-                                    "comprobó que acepte los inicios de sesión de %2 (AuthServer = Srp, "
-                                    "Legacy_Auth; WireCrypt distinto de Required). La conversión sigue.")
-                         .arg(conf.Ilegibles().join(QStringLiteral(", ")), FGestor->Nombre()));
+        MostrarAviso(QStringLiteral("No es posible leer %1 de la configuración del servidor Firebird 3.0 "
+                                    "([Firebird30] firebird_conf de %3), así que no se comprobó que acepte los inicios "
+                                    "de sesión de %2 (AuthServer = Srp, Legacy_Auth; WireCrypt distinto de Required). "
+                                    "La conversión sigue.")
+                         .arg(conf.Ilegibles().join(QStringLiteral(", ")), FGestor->Nombre(), NombreConfiguracion()));
     }
     if (!leida)
         return true;
@@ -389,6 +396,12 @@ bool TConversionUsuarios::VerificarVersionServidor()
                                     "local: en su databases.conf, ponga RemoteAccess = true en la entrada de %1 y "
                                     "reinicie el servidor.")
                          .arg(FPlan.Security30);
+        } else if (error && error->HasErrorNumber(isc_login)) {
+            TPlatform& p = TPlatform::Current();
+            texto += QStringLiteral("\rEl servidor Firebird 3.0 rechazó la cuenta %1 con la contraseña de "
+                                    "[Firebird30] sysdba_password de %2%3.")
+                         .arg(QLatin1String(Administrador), p.GetCurrentDir() + p.PathDelimiter() + NombreConfiguracion(),
+                              FPlan.Password30.isEmpty() ? QStringLiteral(", que está vacía") : QString());
         }
         MostrarError(texto);
         resultado = false;
@@ -453,6 +466,8 @@ bool TConversionUsuarios::CrearUsuarios30()
     {
         QString error;
         if (!passwords.Preparar(error)) {
+            // Not one account was tried: none is reported.
+            FCuentas.clear();
             MostrarError(TextoCrearUsuarios + QLatin1Char('\r') + error);
             return false;
         }
@@ -460,6 +475,7 @@ bool TConversionUsuarios::CrearUsuarios30()
     // The commit of the account in hand is under way.
     bool confirmando = false;
     const auto mostrarCancelada = [&] {
+        DoFinCreacion();
         FResultadoCreacion = TResultadoConversion::Cancelada;
         NoCreadasLasPendientes(QStringLiteral("la creación se canceló antes de llegar a ella"));
         MostrarError(QStringLiteral("Se canceló la creación de las cuentas en Firebird 3.0.\r"
@@ -569,6 +585,7 @@ bool TConversionUsuarios::CrearUsuarios30()
             DoProgreso(i + 1, total, cancelar);
         }
         db.Close();
+        DoFinCreacion();
         if (!archivoRechazo.isEmpty()) {
             NoCreadasLasPendientes(QStringLiteral("la conversión se detuvo antes de llegar a ella"));
             MostrarError(TextoCrearUsuarios
@@ -600,11 +617,13 @@ bool TConversionUsuarios::CrearUsuarios30()
             mostrarCancelada();
             return false;
         }
+        DoFinCreacion();
         NoCreadasLasPendientes(QStringLiteral("la conversión se detuvo antes de llegar a ella"));
         MostrarError(TextoCrearUsuarios + passwords.NotaArchivo());
         resultado = false;
     } catch (...) {
         quitarPendiente();
+        DoFinCreacion();
         MostrarError(TextoCrearUsuarios);
         resultado = false;
     }

@@ -149,10 +149,14 @@ public:
     // one; setting ACancelar stops the creation after that account. OnEspera:
     // at each pause of the wait for a killed leftover server; setting
     // ACancelar calls the run off.
+    // OnFinCreacion: once the creation is over, before any box that says how
+    // it went (a progress display closes there).
     using TProgresoEvent = std::function<void(TConversionUsuarios& ASender, int AHechas, int ATotal, bool& ACancelar)>;
     using TEsperaEvent = std::function<void(TConversionUsuarios& ASender, bool& ACancelar)>;
+    using TNotifyEvent = std::function<void(TConversionUsuarios& ASender)>;
     TProgresoEvent OnProgreso;
     TEsperaEvent OnEspera;
+    TNotifyEvent OnFinCreacion;
 
     // Fixed names of the private legacy server and of the configuration.
     static QString NombreImagenServidor25();
@@ -208,6 +212,7 @@ protected:
     virtual TVersionServidor LeerVersionServidor(TzunDADatabase& ADatabase);
     virtual void DoProgreso(int AHechas, int ATotal, bool& ACancelar);
     virtual void DoEspera(bool& ACancelar);
+    virtual void DoFinCreacion();
 
     void MostrarError(const QString& ATexto);
     void MostrarInformacion(const QString& ATexto);

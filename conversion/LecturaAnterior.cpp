@@ -9,7 +9,9 @@
 #include "platform/Platform.h"
 #include "rtl/Exceptions.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QSet>
 
@@ -22,6 +24,79 @@ const char* const Administrador = "sysdba";
 
 const QString TextoConexionAnterior = QStringLiteral(
     "No es posible conectarse a la base de datos de seguridad de la versión anterior de Firebird.\rError: ");
+// A read of the file connects to nothing: its own first line.
+const QString TextoArchivoAnterior = QStringLiteral(
+    "No es posible leer el archivo de la base de datos de usuarios de la versión anterior de Firebird.\rError: ");
+const QString TextoEnUso = QStringLiteral(
+    "No es posible leer la base de datos de usuarios de la versión anterior de Firebird (2.x ó 1.5).\n\r"
+    "Es posible que la base de datos esté en uso.\n\r"
+    "Verifique que el servicio de Firebird anterior (2.x ó 1.5) esté detenido.");
+
+// The private server's port as a message names it: the number, where it is
+// set, and that it is the default when the setting is empty.
+QString DescripcionPuerto(const QString& APuerto)
+{
+    if (APuerto.trimmed().isEmpty()) {
+        return QStringLiteral("3050 (el de omisión, porque [Firebird25] puerto de %1 está vacío)")
+            .arg(TConversionUsuarios::NombreConfiguracion());
+    }
+    const int numero = platform::PortNumber(APuerto);
+    return QStringLiteral("%1 ([Firebird25] puerto de %2)")
+        .arg(numero ? QString::number(numero) : APuerto, TConversionUsuarios::NombreConfiguracion());
+}
+
+// Where the private server's own port is set.
+QString ConfiguracionServidor25()
+{
+    return TConversionUsuarios::CarpetaServidor25() + TPlatform::Current().PathDelimiter() + QStringLiteral("firebird.conf");
+}
+
+// What the user may do when the file cannot be read for want of rights: the
+// owner, group and mode of the file, and who may read it.
+QString LineaPermisosArchivo(const QString& ARuta)
+{
+    const QFileInfo info(ARuta);
+    if (!info.exists() || info.isReadable())
+        return {};
+    const bool grupoLee = info.permission(QFileDevice::ReadGroup);
+    QString quien = QStringLiteral("como root");
+    if (grupoLee)
+        quien += QStringLiteral(" o como miembro del grupo %1").arg(info.group());
+    else if (info.owner() != QLatin1String("root"))
+        quien += QStringLiteral(" o como el usuario %1").arg(info.owner());
+    return QStringLiteral("\rEl usuario actual no puede leer %1 (del usuario %2 y del grupo %3): ejecute esta "
+                          "herramienta %4.")
+        .arg(ARuta, info.owner(), info.group(), quien);
+}
+
+// A process (other than this one) that has the file open, as a message names it.
+QString ProcesoQueLoTiene(const TFileHolders& ATienen)
+{
+    for (const TProcessEntry& e : ATienen.Processes) {
+        if (e.ProcessId == QCoreApplication::applicationPid())
+            continue;
+        return QStringLiteral("%1 (proceso %2)")
+            .arg(e.ExeFiles.isEmpty() ? QStringLiteral("?") : e.ExeFiles.constFirst())
+            .arg(e.ProcessId);
+    }
+    return {};
+}
+
+// Whether a process this user cannot look into could be a Firebird server.
+bool ServidorFirebirdOculto(TPlatform& APlatform)
+{
+    static const char* const Nombres[] = {"firebird", "fbserver", "fb_inet_server", "fb_smp_server", "fbguard",
+                                          "fbserver-zun-migr2019.exe"};
+    for (const TProcessEntry& e : APlatform.ProcessSnapshot()) {
+        if (APlatform.OtherUserOf(e.ProcessId).isEmpty())
+            continue;
+        for (const char* n : Nombres) {
+            if (platform::MatchesImageName(e, QLatin1String(n)))
+                return true;
+        }
+    }
+    return false;
+}
 
 void MostrarError(const QString& ATexto) { TPlatform::Current().ShowMessageBox(TMessageKind::Error, ATexto); }
 
@@ -111,6 +186,22 @@ std::unique_ptr<TLecturaAnterior> TLecturaAnterior::Para(TModoLectura AModo)
 
 bool TLecturaArchivo::Leer(const TPlanConversion& APlan, const TPedidoLectura& APedido, TCuentasAnteriores& AResultado)
 {
+    TPlatform& p = TPlatform::Current();
+    // A running server writes the file's pages as it pleases: never read a
+    // file that a process has open.
+    const TFileHolders tienen = p.ProcessesHoldingFile(APlan.SecurityAnterior);
+    const QString proceso = ProcesoQueLoTiene(tienen);
+    if (!proceso.isEmpty()) {
+        MostrarError(TextoEnUso + QStringLiteral("\n\rTiene abierto el archivo %1: %2.").arg(APlan.SecurityAnterior, proceso));
+        return false;
+    }
+    if (!tienen.Complete && ServidorFirebirdOculto(p)) {
+        p.ShowMessageBox(TMessageKind::Warning,
+                         QStringLiteral("No es posible saber si un servidor Firebird tiene abierto %1: corre uno de otro "
+                                        "usuario cuyos archivos abiertos este usuario no puede ver. Si es el servicio "
+                                        "anterior, deténgalo; la lectura sigue.")
+                             .arg(APlan.SecurityAnterior));
+    }
     try {
         TCuentasDelArchivo leidas = LeerCuentasDelArchivo(APlan.SecurityAnterior, APedido.Passwords);
         AResultado.Lectura = QStringLiteral("archivo (ODS %1.%2)").arg(leidas.OdsMajor).arg(leidas.OdsMinor);
@@ -118,8 +209,8 @@ bool TLecturaArchivo::Leer(const TPlanConversion& APlan, const TPedidoLectura& A
         return true;
     } catch (const std::exception& e) {
         // Asked to end meanwhile: called off, with no box of its own.
-        if (!TPlatform::Current().TerminationRequested())
-            MostrarError(TextoConexionAnterior + rtl::MessageOf(e));
+        if (!p.TerminationRequested())
+            MostrarError(TextoArchivoAnterior + rtl::MessageOf(e) + LineaPermisosArchivo(APlan.SecurityAnterior));
     }
     return false;
 }
@@ -153,21 +244,17 @@ void TLecturaServidor25::MostrarFallo(const EIBCError& AError)
         MostrarError(QStringLiteral(
             "No es posible leer la base de datos de usuarios de la versión anterior de Firebird (2.x ó 1.5).\n\r"
             "Es necesario ejecutar esta herramienta con permisos de administrador."));
+    } else if (LoginRechazado(AError)) {
+        // A refused login is -902 as well, but nothing is in use: the
+        // connection box, with the setting to mend.
+        MostrarError(TextoConexionAnterior + AError.Message()
+                     + QStringLiteral("\rEl servidor privado anterior rechazó la contraseña de administrador de %1 "
+                                      "([Firebird25] sysdba_password).")
+                           .arg(TConversionUsuarios::NombreConfiguracion()));
     } else if (AError.GetErrorCode() == -902 && !AError.HasErrorNumber(isc_network_error)) {
         // A server that is not there gives -902 as well: that is no database
         // in use but a failed connection, reported below as such.
-        QString texto = QStringLiteral(
-            "No es posible leer la base de datos de usuarios de la versión anterior de Firebird (2.x ó 1.5).\n\r"
-            "Es posible que la base de datos esté en uso.\n\r"
-            "Verifique que el servicio de Firebird anterior (2.x ó 1.5) esté detenido.");
-        // A refused login is -902 as well: the box alone would send the user
-        // looking for a server that is not there.
-        if (LoginRechazado(AError)) {
-            texto += QStringLiteral("\n\rEl servidor privado anterior rechazó la contraseña de administrador de "
-                                    "%1 ([Firebird25] sysdba_password).")
-                         .arg(TConversionUsuarios::NombreConfiguracion());
-        }
-        MostrarError(texto);
+        MostrarError(TextoEnUso);
     } else {
         MostrarError(TextoConexionAnterior + AError.Message());
     }
@@ -201,8 +288,7 @@ bool TLecturaServidor25::Leer(const TPlanConversion& APlan, const TPedidoLectura
         // place (and be handed the administrator's login): start nothing.
         // The port as the messages name it: the number the setting gives, or
         // the setting itself when it is none.
-        const int numero = platform::PortNumber(APlan.Puerto25);
-        const QString puerto = numero ? QString::number(numero) : APlan.Puerto25;
+        const QString puerto = DescripcionPuerto(APlan.Puerto25);
         if (p.LocalPortInUse(APlan.Puerto25)) {
             // A leftover private server that the kill before the run could
             // not end: it runs as another user.
@@ -219,8 +305,9 @@ bool TLecturaServidor25::Leer(const TPlanConversion& APlan, const TPedidoLectura
                 }
             }
             throw Exception(QStringLiteral("El puerto %1 ya está en uso por otro programa; el servidor privado de "
-                                           "Firebird 2.5 no puede usarlo.")
-                                .arg(puerto));
+                                           "Firebird 2.5 no puede usarlo. Elija un puerto libre en [Firebird25] puerto "
+                                           "y ponga el mismo en RemoteServicePort de %2.")
+                                .arg(puerto, ConfiguracionServidor25()));
         }
         // The server finds its own distribution through FIREBIRD, and takes
         // nothing of this process's Firebird settings or credentials.
@@ -240,8 +327,9 @@ bool TLecturaServidor25::Leer(const TPlanConversion& APlan, const TPedidoLectura
             }
             if (!listo) {
                 throw Exception(QStringLiteral("El servidor privado de Firebird 2.5 terminó o no empezó a atender "
-                                               "en el puerto %1.")
-                                    .arg(puerto));
+                                               "en el puerto %1. Su propio puerto es RemoteServicePort de %2: "
+                                               "debe ser el mismo.")
+                                    .arg(puerto, ConfiguracionServidor25()));
             }
         }
         TCuentasAnteriores cuentas;
@@ -282,10 +370,9 @@ void TLecturaServidor25::Consultar(const TPlanConversion& APlan, const TPedidoLe
         // The client says only that the connection was rejected or failed.
         if (conexion.elapsed() < (SegundosConexion - 1) * 1000 || e.GetErrorCode() == -551 || LoginRechazado(e))
             throw;
-        const int numero = platform::PortNumber(APlan.Puerto25);
         throw Exception(QStringLiteral("El servidor privado de Firebird 2.5 acepta conexiones en el puerto %1 pero no "
                                        "respondió en %2 segundos.")
-                            .arg(numero ? QString::number(numero) : APlan.Puerto25)
+                            .arg(DescripcionPuerto(APlan.Puerto25))
                             .arg(SegundosConexion));
     }
     tr.StartTransaction();

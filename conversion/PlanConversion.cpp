@@ -95,11 +95,6 @@ TPlanConversion HacerPlan(const TEleccionesConversion& AElecciones, bool AHaySer
     plan.SecurityAnterior = AElecciones.SecurityAnterior;
     plan.Security30 = AElecciones.Security30;
     plan.Puerto25 = ini.ReadString(QLatin1String(Firebird25), QStringLiteral("puerto"), QString());
-    if (platform::PortNumber(plan.Puerto25) == 0) {
-        throw Exception(QStringLiteral("El valor de puerto en [Firebird25] es «%1»; debe ser un número de puerto "
-                                       "de 1 a 65535 o el nombre de un servicio TCP del sistema.")
-                            .arg(plan.Puerto25));
-    }
     plan.Password25 = ini.ReadString(QLatin1String(Firebird25), QStringLiteral("sysdba_password"),
                                      QStringLiteral(ZUN_FB25_DEFAULT_PASSWORD));
     plan.Password30 = ini.ReadString(QLatin1String(Firebird30), QStringLiteral("sysdba_password"), QString());
@@ -124,6 +119,13 @@ TPlanConversion HacerPlan(const TEleccionesConversion& AElecciones, bool AHaySer
     plan.Lectura = lectura == TModoLectura::Automatica
                        ? (AHayServidor25 ? TModoLectura::Servidor : TModoLectura::Archivo)
                        : lectura;
+    // The port matters only to the private server: a read of the file never
+    // uses it.
+    if (plan.Lectura == TModoLectura::Servidor && platform::PortNumber(plan.Puerto25) == 0) {
+        throw Exception(QStringLiteral("El valor de puerto en [Firebird25] es «%1»; debe ser un número de puerto "
+                                       "de 1 a 65535 o el nombre de un servicio TCP del sistema.")
+                            .arg(plan.Puerto25));
+    }
     return plan;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -90,6 +91,13 @@ QString RechazoDelInforme(const QString& ARuta, const std::vector<TArchivoProteg
     }
     if (S_ISLNK(informe.st_mode))
         return QStringLiteral("es un enlace simbólico; el informe no se escribe a través de un enlace");
+    // Another user's file in a shared folder: whoever planted it would keep
+    // the right to change what the report says.
+    if (informe.st_uid != ::geteuid()) {
+        const struct passwd* dueno = ::getpwuid(informe.st_uid);
+        return QStringLiteral("es del usuario %1; el informe no se escribe sobre un archivo de otro usuario")
+            .arg(dueno ? QString::fromLocal8Bit(dueno->pw_name) : QString::number(informe.st_uid));
+    }
     for (const TArchivoProtegido& a : AProtegidos) {
         struct stat protegido {};
         if (a.Ruta.isEmpty() || ::stat(QFile::encodeName(a.Ruta).constData(), &protegido) != 0)
@@ -144,7 +152,8 @@ QString TextoAyuda()
 {
     return QStringLiteral(
         "Uso: zelmora [--user-folder] [--no-window [--old RUTA] [--new RUTA] [--dry-run]\n"
-        "                         [--report ARCHIVO] [--passwords name|random|keep]\n"
+        "                         [--report ARCHIVO [--report-mode 600|644]]\n"
+        "                         [--passwords name|random|keep]\n"
         "                         [--usermanager Srp|Legacy_UserManager] [--details none|keep]\n"
         "                         [--reader auto|server|file]]\n"
         "\n"
@@ -158,7 +167,11 @@ QString TextoAyuda()
         "                     (sin --old o --new, las de las carpetas de instalación estándar)\n"
         "  --dry-run          revisa y lee las cuentas anteriores, dice cuáles ya existen en\n"
         "                     Firebird 3.0 y no crea ninguna\n"
-        "  --report ARCHIVO   escribe un informe CSV con una línea por cuenta\n"
+        "  --report ARCHIVO   escribe un informe CSV con una línea por cuenta (modo 0600, de\n"
+        "                     quien ejecuta; nunca sobre un archivo de otro usuario)\n"
+        "  --report-mode 600|644\n"
+        "                     modo del informe: solo su dueño lo lee (600, la de siempre) o\n"
+        "                     todos (644)\n"
         "  --passwords name|random|keep\n"
         "                     primera contraseña de cada cuenta nueva: su nombre (name, la de\n"
         "                     siempre) o una aleatoria de 20 letras y cifras (random), escrita\n"
@@ -267,8 +280,10 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     const QCommandLineOption lectura(QStringLiteral("reader"), QString(), QStringLiteral("auto|server|file"));
     const QCommandLineOption gestor(QStringLiteral("usermanager"), QString(), QStringLiteral("Srp|Legacy_UserManager"));
     const QCommandLineOption detalles(QStringLiteral("details"), QString(), QStringLiteral("none|keep"));
+    const QCommandLineOption modoInforme(QStringLiteral("report-mode"), QString(), QStringLiteral("600|644"));
     const QCommandLineOption carpetaUsuario(QStringLiteral("user-folder"), QString());
-    parser.addOptions({ayuda, version, sinVentana, anterior, nueva, vistaPrevia, informe, passwords, lectura, gestor, detalles,
+    parser.addOptions({ayuda, version, sinVentana, anterior, nueva, vistaPrevia, informe, modoInforme, passwords, lectura,
+                       gestor, detalles,
                        carpetaUsuario});
     if (!parser.parse(AArgumentos)) {
         o.Error = parser.errorText();
@@ -283,7 +298,8 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     o.SinVentana = parser.isSet(sinVentana);
     o.VistaPrevia = parser.isSet(vistaPrevia);
     o.CarpetaUsuario = parser.isSet(carpetaUsuario);
-    for (const QCommandLineOption* opcion : {&anterior, &nueva, &informe, &passwords, &lectura, &gestor, &detalles}) {
+    for (const QCommandLineOption* opcion :
+         {&anterior, &nueva, &informe, &modoInforme, &passwords, &lectura, &gestor, &detalles}) {
         const QStringList valores = parser.values(*opcion);
         if (valores.size() > 1) {
             o.Error = QStringLiteral("La opción --%1 se dio más de una vez.").arg(opcion->names().constFirst());
@@ -300,6 +316,18 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
         o.Nueva = RutaAbsoluta(parser.value(nueva), AWorkingDir);
     if (parser.isSet(informe))
         o.Informe = RutaAbsoluta(parser.value(informe), AWorkingDir);
+    if (parser.isSet(modoInforme)) {
+        const QString modo = parser.value(modoInforme);
+        if (modo != QLatin1String("600") && modo != QLatin1String("644")) {
+            o.Error = QStringLiteral("La opción --report-mode admite 600 o 644, no «%1».").arg(modo);
+            return o;
+        }
+        if (!parser.isSet(informe)) {
+            o.Error = QStringLiteral("La opción --report-mode solo vale junto con --report.");
+            return o;
+        }
+        o.InformeLegible = modo == QLatin1String("644");
+    }
     o.Passwords = Eleccion(parser, passwords, OpcionPasswords(), o.Error);
     if (o.Error.isEmpty())
         o.Lectura = Eleccion(parser, lectura, OpcionLectura(), o.Error);
@@ -352,9 +380,13 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
             return SalidaUso;
         }
         informe = std::make_unique<QSaveFile>(AOpciones.Informe);
-        if (!informe->open(QIODevice::WriteOnly)) {
+        // The new file takes the place of the old one with this run's mode,
+        // never the old file's: 0600, or 0644 when asked.
+        const mode_t modo = AOpciones.InformeLegible ? 0644 : 0600;
+        if (!informe->open(QIODevice::WriteOnly) || ::fchmod(informe->handle(), modo) != 0) {
             Escribir(stderr, QStringLiteral("zelmora: no es posible escribir el informe %1: %2\n")
-                                 .arg(AOpciones.Informe, informe->errorString()));
+                                 .arg(AOpciones.Informe, informe->isOpen() ? QString::fromLocal8Bit(std::strerror(errno))
+                                                                           : informe->errorString()));
             return SalidaUso;
         }
     }

@@ -26,6 +26,7 @@ struct TOpcionesZelmora {
     QString Anterior;  // --old, made absolute; empty: the standard folders
     QString Nueva;     // --new, made absolute; empty: the standard folders
     QString Informe;   // --report
+    bool InformeLegible = false;  // --report-mode 644: readable by all (else 0600)
     // --passwords, --reader, --usermanager; none: the configuration's.
     std::optional<TModoPasswords> Passwords;
     std::optional<TModoLectura> Lectura;

@@ -116,6 +116,9 @@ void TZelmoraForm::FormCreate()
     FConversion->OnProgreso = [this](TConversionUsuarios&, int AHechas, int ATotal, bool& ACancelar) {
         Progreso(AHechas, ATotal, ACancelar);
     };
+    // The progress dialog goes before the box that says how the creation
+    // went, which it would hide.
+    FConversion->OnFinCreacion = [this](TConversionUsuarios&) { CerrarProgreso(); };
     FInstalaciones = TConversionUsuarios::BuscarInstalaciones();
     edtSecurityAnterior->setText(FInstalaciones.SecurityAnterior);
     edtSecurity30->setText(FInstalaciones.Security30);

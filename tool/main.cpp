@@ -40,7 +40,10 @@ public:
 };
 
 // AAviso: a text the window shows in an information box when it opens.
-int Ventana(int argc, char* argv[], const QString& AAviso)
+// AError: why the window cannot be worked in (the working folder): shown in
+// an error box in its place, for a start from the desktop menu, which has no
+// terminal to read standard error on.
+int Ventana(int argc, char* argv[], const QString& AAviso, const QString& AError = {})
 {
     // Qt aborts, in English, where the display cannot be opened: the tool's
     // own text and status instead.
@@ -58,6 +61,11 @@ int Ventana(int argc, char* argv[], const QString& AAviso)
     TDesktopPlatform desktop;
     TAutorunPlatform autorunPlatform;
     TPlatform* const previous = TPlatform::SetCurrent(autorun ? &autorunPlatform : &desktop);
+    if (!AError.isEmpty()) {
+        TPlatform::Current().ShowMessageBox(TMessageKind::Error, AError);
+        TPlatform::SetCurrent(previous);
+        return SalidaPasoFallido;
+    }
 
     int status = 0;
     {
@@ -122,7 +130,9 @@ int main(int argc, char* argv[])
         const TCarpetaUsuario carpeta = PrepararCarpetaUsuario();
         if (!carpeta.Error.isEmpty()) {
             std::fprintf(stderr, "zelmora: %s\n", carpeta.Error.toUtf8().constData());
-            return SalidaPasoFallido;
+            if (opciones.SinVentana || !HayPantalla())
+                return SalidaPasoFallido;
+            return Ventana(argc, argv, {}, carpeta.Error);
         }
         if (carpeta.Creada)
             aviso = TextoCarpetaCreada(carpeta.Ruta);

@@ -475,7 +475,8 @@ TEST_F(CommandLine, TheFileReaderReadsARealOldSecurityDatabaseAndReportsWhatItCa
         EXPECT_EQ(r.Status, 1);
         const QStringList err = Lines(r.Err);
         ASSERT_GE(err.size(), 2) << r.Err.toStdString();
-        EXPECT_EQ(err[0], QStringLiteral("No es posible conectarse a la base de datos de seguridad de la versión "
+        // The file read connects to nothing: a first line of its own.
+        EXPECT_EQ(err[0], QStringLiteral("No es posible leer el archivo de la base de datos de usuarios de la versión "
                                          "anterior de Firebird."));
         EXPECT_TRUE(err[1].startsWith(QStringLiteral("Error: "))) << r.Err.toStdString();
         EXPECT_TRUE(r.Err.contains(c.Says)) << r.Err.toStdString();
@@ -1165,7 +1166,9 @@ TEST_F(CommandLine, APortSettingThatIsNoPortGetsTheConfigurationBoxNamingIt)
     EXPECT_FALSE(TargetUsers().contains(QStringLiteral("puerto_cl")));
 }
 
-TEST_F(CommandLine, ARefusedLegacyAdministratorPasswordIsSaidAfterTheInUseBox)
+// A refused login is a -902 like a database in use, but the in-use box would
+// send the user to stop a service: the connection box, with the key to mend.
+TEST_F(CommandLine, ARefusedLegacyAdministratorPasswordGetsTheConnectionBoxNamingTheKey)
 {
     const QString old = OldDatabase(QStringLiteral("cl_login.fdb"), QStringLiteral("2x"), {QStringLiteral("login_cl")});
     for (const QString& password : {FSite->LegacyPassword() + QStringLiteral("x"), QString()}) {
@@ -1181,10 +1184,10 @@ TEST_F(CommandLine, ARefusedLegacyAdministratorPasswordIsSaidAfterTheInUseBox)
         const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
         EXPECT_EQ(r.Status, 1);
         EXPECT_EQ(Lines(r.Err),
-                  (QStringList{QStringLiteral("No es posible leer la base de datos de usuarios de la versión anterior de "
-                                              "Firebird (2.x ó 1.5)."),
-                               QStringLiteral("Es posible que la base de datos esté en uso."),
-                               QStringLiteral("Verifique que el servicio de Firebird anterior (2.x ó 1.5) esté detenido."),
+                  (QStringList{QStringLiteral("No es posible conectarse a la base de datos de seguridad de la versión "
+                                              "anterior de Firebird."),
+                               QStringLiteral("Error: Your user name and password are not defined. Ask your database "
+                                              "administrator to set up a Firebird login."),
                                QStringLiteral("El servidor privado anterior rechazó la contraseña de administrador de "
                                               "Zelmora.ini ([Firebird25] sysdba_password).")}));
     }
@@ -1265,8 +1268,8 @@ TEST_F(CommandLine, ALegacyServerThatAcceptsButNeverAnswersIsGivenUpAfterFifteen
     ASSERT_GE(err.size(), 2) << r.Err.toStdString();
     EXPECT_EQ(err.front(), QStringLiteral("No es posible conectarse a la base de datos de seguridad de la versión anterior "
                                           "de Firebird."));
-    EXPECT_EQ(err.back(), QStringLiteral("Error: El servidor privado de Firebird 2.5 acepta conexiones en el puerto %1 pero no "
-                                         "respondió en 15 segundos.")
+    EXPECT_EQ(err.back(), QStringLiteral("Error: El servidor privado de Firebird 2.5 acepta conexiones en el puerto %1 "
+                                         "([Firebird25] puerto de Zelmora.ini) pero no respondió en 15 segundos.")
                               .arg(FSite->LegacyPort()))
         << r.Err.toStdString();
 }
@@ -1590,8 +1593,8 @@ TEST_F(CommandLine, ALeftoverServerOfAnotherUserOnThePortIsNamedAsSuch)
     EXPECT_EQ(Lines(r.Err),
               (QStringList{QStringLiteral("No es posible conectarse a la base de datos de seguridad de la versión anterior "
                                           "de Firebird."),
-                           QStringLiteral("Error: El puerto %1 está en uso por un servidor privado de Firebird 2.5 que "
-                                          "quedó de una ejecución anterior y es del usuario %2, así que esta herramienta "
+                           QStringLiteral("Error: El puerto %1 ([Firebird25] puerto de Zelmora.ini) está en uso por un "
+                                          "servidor privado de Firebird 2.5 que quedó de una ejecución anterior y es del usuario %2, así que esta herramienta "
                                           "no puede detenerlo: deténgalo como %2 o como root, o ejecute esta herramienta "
                                           "como root.")
                                .arg(FSite->LegacyPort())

@@ -401,9 +401,12 @@ void ConversionTest::legacyPortTakenStartsNothing()
         const std::optional<TShownBox> box = ConvertirConUnaCaja(conversion, platform, elecciones);
         QVERIFY(box);
         QCOMPARE(box->Text,
-                 LegacyConnect + QStringLiteral("El puerto %1 ya está en uso por otro programa; el servidor privado "
-                                                "de Firebird 2.5 no puede usarlo.")
-                                     .arg(FSite.LegacyPort()));
+                 LegacyConnect + QStringLiteral("El puerto %1 ([Firebird25] puerto de Zelmora.ini) ya está en uso por "
+                                                "otro programa; el servidor privado de Firebird 2.5 no puede usarlo. "
+                                                "Elija un puerto libre en [Firebird25] puerto y ponga el mismo en "
+                                                "RemoteServicePort de %2/firebird.conf.")
+                                     .arg(FSite.LegacyPort())
+                                     .arg(FSite.LegacyRoot()));
         QVERIFY(!conversion.GetServidor25Registrado());
         QVERIFY(LegacyProcesses().isEmpty());
     }

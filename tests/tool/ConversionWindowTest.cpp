@@ -271,8 +271,10 @@ void ConversionWindowTest::legacyServerThatNeverAnswers()
         QVERIFY(box);
         QCOMPARE(box->Text,
                  LegacyConnect + QStringLiteral("El servidor privado de Firebird 2.5 terminó o no empezó a atender en "
-                                                "el puerto %1.")
-                                     .arg(FSite.LegacyPort()));
+                                                "el puerto %1 ([Firebird25] puerto de Zelmora.ini). Su propio puerto es "
+                                                "RemoteServicePort de %2/firebird.conf: debe ser el mismo.")
+                                     .arg(FSite.LegacyPort())
+                                     .arg(FSite.LegacyRoot()));
         QVERIFY(form.GetConversion().GetServidor25Registrado());
         pid = form.GetConversion().GetProcIdFBServer25();
     }

@@ -3,9 +3,12 @@
 # Xvfb by an ordinary user (nobody) in an empty home, with nobody at the
 # window (ZUN_DEMO_AUTORUN=1 presses "Convertir" and prints the boxes).
 #
+#   0. A start whose working folder cannot be made (a file where its parent
+#      should be) says why in an error box, not only on standard error, which
+#      nobody reads from the menu.
 #   1. The first start makes ~/.local/share/zelmora (0700) with a commented
 #      Zelmora.ini (0600), says so in a box, and the conversion fails for want
-#      of the private legacy server there.
+#      of the old database.
 #   2. With the sandbox laid out in that folder (the legacy stand-in, the
 #      filled-in Zelmora.ini) and in the standard folders under PROGRAMFILES,
 #      but the old database's folder the group firebird's (drwxrwx---, as
@@ -84,6 +87,17 @@ start() {
 }
 
 folder="$home/.local/share/zelmora"
+mkdir -p "$home/.local"
+touch "$home/.local/share"
+chown -R "$user:$group" "$home/.local"
+status=$(start nofolder)
+cat "$scratch/nofolder.out"
+[ "$status" -eq 1 ] || fail "the start without a folder ended with status $status, not 1"
+grep -qF "[Error] No es posible crear la carpeta de trabajo $folder" "$scratch/nofolder.out" ||
+  fail "the start without a folder showed no error box saying why"
+rm -rf "$home/.local"
+echo "  ok: a working folder that cannot be made is named in an error box"
+
 status=$(start first)
 cat "$scratch/first.out"
 [ "$status" -eq 1 ] || fail "the first start ended with status $status, not 1 (a failed conversion)"
