@@ -32,9 +32,9 @@ const QString TextoEnUso = QStringLiteral(
     "Es posible que la base de datos esté en uso.\n\r"
     "Verifique que el servicio de Firebird anterior (2.x ó 1.5) esté detenido.");
 
-// The private server's port as a message names it: the number, where it is
-// set, and that it is the default when the setting is empty.
-QString DescripcionPuerto(const QString& APuerto)
+}  // namespace
+
+QString TLecturaServidor25::DescripcionPuerto(const QString& APuerto)
 {
     if (APuerto.trimmed().isEmpty()) {
         return QStringLiteral("3050 (el de omisión, porque [Firebird25] puerto de %1 está vacío)")
@@ -44,6 +44,8 @@ QString DescripcionPuerto(const QString& APuerto)
     return QStringLiteral("%1 ([Firebird25] puerto de %2)")
         .arg(numero ? QString::number(numero) : APuerto, TConversionUsuarios::NombreConfiguracion());
 }
+
+namespace {
 
 // Where the private server's own port is set.
 QString ConfiguracionServidor25()

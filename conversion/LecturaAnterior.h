@@ -135,6 +135,9 @@ public:
 
     // How long the connection to the private legacy server may take.
     static constexpr int SegundosConexion = 15;
+    // The private server's port as the messages name it: the number, the
+    // setting it comes from, and that it is the default when that is empty.
+    static QString DescripcionPuerto(const QString& APuerto);
 
 protected:
     // The read itself through the running server, into AResultado; raises on

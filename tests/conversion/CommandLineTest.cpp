@@ -734,7 +734,8 @@ TEST_F(CommandLine, ATargetThatWouldRefuseLegacyLoginsGetsTheBoxAndNothingIsCrea
                             QStringLiteral("--passwords"), QStringLiteral("keep")});
     WriteIni(QString());
     EXPECT_EQ(r.Status, 3) << r.Err.toStdString();  // the old account has no stored password
-    EXPECT_TRUE(r.Err.startsWith(QStringLiteral("No es posible leer %1 de la configuración del servidor Firebird 3.0")
+    EXPECT_TRUE(r.Err.startsWith(QStringLiteral("No es posible leer %1 de la configuración del servidor Firebird 3.0 "
+                                                "([Firebird30] firebird_conf de Zelmora.ini)")
                                      .arg(conf)))
         << r.Err.toStdString();
     EXPECT_TRUE(r.Err.contains(QStringLiteral("LUMBOX_UNO: sin contraseña en la base anterior"))) << r.Err.toStdString();
@@ -1622,4 +1623,173 @@ TEST_F(CommandLine, AFolderThisUserCannotEnterIsNamedWithItsGroup)
                                              .arg(folder)}));
 }
 
+// The report is the running user's own, readable by that user alone (or by
+// all when asked), whatever mode an old report had; a file another user
+// planted is never written into.
+TEST_F(CommandLine, TheReportIsPrivateAndNeverWrittenIntoAnotherUsersFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
+    const struct passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const QString old = OldDatabase(QStringLiteral("cl_inf_modo.fdb"), QStringLiteral("2x"), {QStringLiteral("inf_modo")});
+    const QByteArray header = "\xEF\xBB\xBFusuario,estado,motivo,lectura\r\n";
+    const auto plant = [&](const QString& APath, bool AOurs) {
+        QFile f(APath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(header), header.size());
+        f.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(APath).constData(), 0666), 0);
+        if (!AOurs) {
+            ASSERT_EQ(::chown(QFile::encodeName(APath).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+    };
+    const auto mode = [](const QString& APath) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(APath).constData(), &st), 0);
+        return std::pair<unsigned, uid_t>(st.st_mode & 07777, st.st_uid);
+    };
+    const QString planted = FSite->WorkFile(QStringLiteral("plantado-por-otro.csv"));
+    plant(planted, false);
+    TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target(),
+                      QStringLiteral("--report"), planted});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, QStringLiteral("zelmora: no se escribe el informe %1: es del usuario nobody; el informe no se escribe "
+                                    "sobre un archivo de otro usuario\n")
+                         .arg(planted));
+    EXPECT_FALSE(TargetUsers().contains(QStringLiteral("inf_modo")));
+
+    // A report of ours, left world-writable by someone, and an old-format one.
+    const QString ours = FSite->WorkFile(QStringLiteral("nuestro.csv"));
+    for (const char* asked : {"", "600", "644"}) {
+        SCOPED_TRACE(asked);
+        plant(ours, true);
+        QStringList args{QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target(),
+                         QStringLiteral("--report"), ours};
+        if (*asked)
+            args << QStringLiteral("--report-mode") << QLatin1String(asked);
+        r = Zelmora(args);
+        EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+        EXPECT_EQ(mode(ours), (std::pair<unsigned, uid_t>(QLatin1String(asked) == QLatin1String("644") ? 0644 : 0600, 0)));
+        EXPECT_EQ(ReadReport(ours).size(), size_t(1));
+    }
+    r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--report"), ours, QStringLiteral("--report-mode"),
+                 QStringLiteral("666")});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("--report-mode admite 600 o 644"))) << r.Err.toStdString();
+}
+
+// Two runs started in the same second with random passwords: the second
+// finds the other's passwords file, says so in Spanish, tries no account and
+// reports none.
+TEST_F(CommandLine, AnotherRunsPasswordsFileIsSaidAndNoAccountIsTried)
+{
+    const QString old = OldDatabase(QStringLiteral("cl_dos.fdb"), QStringLiteral("2x"),
+                                    {QStringLiteral("dos_uno"), QStringLiteral("dos_dos")});
+    // The other run's files, for every second this run may start in.
+    QStringList others;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < 20; ++i) {
+        const QString name = FSite->WorkFile(
+            QStringLiteral("Zelmora-passwords-%1.csv").arg(now.addSecs(i).toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("usuario,password\r\n");
+        others << name;
+    }
+    const QString report = FSite->WorkFile(QStringLiteral("dos.csv"));
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--old"), old, QStringLiteral("--new"), Target(),
+                            QStringLiteral("--passwords"), QStringLiteral("random"), QStringLiteral("--report"), report},
+                           {}, Environment());
+    for (const QString& o : others) {
+        QFile f(o);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("usuario,password\r\n"));  // left as the other run has it
+        f.close();
+        QFile::remove(o);
+    }
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("ya existe: lo tiene otra ejecución de zelmora, empezada en el mismo "
+                                              "segundo")))
+        << r.Err.toStdString();
+    EXPECT_FALSE(r.Err.contains(QStringLiteral("File exists"))) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.isEmpty()) << r.Out.toStdString();  // no summary of accounts never tried
+    EXPECT_TRUE(ReadReport(report, QStringLiteral("archivo (ODS 12.0)")).empty());
+    EXPECT_FALSE(TargetUsers().contains(QStringLiteral("dos_uno")));
+}
+
+// An old file that a running server holds open may have pages halfway
+// written: the run does not read it and names the process.
+TEST_F(CommandLine, AnOldFileARunningServerHoldsOpenIsNotRead)
+{
+    const QString old = OldDatabase(QStringLiteral("cl_abierta.fdb"), QStringLiteral("2x"), {QStringLiteral("abierta_cl")});
+    TzunDADatabase holder;
+    holder.SetLibraryName(QStringLiteral("fbclient30.dll"));
+    holder.SetDatabase(FSite->TargetInfo().Dsn(old));
+    holder.SetUsername(QStringLiteral("SYSDBA"));
+    holder.SetPassword(FSite->TargetInfo().Password);
+    holder.Open();
+    const QStringList args{QStringLiteral("--no-window"), QStringLiteral("--reader"), QStringLiteral("file"),
+                           QStringLiteral("--old"),       old,                       QStringLiteral("--new"),
+                           Target()};
+    TRun r = Zelmora(args);
+    EXPECT_EQ(r.Status, 1);
+    const QStringList err = Lines(r.Err);
+    ASSERT_EQ(err.size(), 4) << r.Err.toStdString();
+    EXPECT_EQ(err[0], QStringLiteral("No es posible leer la base de datos de usuarios de la versión anterior de Firebird "
+                                     "(2.x ó 1.5)."));
+    EXPECT_EQ(err[1], QStringLiteral("Es posible que la base de datos esté en uso."));
+    EXPECT_EQ(err[2], QStringLiteral("Verifique que el servicio de Firebird anterior (2.x ó 1.5) esté detenido."));
+    EXPECT_TRUE(err[3].startsWith(QStringLiteral("Tiene abierto el archivo %1: ").arg(old))) << r.Err.toStdString();
+    EXPECT_TRUE(err[3].contains(QStringLiteral("(proceso %1)").arg(FSite->TargetPid()))) << r.Err.toStdString();
+    EXPECT_FALSE(TargetUsers().contains(QStringLiteral("abierta_cl")));
+    holder.Close();
+    r = Zelmora(args);
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+}
+
+// The port is the private server's alone: a run that reads the file never
+// looks at it.
+TEST_F(CommandLine, ThePortMattersOnlyToThePrivateServer)
+{
+    const QString old = OldDatabase(QStringLiteral("cl_puerto2.fdb"), QStringLiteral("2x"), {QStringLiteral("puerto2_cl")});
+    const auto ini = [&](const QString& APuerto) {
+        QFile f(FSite->WorkFile(QStringLiteral("Zelmora.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[Firebird25]\npuerto=%1\nsysdba_password=%2\n[Firebird30]\nsysdba_password=%3\n")
+                    .arg(APuerto, FSite->LegacyPassword(), FSite->TargetInfo().Password)
+                    .toUtf8());
+    };
+    ini(QStringLiteral("abc"));
+    TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--reader"), QStringLiteral("file"),
+                      QStringLiteral("--old"), old, QStringLiteral("--new"), Target()});
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    WriteIni(QString());
+    EXPECT_TRUE(TargetUsers().contains(QStringLiteral("puerto2_cl")));
+}
+
+// A file this user may not read says who may, as a folder does.
+TEST_F(CommandLine, AnOldFileThisUserCannotReadSaysWhoMay)
+{
+    if (!CanDropRights())
+        GTEST_SKIP() << "needs root, setpriv and the group firebird";
+    const struct passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const QString old = OldDatabase(QStringLiteral("cl_ilegible.fdb"), QStringLiteral("2x"), {QStringLiteral("ilegible_cl")});
+    ASSERT_EQ(::chown(QFile::encodeName(old).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0600), 0);
+    const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--reader"), QStringLiteral("file"),
+                            QStringLiteral("--old"), old, QStringLiteral("--new"), Target()},
+                           WithoutOverride({QStringLiteral("--clear-groups")}));
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(r.Err.startsWith(QStringLiteral("No es posible leer el archivo de la base de datos de usuarios de la "
+                                                "versión anterior de Firebird.\n")))
+        << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("El usuario actual no puede leer %1 (del usuario nobody y del grupo %2): "
+                                              "ejecute esta herramienta como root o como el usuario nobody.")
+                                   .arg(old, QString::fromLocal8Bit(::getgrgid(nobody->pw_gid)->gr_name))))
+        << r.Err.toStdString();
+}
+
 }  // namespace
+

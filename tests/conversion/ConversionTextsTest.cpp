@@ -4,6 +4,7 @@
 #include "conversion/ArchivoPasswords.h"
 #include "conversion/ConversionUsuarios.h"
 #include "conversion/InformeConversion.h"
+#include "conversion/LecturaAnterior.h"
 #include "conversion/PlanConversion.h"
 #include "platform/NativePlatform.h"
 
@@ -161,6 +162,21 @@ TEST(ConversionOptions, EachWordIsReadAsItsValueAndNothingElseIs)
 
 // Kept passwords exist only in the legacy form: the choices that a face fixed
 // are refused together, naming both; any other pair goes.
+// The private server's port as every message names it: where it is set, and
+// that an empty setting is the default a user never typed.
+TEST(ConversionTexts, ThePrivateServersPortIsNamedWithItsSetting)
+{
+    EXPECT_EQ(TLecturaServidor25::DescripcionPuerto(QStringLiteral("3051")),
+              QStringLiteral("3051 ([Firebird25] puerto de Zelmora.ini)"));
+    EXPECT_EQ(TLecturaServidor25::DescripcionPuerto(QString()),
+              QStringLiteral("3050 (el de omisión, porque [Firebird25] puerto de Zelmora.ini está vacío)"));
+    // A service name of the system is named by its number.
+    if (const int gds = platform::PortNumber(QStringLiteral("gds_db"))) {
+        EXPECT_EQ(TLecturaServidor25::DescripcionPuerto(QStringLiteral("gds_db")),
+                  QStringLiteral("%1 ([Firebird25] puerto de Zelmora.ini)").arg(gds));
+    }
+}
+
 TEST(ConversionOptions, KeptPasswordsAndAnExplicitSrpAreRefusedTogether)
 {
     for (std::optional<TModoPasswords> p : {std::optional<TModoPasswords>(), std::optional(TModoPasswords::Nombre),

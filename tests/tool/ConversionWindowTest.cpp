@@ -92,7 +92,11 @@ void ConversionWindowTest::layout2xCopiesEveryAccountButSysdba()
         TToolTestPlatform platform;
         TZelmoraForm form;
         SetPaths(form, old);
+        // The progress dialog is gone before the box that says how it went.
+        bool progressAtBox = true;
+        platform.OnBox = [&](const TShownBox&) { progressAtBox = form.GetProgreso() != nullptr; };
         const std::optional<TShownBox> box = ConvertirConUnaCaja(form, platform);
+        QVERIFY(!progressAtBox);
         QVERIFY(box);
         QCOMPARE(box->Kind, TMessageKind::Information);
         QCOMPARE(box->Text, Success);
@@ -132,7 +136,10 @@ void ConversionWindowTest::accountsThatFailAreReportedAndRetried()
     TZelmoraForm form;
     SetPaths(form, old);
     form.show();
+    bool progressAtBox = true;
+    platform.OnBox = [&](const TShownBox&) { progressAtBox = form.GetProgreso() != nullptr; };
     form.btnConvertirClick();
+    QVERIFY(!progressAtBox);
     QCOMPARE(platform.Boxes.size(), size_t(1));  // no success box
     const TShownBox& box = platform.Boxes[0];
     QCOMPARE(box.Kind, TMessageKind::Error);
@@ -159,6 +166,11 @@ void ConversionWindowTest::wrongTargetPassword()
     QCOMPARE(box->Kind, TMessageKind::Error);
     QVERIFY2(box->Text.startsWith(TargetError), qPrintable(box->Text));
     QVERIFY2(box->Text.contains(QStringLiteral("user name and password are not defined")),
+             qPrintable(box->Text));
+    // The setting to mend, and where it is.
+    QVERIFY2(box->Text.endsWith(QStringLiteral("\rEl servidor Firebird 3.0 rechazó la cuenta sysdba con la contraseña de "
+                                               "[Firebird30] sysdba_password de %1.")
+                                    .arg(FSite.WorkFile(QStringLiteral("Zelmora.ini")))),
              qPrintable(box->Text));
     QVERIFY(!box->Text.contains(FSite.TargetInfo().Password));
     QVERIFY(form.isVisible());
