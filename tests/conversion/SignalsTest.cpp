@@ -537,7 +537,9 @@ TEST_F(Signals, ATargetThatStopsAnsweringDoesNotHoldARunCalledOff)
         else
             EXPECT_EQ(reported[i].value(1), QStringLiteral("no creada"));
     }
-    EXPECT_GE(created.size(), 10);
+    // Ten lines were in the file when the target stopped: the tenth may be
+    // the account whose statements or commit were under way.
+    EXPECT_GE(created.size(), 9);
     EXPECT_LE(doubtful.size(), 1);
     QSet<QString> inFile;
     for (const QStringList& r : Rows(site.WorkFile(PasswordFiles(&site).front()), false))
