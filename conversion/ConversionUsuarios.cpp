@@ -364,6 +364,7 @@ bool TConversionUsuarios::ValidarBasesDeDatos()
 
 bool TConversionUsuarios::LeerConfiguracion()
 {
+    FConfiguracionLeida = false;
     try {
         TPlatform& p = TPlatform::Current();
         const QString archivo = p.GetCurrentDir() + p.PathDelimiter() + NombreConfiguracion();
@@ -412,6 +413,7 @@ bool TConversionUsuarios::LeerConfiguracion()
                 QStringLiteral("El valor de reader en [Firebird25] es «%1»; debe ser auto, server o file.").arg(lectura));
         }
         FModoLectura = FModoLecturaFijado ? *FModoLecturaFijado : *lecturaLeida;
+        FConfiguracionLeida = true;
         return true;
     } catch (const std::exception& e) {
         MostrarError(QStringLiteral("No es posible leer el archivo de configuración de la herramienta de "
@@ -549,6 +551,7 @@ bool TConversionUsuarios::HayServidor25() const
 bool TConversionUsuarios::LeerSeguridadAnterior()
 {
     FLecturaHecha.clear();
+    FOdsLeida.clear();
     if (FModoLectura == TModoLectura::Archivo || (FModoLectura == TModoLectura::Automatica && !HayServidor25()))
         return LeerArchivoAnterior();
     TPlatform& p = TPlatform::Current();
@@ -678,7 +681,8 @@ void TConversionUsuarios::LeerUsuariosDelArchivoAnterior()
     for (const QString& nombre : cuentas.Nombres)
         FListaUsuarios->Add(NombreAlmacenado(nombre));
     FPasswordsAnteriores = cuentas.Passwords;
-    FLecturaHecha = QStringLiteral("archivo (ODS %1.%2)").arg(cuentas.OdsMajor).arg(cuentas.OdsMinor);
+    FOdsLeida = QStringLiteral("%1.%2").arg(cuentas.OdsMajor).arg(cuentas.OdsMinor);
+    FLecturaHecha = QStringLiteral("archivo (ODS %1)").arg(FOdsLeida);
 }
 
 void TConversionUsuarios::LeerUsuariosDelServidorAnterior()

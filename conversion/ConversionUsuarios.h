@@ -171,6 +171,12 @@ public:
     // The way the last read of the old accounts went, as listings and reports
     // name it ("servidor privado", "archivo (ODS 11.2)"); empty before a read.
     QString GetLecturaHecha() const { return FLecturaHecha; }
+    // After a read from the file, its on-disk structure's version ("11.2");
+    // empty otherwise.
+    QString GetOdsLeida() const { return FOdsLeida; }
+    // Whether the last run read the configuration, so that the password
+    // choice, the user manager and the reader are settled.
+    bool GetConfiguracionLeida() const { return FConfiguracionLeida; }
     // Whether the private legacy server's distribution is in the working
     // folder (what Automatica decides by).
     bool HayServidor25() const;
@@ -276,6 +282,8 @@ private:
     TModoLectura FModoLectura = TModoLectura::Automatica;
     std::optional<TModoLectura> FModoLecturaFijado;
     QString FLecturaHecha;
+    QString FOdsLeida;
+    bool FConfiguracionLeida = false;
     TGestorUsuarios FGestorUsuarios = TGestorUsuarios::Srp;
     std::optional<TGestorUsuarios> FGestorUsuariosFijado;
     QString FFirebirdConf;

@@ -2,6 +2,7 @@
 
 #include "conversion/ConversionUsuarios.h"
 #include "conversion/InformeConversion.h"
+#include "conversion/ResumenJson.h"
 #include "platform/Platform.h"
 #include "rtl/Exceptions.h"
 
@@ -126,7 +127,7 @@ QString TextoAyuda()
         "Uso: zelmora [--user-folder] [--no-window [--old RUTA] [--new RUTA] [--dry-run]\n"
         "                         [--report ARCHIVO] [--passwords name|random|keep]\n"
         "                         [--usermanager Srp|Legacy_UserManager]\n"
-        "                         [--reader auto|server|file]]\n"
+        "                         [--reader auto|server|file] [--json]]\n"
         "\n"
         "Convierte las cuentas de un servidor Firebird 2.x o 1.5 en cuentas del servidor Firebird 3.0.\n"
         "Sin opciones abre la ventana de conversión.\n"
@@ -159,6 +160,10 @@ QString TextoAyuda()
         "                     en la carpeta de trabajo y del archivo si no (auto, la de siempre);\n"
         "                     para leer el archivo, el servicio anterior debe estar detenido;\n"
         "                     gana a [Firebird25] reader de Zelmora.ini\n"
+        "  --json             al terminar, en lugar del resumen (y de la lista de --dry-run),\n"
+        "                     escribe en la salida estándar un solo objeto JSON con el estado de\n"
+        "                     salida, las opciones, las rutas, las cuentas y sus estados y los\n"
+        "                     mensajes; todos los mensajes van a la salida de error\n"
         "  --user-folder      trabaja en la carpeta del usuario ~/.local/share/zelmora (o\n"
         "                     $XDG_DATA_HOME/zelmora), la del menú del escritorio; la primera vez\n"
         "                     la crea con un Zelmora.ini comentado\n"
@@ -208,6 +213,9 @@ std::optional<int> ResponderSinAplicacion(const TOpcionesZelmora& AOpciones)
     if (!AOpciones.Error.isEmpty()) {
         Escribir(stderr,
                  QStringLiteral("zelmora: ") + AOpciones.Error + QStringLiteral("\nMás información: zelmora --help\n"));
+        if (AOpciones.Json)
+            Escribir(stdout, QString::fromUtf8(TextoResumenJson(
+                                 ResumenSinConversion(SalidaUso, AOpciones.VistaPrevia, AOpciones.Error))));
         return SalidaUso;
     }
     if (AOpciones.Ayuda) {
@@ -241,9 +249,14 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     const QCommandLineOption lectura(QStringLiteral("reader"), QString(), QStringLiteral("auto|server|file"));
     const QCommandLineOption gestor(QStringLiteral("usermanager"), QString(), QStringLiteral("Srp|Legacy_UserManager"));
     const QCommandLineOption carpetaUsuario(QStringLiteral("user-folder"), QString());
+    const QCommandLineOption json(QStringLiteral("json"), QString());
     parser.addOptions({ayuda, version, sinVentana, anterior, nueva, vistaPrevia, informe, passwords, lectura, gestor,
-                       carpetaUsuario});
-    if (!parser.parse(AArgumentos)) {
+                       carpetaUsuario, json});
+    const bool analizada = parser.parse(AArgumentos);
+    // Whoever asked for the summary gets it also when the rest cannot be used.
+    o.Json = parser.isSet(json);
+    o.VistaPrevia = parser.isSet(vistaPrevia);
+    if (!analizada) {
         o.Error = parser.errorText();
         return o;
     }
@@ -254,7 +267,6 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     o.Ayuda = parser.isSet(ayuda);
     o.Version = parser.isSet(version);
     o.SinVentana = parser.isSet(sinVentana);
-    o.VistaPrevia = parser.isSet(vistaPrevia);
     o.CarpetaUsuario = parser.isSet(carpetaUsuario);
     for (const QCommandLineOption* opcion : {&anterior, &nueva, &informe, &passwords, &lectura, &gestor}) {
         const QStringList valores = parser.values(*opcion);
@@ -296,17 +308,32 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
         }
     }
     const bool deConversion = parser.isSet(anterior) || parser.isSet(nueva) || o.VistaPrevia || parser.isSet(informe)
-                              || parser.isSet(passwords) || parser.isSet(lectura) || parser.isSet(gestor);
+                              || parser.isSet(passwords) || parser.isSet(lectura) || parser.isSet(gestor) || o.Json;
     if (deConversion && !o.SinVentana && !o.Ayuda && !o.Version) {
-        o.Error = QStringLiteral("Las opciones --old, --new, --dry-run, --report, --passwords, --usermanager y --reader "
-                                 "solo valen junto con --no-window.");
+        o.Error = QStringLiteral("Las opciones --old, --new, --dry-run, --report, --passwords, --usermanager, --reader "
+                                 "y --json solo valen junto con --no-window.");
     }
     return o;
 }
 
-int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
+namespace {
+
+// How a run ended, beyond what the conversion holds: its outcome, and the
+// last failure it told that was no box (a report that cannot be written, a
+// run called off before it began).
+struct TFinSinVentana {
+    TResultadoConversion Resultado = TResultadoConversion::PasoFallido;
+    QString Mensaje;
+    bool InformeEscrito = false;
+};
+
+int Ejecutar(const TOpcionesZelmora& AOpciones, TConversionUsuarios& conversion, TFinSinVentana& AFin)
 {
-    TConversionUsuarios conversion;
+    // A failure of the run's own that is no box: on standard error, and kept.
+    const auto fallo = [&AFin](const QString& ATexto) {
+        AFin.Mensaje = ATexto;
+        Escribir(stderr, QStringLiteral("zelmora: ") + ATexto + QLatin1Char('\n'));
+    };
     conversion.BuscarInstalaciones();
     if (!AOpciones.Anterior.isEmpty())
         conversion.SetSecurityAnterior(AOpciones.Anterior);
@@ -332,13 +359,12 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
              {p.GetCurrentDir() + p.PathDelimiter() + TConversionUsuarios::NombreConfiguracion(),
               QStringLiteral("el archivo de configuración ") + TConversionUsuarios::NombreConfiguracion()}});
         if (!rechazo.isEmpty()) {
-            Escribir(stderr, QStringLiteral("zelmora: no se escribe el informe %1: %2\n").arg(AOpciones.Informe, rechazo));
+            fallo(QStringLiteral("no se escribe el informe %1: %2").arg(AOpciones.Informe, rechazo));
             return SalidaUso;
         }
         informe = std::make_unique<QSaveFile>(AOpciones.Informe);
         if (!informe->open(QIODevice::WriteOnly)) {
-            Escribir(stderr, QStringLiteral("zelmora: no es posible escribir el informe %1: %2\n")
-                                 .arg(AOpciones.Informe, informe->errorString()));
+            fallo(QStringLiteral("no es posible escribir el informe %1: %2").arg(AOpciones.Informe, informe->errorString()));
             return SalidaUso;
         }
     }
@@ -358,7 +384,7 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
         }
     };
 
-    TResultadoConversion resultado = TResultadoConversion::PasoFallido;
+    TResultadoConversion& resultado = AFin.Resultado;
     {
         // A failure that escapes the steps gets its box here, as the window's
         // handlers give it; the summary and the report still follow.
@@ -373,10 +399,15 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
     if (lineaAbierta)
         Escribir(stderr, QStringLiteral("\n"));
     if (resultado == TResultadoConversion::Cancelada && conversion.GetCuentas().empty())
-        Escribir(stderr, QStringLiteral("zelmora: la conversión se interrumpió antes de empezar.\n"));
+        fallo(QStringLiteral("la conversión se interrumpió antes de empezar."));
 
     const std::vector<TCuentaConvertida>& cuentas = conversion.GetCuentas();
-    if (AOpciones.VistaPrevia) {
+    if (AOpciones.Json) {
+        // The summary says the rest; the preview's note goes with the boxes.
+        if (AOpciones.VistaPrevia && resultado == TResultadoConversion::Correcta
+            && !conversion.NotaSysdbaDeFabrica().isEmpty())
+            TPlatform::Current().ShowMessageBox(TMessageKind::Information, conversion.NotaSysdbaDeFabrica().mid(1));
+    } else if (AOpciones.VistaPrevia) {
         if (resultado == TResultadoConversion::Correcta) {
             Escribir(stdout, QStringLiteral("lectura: ") + conversion.GetLecturaHecha() + QLatin1Char('\n'));
             for (const TCuentaConvertida& c : cuentas) {
@@ -406,10 +437,10 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
     if (informe) {
         const QString motivo = GuardarInforme(*informe, cuentas, conversion.GetLecturaHecha());
         if (!motivo.isEmpty()) {
-            Escribir(stderr,
-                     QStringLiteral("zelmora: no es posible escribir el informe %1: %2\n").arg(AOpciones.Informe, motivo));
+            fallo(QStringLiteral("no es posible escribir el informe %1: %2").arg(AOpciones.Informe, motivo));
             return SalidaUso;
         }
+        AFin.InformeEscrito = true;
     }
 
     switch (resultado) {
@@ -422,4 +453,29 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
         break;
     }
     return SalidaPasoFallido;
+}
+
+}  // namespace
+
+int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
+{
+    TConversionUsuarios conversion;
+    TFinSinVentana fin;
+    if (!AOpciones.Json)
+        return Ejecutar(AOpciones, conversion, fin);
+    int estado = SalidaPasoFallido;
+    {
+        const TMensajesResumen mensajes;
+        try {
+            estado = Ejecutar(AOpciones, conversion, fin);
+        } catch (...) {
+            // What the run's own guard let through still gets its summary.
+            fin.Mensaje = QStringLiteral("Error desconocido.");
+            Escribir(stderr, QStringLiteral("zelmora: error desconocido.\n"));
+        }
+        Escribir(stdout, QString::fromUtf8(TextoResumenJson(ResumenDeConversion(
+                             conversion, estado, fin.Resultado, AOpciones.VistaPrevia,
+                             fin.InformeEscrito ? AOpciones.Informe : QString(), fin.Mensaje, mensajes))));
+    }
+    return estado;
 }
