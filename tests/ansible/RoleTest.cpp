@@ -361,6 +361,7 @@ protected:
                                          "host_key_checking = True\n"
                                          "retry_files_enabled = False\n"
                                          "interpreter_python = /usr/bin/python3\n"
+                                         "roles_path = %5\n"
                                          "vault_password_file = %2\n"
                                          "[ssh_connection]\n"
                                          "ssh_args = -F %3 -o ControlMaster=auto -o ControlPersist=30s\n"
@@ -368,7 +369,8 @@ protected:
                                          "pipelining = True\n"
                                          "usetty = False\n")
                               .arg(Path(QStringLiteral("ansible/local")), Path(QStringLiteral("vault-password")),
-                                   Path(QStringLiteral("ssh_config")), Path(QStringLiteral("ansible/cp")))
+                                   Path(QStringLiteral("ssh_config")), Path(QStringLiteral("ansible/cp")),
+                                   SourceFile(QStringLiteral("ansible/roles")))
                               .toUtf8()));
 
         QJsonObject hosts;
@@ -409,9 +411,29 @@ protected:
                           QJsonObject{{QStringLiteral("ansible_user"), QStringLiteral("root")},
                                       // The test connects as root: nothing to become.
                                       {QStringLiteral("ansible_become"), false},
-                                      {QStringLiteral("zelmora_program"), zuntest::BinDir() + QStringLiteral("/zelmora")}}}}},
+                                      {QStringLiteral("zelmora_program"), zuntest::BinDir() + QStringLiteral("/zelmora")},
+                                      {QStringLiteral("zelmora_fetch_dir"), Path(QStringLiteral("fetched"))}}}}},
         };
         ASSERT_TRUE(Write(Path(QStringLiteral("inventory/hosts.yml")), QJsonDocument(inventory).toJson()));
+        // The example playbook, then the role's summary entry point in a play
+        // of its own on the controller, into a folder of its own.
+        ASSERT_TRUE(Write(Path(QStringLiteral("with-summary.yml")),
+                          QStringLiteral("---\n"
+                                         "- name: El ejemplo\n"
+                                         "  ansible.builtin.import_playbook: %1\n"
+                                         "- name: El resumen aparte\n"
+                                         "  hosts: localhost\n"
+                                         "  gather_facts: false\n"
+                                         "  tasks:\n"
+                                         "    - name: Reunir los resúmenes\n"
+                                         "      ansible.builtin.include_role:\n"
+                                         "        name: zelmora\n"
+                                         "        tasks_from: summary\n"
+                                         "      vars:\n"
+                                         "        zelmora_summary_hosts: \"{{ groups['zelmora_servers'] }}\"\n"
+                                         "        zelmora_fetch_dir: %2\n")
+                              .arg(SourceFile(QStringLiteral("ansible/playbook.yml")), Path(QStringLiteral("fetched-apart")))
+                              .toUtf8()));
     }
 
     // Every secret of the fleet: no output of Ansible may hold one.
@@ -472,14 +494,12 @@ protected:
     };
 
     // ansible-playbook with the example playbook and the test's inventory.
-    static TPlaybook Playbook(const QStringList& AArgs, const QStringList& AMoreSecrets = {})
+    static TPlaybook Playbook(const QStringList& AArgs, const QStringList& AMoreSecrets = {},
+                              const QString& APlaybook = SourceFile(QStringLiteral("ansible/playbook.yml")))
     {
         TPlaybook p;
         p.Run = Execute(QStringLiteral("ansible-playbook"),
-                    QStringList{QStringLiteral("-i"), Path(QStringLiteral("inventory/hosts.yml")), QStringLiteral("-e"),
-                                QStringLiteral("zelmora_fetch_dir=") + Path(QStringLiteral("fetched")),
-                                SourceFile(QStringLiteral("ansible/playbook.yml"))}
-                        + AArgs,
+                    QStringList{QStringLiteral("-i"), Path(QStringLiteral("inventory/hosts.yml")), APlaybook} + AArgs,
                     AnsibleEnvironment(), {}, Path(QStringLiteral("home")));
         for (const QString& secret : Secrets() + AMoreSecrets) {
             EXPECT_FALSE(p.Run.Out.contains(secret) || p.Run.Err.contains(secret)) << "Ansible printed a password";
@@ -536,7 +556,8 @@ TEST_F(Role, CheckModeCreatesNothingAnywhereAndListsTheAccounts)
     }
     const QStringList workThree = QDir(Host(1).WorkDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
-    const TPlaybook p = Playbook({QStringLiteral("--check"), QStringLiteral("--diff")});
+    const TPlaybook p = Playbook({QStringLiteral("--check"), QStringLiteral("--diff")}, {},
+                                 Path(QStringLiteral("with-summary.yml")));
     EXPECT_EQ(p.Run.Status, 2) << "one host fails: " << p.Failures();
 
     for (const auto& h : FHosts) {
@@ -588,6 +609,14 @@ TEST_F(Role, CheckModeCreatesNothingAnywhereAndListsTheAccounts)
     EXPECT_EQ(p.Stat(Host(3), "failures"), 1);
     EXPECT_EQ(p.Task(QStringLiteral("Hacer fallar el host con el mensaje de zelmora"), Host(3)).value(QLatin1String("msg")),
               Summary(Host(3)).value(QLatin1String("error")));
+
+    // The role's own summary of the fleet, and the summary entry point's in
+    // a play of its own, say the same.
+    const QByteArray csv = ReadAll(Path(QStringLiteral("fetched/zelmora-hosts.csv")));
+    EXPECT_TRUE(csv.contains("\"127.0.0.2\",\"success\",\"0\",\"true\",")) << csv.toStdString();
+    EXPECT_EQ(csv, ReadAll(Path(QStringLiteral("fetched-apart/zelmora-hosts.csv"))));
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("fetched/zelmora-summary.json"))),
+              ReadAll(Path(QStringLiteral("fetched-apart/zelmora-summary.json"))));
 }
 
 TEST_F(Role, TheRunConvertsTheGoodHostsFailsTheFourthWithTheToolsMessageAndCollectsWhatCameBack)
@@ -767,6 +796,38 @@ TEST_F(Role, TheInstallTasksCopyTheDebAndInstallItThroughApt)
     EXPECT_TRUE(p.Task(QStringLiteral("Ejecutar zelmora"), two).isEmpty());
     const TRun systemAfter = Execute(QStringLiteral("dpkg-query"), {QStringLiteral("-W"), QStringLiteral("zelmora")}, Environment());
     EXPECT_EQ(systemAfter.Out, systemBefore.Out) << "the machine's packages changed";
+}
+
+TEST_F(Role, APasswordWithBlanksQuotesAndSemicolonsReachesTheToolAsItIs)
+{
+    // Zelmora.ini takes each value on one line; the role quotes the
+    // passwords so that the tool's reader gives them back whole.
+    const THost& four = Host(2);
+    const QString tricky = QStringLiteral(" a\"b;c=d# ");
+    QString out;
+    ASSERT_TRUE(Isql(four, QStringLiteral("alter user sysdba password %1;").arg(SqlText(tricky)), &out)) << out.toStdString();
+    ASSERT_TRUE(Write(Path(QStringLiteral("inventory/host_vars/")) + four.Inventory() + QStringLiteral(".yml"),
+                      QByteArray("---\n") + Vaulted(QStringLiteral("vault_zelmora_sysdba_password"), tricky)));
+    const TPlaybook p = Playbook({QStringLiteral("--limit"), four.Inventory(), QStringLiteral("--check")}, {tricky});
+    EXPECT_EQ(p.Run.Status, 0) << p.Failures();
+    EXPECT_EQ(Text(Summary(four), "outcome"), QStringLiteral("success"));
+}
+
+TEST_F(Role, AHostWithoutTheProgramFailsWithTheReasonAndIsSummedUpAsSuch)
+{
+    const THost& four = Host(2);
+    const TPlaybook p = Playbook({QStringLiteral("-e"), QStringLiteral("zelmora_program=/no/such/zelmora")});
+    EXPECT_EQ(p.Run.Status, 2) << p.Failures();
+    const QJsonObject failed = p.Task(QStringLiteral("Hacer fallar el host con el mensaje de zelmora"), four);
+    EXPECT_TRUE(failed.value(QLatin1String("failed")).toBool()) << p.Failures();
+    EXPECT_TRUE(Text(failed, "msg").contains(QStringLiteral("No such file or directory"))) << Text(failed, "msg").toStdString();
+    const QString csv = QString::fromUtf8(ReadAll(Path(QStringLiteral("fetched/zelmora-hosts.csv"))));
+    EXPECT_TRUE(csv.contains(QStringLiteral("\"127.0.0.4\",\"no_summary\","))) << csv.toStdString();
+    const QJsonObject totals = QJsonDocument::fromJson(ReadAll(Path(QStringLiteral("fetched/zelmora-summary.json"))))
+                                   .object()
+                                   .value(QLatin1String("totals"))
+                                   .toObject();
+    EXPECT_EQ(totals.value(QLatin1String("outcomes")).toObject(), (QJsonObject{{QStringLiteral("no_summary"), 4}}));
 }
 
 }  // namespace
