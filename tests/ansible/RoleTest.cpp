@@ -29,7 +29,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <map>
@@ -40,11 +39,9 @@
 
 namespace {
 
-using zuntest::Delimited;
 using zuntest::SqlText;
 
 const char* const Distribution = "Firebird-2.5.8.27089-0.amd64";
-const QString PasswordsMode = QStringLiteral("random");
 
 struct TRun {
     int Status = -1;
@@ -53,7 +50,7 @@ struct TRun {
 };
 
 TRun Execute(const QString& AProgram, const QStringList& AArgs, const QProcessEnvironment& AEnv,
-         const QByteArray& AInput = {}, const QString& AWorkDir = {}, int ATimeoutMs = 600000)
+             const QByteArray& AInput = {}, const QString& AWorkDir = {}, int ATimeoutMs = 600000)
 {
     QProcess p;
     p.setProcessEnvironment(AEnv);
@@ -152,17 +149,17 @@ protected:
         ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("ansible/cp"))));
 
         TRun r = Execute(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
-                                                    QStringLiteral("-N"), QString(), QStringLiteral("-C"),
-                                                    QStringLiteral("zelmora-role-test"), QStringLiteral("-f"),
-                                                    Path(QStringLiteral("client_key"))},
-                     Environment());
+                                                        QStringLiteral("-N"), QString(), QStringLiteral("-C"),
+                                                        QStringLiteral("zelmora-role-test"), QStringLiteral("-f"),
+                                                        Path(QStringLiteral("client_key"))},
+                         Environment());
         ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
         // The old databases are made by an embedded isql in a server folder
         // laid out for that alone.
         r = Execute(zuntest::ScriptsDir() + QStringLiteral("/fbserver.sh"),
-                {QStringLiteral("layout"), Path(QStringLiteral("maker")), QString::number(zuntest::FreePort()),
-                 QStringLiteral("maker")},
-                Environment());
+                    {QStringLiteral("layout"), Path(QStringLiteral("maker")), QString::number(zuntest::FreePort()),
+                     QStringLiteral("maker")},
+                    Environment());
         ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
 
         const QStringList addresses{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3"), QStringLiteral("127.0.0.4"),
@@ -178,9 +175,9 @@ protected:
             ASSERT_TRUE(QDir().mkpath(h.Folder + QStringLiteral("/remote-tmp")));
             h.SshPort = zuntest::FreePort();
             r = Execute(SourceFile(QStringLiteral("tests/ansible/sshd.sh")),
-                    {QStringLiteral("start"), h.Folder + QStringLiteral("/sshd"), address, QString::number(h.SshPort),
-                     Path(QStringLiteral("client_key.pub")), QString::number(::getpid())},
-                    Environment());
+                        {QStringLiteral("start"), h.Folder + QStringLiteral("/sshd"), address, QString::number(h.SshPort),
+                         Path(QStringLiteral("client_key.pub")), QString::number(::getpid())},
+                        Environment());
             ASSERT_EQ(r.Status, 0) << r.Out.toStdString() << r.Err.toStdString();
             h.SshdStarted = true;
             const QList<QByteArray> key = ReadAll(h.Folder + QStringLiteral("/sshd/host_key.pub")).split(' ');
@@ -206,13 +203,13 @@ protected:
         // file taken off the host once it is on the controller.
         THost& three = *FHosts[1];
         three.Reader = QStringLiteral("server");
-        three.Passwords = PasswordsMode;
+        three.Passwords = QStringLiteral("random");
         three.Names = QStringList{QStringLiteral("uno_ans3"), QStringLiteral("Dos_ans3")};
         three.LegacyPort = zuntest::FreePort();
         three.LegacyPassword = QStringLiteral("leg-%1").arg(::getpid());
         r = Execute(zuntest::ScriptsDir() + QStringLiteral("/fbserver.sh"),
-                {QStringLiteral("legacy"), three.WorkDir, QString::number(three.LegacyPort), three.LegacyPassword},
-                Environment());
+                    {QStringLiteral("legacy"), three.WorkDir, QString::number(three.LegacyPort), three.LegacyPassword},
+                    Environment());
         ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
         three.OldDatabase = OldDatabase(three.WorkDir + QLatin1Char('/') + QLatin1String(Distribution), three,
                                         QStringLiteral("security.fdb"), QStringLiteral("15"));
@@ -240,7 +237,7 @@ protected:
         for (const auto& h : FHosts) {
             if (h->SshdStarted) {
                 const TRun r = Execute(SourceFile(QStringLiteral("tests/ansible/sshd.sh")),
-                                   {QStringLiteral("stop"), h->Folder + QStringLiteral("/sshd")}, Environment());
+                                       {QStringLiteral("stop"), h->Folder + QStringLiteral("/sshd")}, Environment());
                 EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
             }
             h->Target.reset();
@@ -283,7 +280,7 @@ protected:
     {
         const QString path = AHost.Folder + QStringLiteral("/old/") + AName;
         const TRun r = Execute(zuntest::ScriptsDir() + QStringLiteral("/fbserver.sh"),
-                           QStringList{QStringLiteral("oldsecdb"), AMaker, path, ALayout} + AHost.Names, Environment());
+                               QStringList{QStringLiteral("oldsecdb"), AMaker, path, ALayout} + AHost.Names, Environment());
         EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
         return path;
     }
@@ -327,8 +324,8 @@ protected:
     static QByteArray Vaulted(const QString& AName, const QString& AValue)
     {
         const TRun r = Execute(QStringLiteral("ansible-vault"),
-                           {QStringLiteral("encrypt_string"), QStringLiteral("--stdin-name"), AName},
-                           AnsibleEnvironment(), AValue.toUtf8());
+                               {QStringLiteral("encrypt_string"), QStringLiteral("--stdin-name"), AName},
+                               AnsibleEnvironment(), AValue.toUtf8());
         EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
         return r.Out.toUtf8().trimmed() + '\n';
     }
@@ -357,6 +354,9 @@ protected:
         ASSERT_TRUE(Write(Path(QStringLiteral("ansible.cfg")),
                           QStringLiteral("[defaults]\n"
                                          "local_tmp = %1\n"
+                                         // The controller's own: Ansible takes "~" there for root's
+                                         // home, whatever HOME says.
+                                         "remote_tmp = %1/remote\n"
                                          "forks = 1\n"
                                          "host_key_checking = True\n"
                                          "retry_files_enabled = False\n"
@@ -499,8 +499,8 @@ protected:
     {
         TPlaybook p;
         p.Run = Execute(QStringLiteral("ansible-playbook"),
-                    QStringList{QStringLiteral("-i"), Path(QStringLiteral("inventory/hosts.yml")), APlaybook} + AArgs,
-                    AnsibleEnvironment(), {}, Path(QStringLiteral("home")));
+                        QStringList{QStringLiteral("-i"), Path(QStringLiteral("inventory/hosts.yml")), APlaybook} + AArgs,
+                        AnsibleEnvironment(), {}, Path(QStringLiteral("home")));
         for (const QString& secret : Secrets() + AMoreSecrets) {
             EXPECT_FALSE(p.Run.Out.contains(secret) || p.Run.Err.contains(secret)) << "Ansible printed a password";
         }
@@ -517,9 +517,9 @@ protected:
     {
         const QByteArray text = ReadAll(Fetched(AHost, QStringLiteral("zelmora.json")));
         const TRun check = Execute(QStringLiteral("python3"),
-                               {SourceFile(QStringLiteral("tests/conversion/check_summary.py")),
-                                SourceFile(QStringLiteral("docs/zelmora-summary.schema.json"))},
-                               Environment(), text);
+                                   {SourceFile(QStringLiteral("tests/conversion/check_summary.py")),
+                                    SourceFile(QStringLiteral("docs/zelmora-summary.schema.json"))},
+                                   Environment(), text);
         EXPECT_EQ(check.Status, 0) << AHost.Address.toStdString() << ": " << check.Out.toStdString() << check.Err.toStdString();
         return QJsonDocument::fromJson(text).object();
     }
@@ -756,7 +756,7 @@ TEST_F(Role, TheInstallTasksCopyTheDebAndInstallItThroughApt)
     ASSERT_TRUE(Write(package + QStringLiteral("/usr/share/doc/zelmora/role-test"), "role test\n"));
     const QString deb = Path(QStringLiteral("deb/zelmora_0.0~roletest_all.deb"));
     TRun r = Execute(QStringLiteral("dpkg-deb"), {QStringLiteral("--root-owner-group"), QStringLiteral("--build"), package, deb},
-                 Environment());
+                     Environment());
     ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
     const QString root = Path(QStringLiteral("dpkg-root"));
     for (const char* d : {"var/lib/dpkg/info", "var/lib/dpkg/updates", "var/log"})
