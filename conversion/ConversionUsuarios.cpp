@@ -270,6 +270,7 @@ TResultadoConversion TConversionUsuarios::ResultadoPasosPrevios() const
 TResultadoConversion TConversionUsuarios::Convertir(const TEleccionesConversion& AElecciones)
 {
     FElecciones = AElecciones;
+    FConfiguracionLeida = false;
     FCuentas.clear();
     if (!EsperarServidorAnterior())
         return TResultadoConversion::Cancelada;
@@ -286,6 +287,7 @@ TResultadoConversion TConversionUsuarios::Convertir(const TEleccionesConversion&
 TResultadoConversion TConversionUsuarios::VistaPrevia(const TEleccionesConversion& AElecciones)
 {
     FElecciones = AElecciones;
+    FConfiguracionLeida = false;
     FCuentas.clear();
     if (!EsperarServidorAnterior())
         return TResultadoConversion::Cancelada;
@@ -322,6 +324,7 @@ bool TConversionUsuarios::ValidarBasesDeDatos()
 
 bool TConversionUsuarios::LeerConfiguracion()
 {
+    FConfiguracionLeida = false;
     try {
         FPlan = HacerPlan(FElecciones, HayServidor25());
     } catch (const std::exception& e) {
@@ -332,6 +335,7 @@ bool TConversionUsuarios::LeerConfiguracion()
         return false;
     }
     CrearLosModos();
+    FConfiguracionLeida = true;
     return true;
 }
 
@@ -441,11 +445,13 @@ bool TConversionUsuarios::HayServidor25()
 bool TConversionUsuarios::LeerSeguridadAnterior()
 {
     FLecturaHecha.clear();
+    FOdsLeida.clear();
     TCuentasAnteriores leidas;
     if (!FLectura->Leer(FPlan, {FPasswords->NecesitaPasswordsAnteriores()}, leidas))
         return false;
     FListaUsuarios = std::move(leidas.Cuentas);
     FLecturaHecha = leidas.Lectura;
+    FOdsLeida = leidas.Ods;
     return true;
 }
 

@@ -141,6 +141,11 @@ public:
     // The way the last read of the old accounts went, as listings and reports
     // name it ("servidor privado", "archivo (ODS 11.2)"); empty before a read.
     QString GetLecturaHecha() const { return FLecturaHecha; }
+    // After a read from the file, its on-disk structure's version ("11.2");
+    // empty otherwise.
+    QString GetOdsLeida() const { return FOdsLeida; }
+    // Whether the last run made its plan, so that every choice is settled.
+    bool GetConfiguracionLeida() const { return FConfiguracionLeida; }
     // Whether the private legacy server's distribution is in the working
     // folder (what reader=auto decides by).
     static bool HayServidor25();
@@ -245,6 +250,8 @@ private:
     std::vector<TCuentaAnterior> FListaUsuarios;
     std::vector<TCuentaConvertida> FCuentas;
     QString FLecturaHecha;
+    QString FOdsLeida;
+    bool FConfiguracionLeida = false;
     bool FSysdbaDeFabrica = false;
     // How the last CrearUsuarios30 ended.
     TResultadoConversion FResultadoCreacion = TResultadoConversion::PasoFallido;

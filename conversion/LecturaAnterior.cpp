@@ -206,7 +206,8 @@ bool TLecturaArchivo::Leer(const TPlanConversion& APlan, const TPedidoLectura& A
     }
     try {
         TCuentasDelArchivo leidas = LeerCuentasDelArchivo(APlan.SecurityAnterior, APedido.Passwords);
-        AResultado.Lectura = QStringLiteral("archivo (ODS %1.%2)").arg(leidas.OdsMajor).arg(leidas.OdsMinor);
+        AResultado.Ods = QStringLiteral("%1.%2").arg(leidas.OdsMajor).arg(leidas.OdsMinor);
+        AResultado.Lectura = QStringLiteral("archivo (ODS %1)").arg(AResultado.Ods);
         AResultado.Cuentas = std::move(leidas.Cuentas);
         return true;
     } catch (const std::exception& e) {

@@ -89,6 +89,8 @@ struct TCuentasAnteriores {
     // How the accounts were read, as listings and reports name it
     // ("servidor privado", "archivo (ODS 11.2)").
     QString Lectura;
+    // The file's on-disk structure ("11.2") for a read of the file.
+    QString Ods;
     std::vector<TCuentaAnterior> Cuentas;
 };
 

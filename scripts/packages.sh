@@ -13,6 +13,11 @@ ZUN_PACKAGES=(
   firebird3.0-examples
   xvfb xauth procps iproute2
   fonts-wine
+  # --json's schema check, and the Ansible role's lint and its test over SSH
+  # to private sshd servers (python3-apt for the role's apt tasks).
+  python3-jsonschema
+  ansible ansible-lint python3-apt
+  openssh-server openssh-client
 )
 
 zun_install_packages() {
@@ -26,7 +31,9 @@ zun_install_packages() {
     return 1
   fi
   echo "installing: ${missing[*]}"
-  # Keep the package's own Firebird service from being started: nothing here uses it.
+  # Keep the packages' own services (Firebird's, openssh-server's sshd) from
+  # being started: nothing here uses them, the tests start private servers.
+  # An existing policy-rc.d is the machine's own and stays as it is.
   local policy=/usr/sbin/policy-rc.d made_policy=0
   if [ ! -e "$policy" ]; then
     printf '#!/bin/sh\nexit 101\n' > "$policy"; chmod 755 "$policy"; made_policy=1

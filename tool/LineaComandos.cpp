@@ -1,5 +1,7 @@
 #include "tool/LineaComandos.h"
 
+#include "tool/ResumenJson.h"
+
 #include "conversion/ConversionUsuarios.h"
 #include "conversion/InformeConversion.h"
 #include "platform/Platform.h"
@@ -155,7 +157,7 @@ QString TextoAyuda()
         "                         [--report ARCHIVO [--report-mode 600|644]]\n"
         "                         [--passwords name|random|keep]\n"
         "                         [--usermanager Srp|Legacy_UserManager] [--details none|keep]\n"
-        "                         [--reader auto|server|file]]\n"
+        "                         [--reader auto|server|file] [--json]]\n"
         "\n"
         "Convierte las cuentas de un servidor Firebird 2.x o 1.5 en cuentas del servidor Firebird 3.0.\n"
         "Sin opciones abre la ventana de conversión.\n"
@@ -198,6 +200,10 @@ QString TextoAyuda()
         "                     en la carpeta de trabajo y del archivo si no (auto, la de siempre);\n"
         "                     para leer el archivo, el servicio anterior debe estar detenido;\n"
         "                     gana a [Firebird25] reader de Zelmora.ini\n"
+        "  --json             al terminar, en lugar del resumen (y de la lista de --dry-run),\n"
+        "                     escribe en la salida estándar un solo objeto JSON con el estado de\n"
+        "                     salida, las opciones, las rutas, las cuentas y sus estados y los\n"
+        "                     mensajes; todos los mensajes van a la salida de error\n"
         "  --user-folder      trabaja en la carpeta del usuario ~/.local/share/zelmora (o\n"
         "                     $XDG_DATA_HOME/zelmora), la del menú del escritorio; la primera vez\n"
         "                     la crea con un Zelmora.ini comentado\n"
@@ -247,6 +253,9 @@ std::optional<int> ResponderSinAplicacion(const TOpcionesZelmora& AOpciones)
     if (!AOpciones.Error.isEmpty()) {
         Escribir(stderr,
                  QStringLiteral("zelmora: ") + AOpciones.Error + QStringLiteral("\nMás información: zelmora --help\n"));
+        if (AOpciones.Json)
+            Escribir(stdout, QString::fromUtf8(TextoResumenJson(
+                                 ResumenSinConversion(SalidaUso, AOpciones.VistaPrevia, AOpciones.Error))));
         return SalidaUso;
     }
     if (AOpciones.Ayuda) {
@@ -282,10 +291,14 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     const QCommandLineOption detalles(QStringLiteral("details"), QString(), QStringLiteral("none|keep"));
     const QCommandLineOption modoInforme(QStringLiteral("report-mode"), QString(), QStringLiteral("600|644"));
     const QCommandLineOption carpetaUsuario(QStringLiteral("user-folder"), QString());
+    const QCommandLineOption json(QStringLiteral("json"), QString());
     parser.addOptions({ayuda, version, sinVentana, anterior, nueva, vistaPrevia, informe, modoInforme, passwords, lectura,
-                       gestor, detalles,
-                       carpetaUsuario});
-    if (!parser.parse(AArgumentos)) {
+                       gestor, detalles, carpetaUsuario, json});
+    const bool analizada = parser.parse(AArgumentos);
+    // Whoever asked for the summary gets it also when the rest cannot be used.
+    o.Json = parser.isSet(json);
+    o.VistaPrevia = parser.isSet(vistaPrevia);
+    if (!analizada) {
         o.Error = parser.errorText();
         return o;
     }
@@ -296,7 +309,6 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     o.Ayuda = parser.isSet(ayuda);
     o.Version = parser.isSet(version);
     o.SinVentana = parser.isSet(sinVentana);
-    o.VistaPrevia = parser.isSet(vistaPrevia);
     o.CarpetaUsuario = parser.isSet(carpetaUsuario);
     for (const QCommandLineOption* opcion :
          {&anterior, &nueva, &informe, &modoInforme, &passwords, &lectura, &gestor, &detalles}) {
@@ -342,17 +354,32 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
         return o;
     const bool deConversion = parser.isSet(anterior) || parser.isSet(nueva) || o.VistaPrevia || parser.isSet(informe)
                               || parser.isSet(passwords) || parser.isSet(lectura) || parser.isSet(gestor)
-                              || parser.isSet(detalles);
+                              || parser.isSet(detalles) || o.Json;
     if (deConversion && !o.SinVentana && !o.Ayuda && !o.Version) {
-        o.Error = QStringLiteral("Las opciones --old, --new, --dry-run, --report, --passwords, --usermanager, --reader y --details "
-                                 "solo valen junto con --no-window.");
+        o.Error = QStringLiteral("Las opciones --old, --new, --dry-run, --report, --passwords, --usermanager, --reader, "
+                                 "--details y --json solo valen junto con --no-window.");
     }
     return o;
 }
 
-int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
+namespace {
+
+// How a run ended, beyond what the conversion holds: its outcome, and the
+// last failure it told that was no box (a report that cannot be written, a
+// run called off before it began).
+struct TFinSinVentana {
+    TResultadoConversion Resultado = TResultadoConversion::PasoFallido;
+    QString Mensaje;
+    bool InformeEscrito = false;
+};
+
+int Ejecutar(const TOpcionesZelmora& AOpciones, TConversionUsuarios& conversion, TFinSinVentana& AFin)
 {
-    TConversionUsuarios conversion;
+    // A failure of the run's own that is no box: on standard error, and kept.
+    const auto fallo = [&AFin](const QString& ATexto) {
+        AFin.Mensaje = ATexto;
+        Escribir(stderr, QStringLiteral("zelmora: ") + ATexto + QLatin1Char('\n'));
+    };
     // The paths given, else those of the standard installation folders.
     const TInstalaciones instalaciones = TConversionUsuarios::BuscarInstalaciones();
     TEleccionesConversion elecciones;
@@ -376,7 +403,7 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
              {p.GetCurrentDir() + p.PathDelimiter() + TConversionUsuarios::NombreConfiguracion(),
               QStringLiteral("el archivo de configuración ") + TConversionUsuarios::NombreConfiguracion()}});
         if (!rechazo.isEmpty()) {
-            Escribir(stderr, QStringLiteral("zelmora: no se escribe el informe %1: %2\n").arg(AOpciones.Informe, rechazo));
+            fallo(QStringLiteral("no se escribe el informe %1: %2").arg(AOpciones.Informe, rechazo));
             return SalidaUso;
         }
         informe = std::make_unique<QSaveFile>(AOpciones.Informe);
@@ -384,9 +411,9 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
         // never the old file's: 0600, or 0644 when asked.
         const mode_t modo = AOpciones.InformeLegible ? 0644 : 0600;
         if (!informe->open(QIODevice::WriteOnly) || ::fchmod(informe->handle(), modo) != 0) {
-            Escribir(stderr, QStringLiteral("zelmora: no es posible escribir el informe %1: %2\n")
-                                 .arg(AOpciones.Informe, informe->isOpen() ? QString::fromLocal8Bit(std::strerror(errno))
-                                                                           : informe->errorString()));
+            fallo(QStringLiteral("no es posible escribir el informe %1: %2")
+                      .arg(AOpciones.Informe, informe->isOpen() ? QString::fromLocal8Bit(std::strerror(errno))
+                                                                : informe->errorString()));
             return SalidaUso;
         }
     }
@@ -406,7 +433,7 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
         }
     };
 
-    TResultadoConversion resultado = TResultadoConversion::PasoFallido;
+    TResultadoConversion& resultado = AFin.Resultado;
     {
         // A failure that escapes the steps gets its box here, as the window's
         // handlers give it; the summary and the report still follow.
@@ -421,10 +448,18 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
     if (lineaAbierta)
         Escribir(stderr, QStringLiteral("\n"));
     if (resultado == TResultadoConversion::Cancelada && conversion.GetCuentas().empty())
-        Escribir(stderr, QStringLiteral("zelmora: la conversión se interrumpió antes de empezar.\n"));
+        fallo(QStringLiteral("la conversión se interrumpió antes de empezar."));
 
     const std::vector<TCuentaConvertida>& cuentas = conversion.GetCuentas();
-    if (AOpciones.VistaPrevia) {
+    if (AOpciones.Json) {
+        // The summary says the rest; the preview's notes go with the boxes.
+        if (AOpciones.VistaPrevia && resultado == TResultadoConversion::Correcta) {
+            for (const QString& nota : {conversion.NotaSysdbaDeFabrica(), conversion.AvisoDetalles()}) {
+                if (!nota.isEmpty())
+                    TPlatform::Current().ShowMessageBox(TMessageKind::Warning, nota.mid(1));
+            }
+        }
+    } else if (AOpciones.VistaPrevia) {
         if (resultado == TResultadoConversion::Correcta) {
             Escribir(stdout, QStringLiteral("lectura: ") + conversion.GetLecturaHecha() + QLatin1Char('\n'));
             // With the details kept, a third column says what each account
@@ -464,10 +499,10 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
     if (informe) {
         const QString motivo = GuardarInforme(*informe, cuentas, conversion.GetLecturaHecha());
         if (!motivo.isEmpty()) {
-            Escribir(stderr,
-                     QStringLiteral("zelmora: no es posible escribir el informe %1: %2\n").arg(AOpciones.Informe, motivo));
+            fallo(QStringLiteral("no es posible escribir el informe %1: %2").arg(AOpciones.Informe, motivo));
             return SalidaUso;
         }
+        AFin.InformeEscrito = true;
     }
 
     switch (resultado) {
@@ -480,4 +515,29 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
         break;
     }
     return SalidaPasoFallido;
+}
+
+}  // namespace
+
+int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
+{
+    TConversionUsuarios conversion;
+    TFinSinVentana fin;
+    if (!AOpciones.Json)
+        return Ejecutar(AOpciones, conversion, fin);
+    int estado = SalidaPasoFallido;
+    {
+        const TMensajesResumen mensajes;
+        try {
+            estado = Ejecutar(AOpciones, conversion, fin);
+        } catch (...) {
+            // What the run's own guard let through still gets its summary.
+            fin.Mensaje = QStringLiteral("Error desconocido.");
+            Escribir(stderr, QStringLiteral("zelmora: error desconocido.\n"));
+        }
+        Escribir(stdout, QString::fromUtf8(TextoResumenJson(ResumenDeConversion(
+                             conversion, estado, fin.Resultado, AOpciones.VistaPrevia,
+                             fin.InformeEscrito ? AOpciones.Informe : QString(), fin.Mensaje, mensajes))));
+    }
+    return estado;
 }

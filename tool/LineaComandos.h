@@ -32,13 +32,15 @@ struct TOpcionesZelmora {
     std::optional<TModoLectura> Lectura;
     std::optional<TGestorUsuarios> GestorUsuarios;
     std::optional<TModoDetalles> Detalles;  // --details
+    bool Json = false;  // --json: one JSON summary on standard output instead of the listing and summary lines
     // Why the command line cannot be used; empty when it can.
     QString Error;
 };
 
 // Reads the program's arguments (the program's name first, as in argv).
 // Relative paths are taken from AWorkingDir. Choices that contradict each
-// other are a command line that cannot be used.
+// other are a command line that cannot be used. Json is set whenever --json
+// is among them, also when they cannot be used.
 TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QString& AWorkingDir);
 
 // The text of --help, and of --version.
@@ -58,12 +60,15 @@ bool HayPantalla();
 // What the program answers before it makes any Qt application: a command
 // line that cannot be used, --help, --version, and a window asked for with
 // no display. Prints the answer and gives the exit status; none when the run
-// goes on (without a window, or to the window).
+// goes on (without a window, or to the window). With --json a command line
+// that cannot be used also gets its summary on standard output.
 std::optional<int> ResponderSinAplicacion(const TOpcionesZelmora& AOpciones);
 
 // Runs the conversion (or with VistaPrevia, the preview) as the options say,
 // with the console as the platform's message boxes. Needs a QCoreApplication;
 // Ctrl+C and a polite kill call the run off once main has handed them to the
 // platform (platform::WatchTerminationRequests).
-// Returns the exit status.
+// Returns the exit status. With Json every message box goes to standard
+// error and the run ends with its JSON summary (tool/ResumenJson.h) on
+// standard output, whichever way it ends.
 int EjecutarSinVentana(const TOpcionesZelmora& AOpciones);

@@ -12,6 +12,7 @@
 #include "tool/ZelmoraFrm.h"
 #include "conversion/CarpetaUsuario.h"
 #include "tool/LineaComandos.h"
+#include "tool/ResumenJson.h"
 #include "dataaccess/DAIBCDatabase.h"
 #include "platform/gui/DesktopPlatform.h"
 #include "platform/gui/Fonts.h"
@@ -130,6 +131,11 @@ int main(int argc, char* argv[])
         const TCarpetaUsuario carpeta = PrepararCarpetaUsuario();
         if (!carpeta.Error.isEmpty()) {
             std::fprintf(stderr, "zelmora: %s\n", carpeta.Error.toUtf8().constData());
+            if (opciones.Json) {
+                std::fputs(TextoResumenJson(ResumenSinConversion(SalidaPasoFallido, opciones.VistaPrevia, carpeta.Error))
+                               .constData(),
+                           stdout);
+            }
             if (opciones.SinVentana || !HayPantalla())
                 return SalidaPasoFallido;
             return Ventana(argc, argv, {}, carpeta.Error);

@@ -88,7 +88,7 @@ TEST(CommandLine, HelpAndVersion)
     EXPECT_TRUE(Analizar({QStringLiteral("-v")}).Version);
     EXPECT_TRUE(TextoVersion().startsWith(QStringLiteral("zelmora ")));
     for (const char* option : {"--no-window", "--old", "--new", "--dry-run", "--report", "--passwords", "--reader",
-                               "--usermanager", "--user-folder"})
+                               "--usermanager", "--user-folder", "--json"})
         EXPECT_TRUE(TextoAyuda().contains(QLatin1String(option))) << option;
 }
 
@@ -120,11 +120,39 @@ TEST(CommandLine, UnusableCommandLinesSayWhy)
         {{QStringLiteral("--no-window"), QStringLiteral("--passwords"), QStringLiteral("keep"),
           QStringLiteral("--usermanager"), QStringLiteral("Srp")},
          "--passwords keep y --usermanager Srp"},
+        {{QStringLiteral("--json")}, "--no-window"},
     };
     for (const Case& c : cases) {
         const TOpcionesZelmora o = Analizar(c.Args);
         EXPECT_TRUE(o.Error.contains(QString::fromUtf8(c.Says))) << c.Args.join(QLatin1Char(' ')).toStdString() << " -> " << o.Error.toStdString();
     }
+}
+
+TEST(CommandLine, TheSummaryIsAskedForAlsoWhereTheRestCannotBeUsed)
+{
+    // --json is seen wherever it stands, so that a refused command line
+    // still gets its summary; without it nothing changes.
+    struct Case {
+        QStringList Args;
+        bool Json;
+        bool Usable;
+    };
+    const std::vector<Case> cases{
+        {{QStringLiteral("--no-window"), QStringLiteral("--json")}, true, true},
+        {{QStringLiteral("--no-window")}, false, true},
+        {{QStringLiteral("--json"), QStringLiteral("--no-window"), QStringLiteral("--frobnicate")}, true, false},
+        {{QStringLiteral("--no-window"), QStringLiteral("--old"), QStringLiteral("--json")}, false, true},
+        {{QStringLiteral("--no-window"), QStringLiteral("--reader"), QStringLiteral("disk"), QStringLiteral("--json")},
+         true, false},
+        {{QStringLiteral("--json"), QStringLiteral("--dry-run")}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.join(QLatin1Char(' ')).toStdString());
+        const TOpcionesZelmora o = Analizar(c.Args);
+        EXPECT_EQ(o.Json, c.Json);
+        EXPECT_EQ(o.Error.isEmpty(), c.Usable) << o.Error.toStdString();
+    }
+    EXPECT_TRUE(Analizar({QStringLiteral("--json"), QStringLiteral("--dry-run")}).VistaPrevia);
 }
 
 }  // namespace
