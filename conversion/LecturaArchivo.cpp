@@ -1,10 +1,11 @@
 #include "conversion/LecturaArchivo.h"
 
-#include "ods/Database.h"
+#include "ods/DatabaseFile.h"
 #include "rtl/Exceptions.h"
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -44,16 +45,21 @@ bool EsAdministradorAnterior(const QString& ANombre)
 
 TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta, bool AConPasswords)
 {
-    const ods::TDatabase archivo(ARuta);
-    const QStringList relaciones = archivo.RelationNames();
+    const ods::TDatabaseFile archivo(ARuta);
     QString tabla;
     QString columna;
     QString columnaPassword;
-    if (relaciones.contains(QStringLiteral("RDB$USERS"))) {
+    if (archivo.HasRelation(QStringLiteral("RDB$USERS"))) {
         tabla = QStringLiteral("RDB$USERS");
         columna = QStringLiteral("RDB$USER_NAME");
         columnaPassword = QStringLiteral("RDB$PASSWD");
-    } else if (relaciones.contains(QStringLiteral("USERS"))) {
+    } else if (archivo.HasRelation(QStringLiteral("USERS"))) {
+        // The 1.5 layout has the table USERS; in 2.x USERS is a view of
+        // RDB$USERS, which a file that has the view must have.
+        if (archivo.Kind(QStringLiteral("USERS")) != ods::TRelationKind::Table)
+            throw ods::EOdsError(ARuta, std::nullopt,
+                                 QStringLiteral("USERS no es una tabla y falta RDB$USERS, la tabla de cuentas de la que "
+                                                "USERS es vista en Firebird 2.x"));
         tabla = QStringLiteral("USERS");
         columna = QStringLiteral("USER_NAME");
         columnaPassword = QStringLiteral("PASSWD");
@@ -71,18 +77,26 @@ TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta, bool AConPassword
     TCuentasDelArchivo cuentas;
     cuentas.OdsMajor = archivo.OdsMajor();
     cuentas.OdsMinor = archivo.OdsMinor();
-    archivo.VisitRows(tabla, columnas, [&](std::vector<std::optional<QString>>& fila) {
-        std::optional<QString>& nombre = fila[0];
+    archivo.VisitRows(tabla, columnas, [&](ods::TDatabaseFile::TRow& fila) {
+        ods::TValue& nombre = fila[0];
         // NULL <> 'SYSDBA' is not true: the server leaves such a row out too.
-        if (!nombre)
+        if (nombre.Null)
             return;
-        QString texto = TextoComoElCliente(std::move(*nombre), conjuntoNombre);
+        // A name whose stored bytes are no text of its character set, or
+        // that holds NUL, is not an account anyone created: never hand it on
+        // altered.
+        if (!nombre.Valid || std::any_of(nombre.Text.cbegin(), nombre.Text.cend(), [](QChar c) { return c.isNull(); }))
+            throw ods::EOdsError(ARuta, std::nullopt,
+                                 QStringLiteral("el nombre de cuenta \"%1\" de %2 no es un texto válido")
+                                     .arg(QString(nombre.Text).replace(QChar(0), QLatin1String("\\x00")), tabla));
+        QString texto = TextoComoElCliente(std::move(nombre.Text), conjuntoNombre);
         if (EsAdministradorAnterior(texto))
             return;
         cuentas.Nombres << std::move(texto);
         if (AConPasswords) {
-            const std::optional<QString>& password = conPassword ? fila[1] : std::nullopt;
-            cuentas.Passwords << (password ? BytesGuardados(*password, conjuntoPassword) : QByteArray());
+            const ods::TValue* password = conPassword ? &fila[1] : nullptr;
+            cuentas.Passwords << (password && !password->Null ? BytesGuardados(password->Text, conjuntoPassword)
+                                                              : QByteArray());
         }
     });
     return cuentas;

@@ -6,7 +6,7 @@
 // out either reads or fails with the reader's error, which names the file.
 
 #include "FuzzCheck.h"
-#include "ods/Database.h"
+#include "ods/DatabaseFile.h"
 
 #include <QFile>
 
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const QString name = QStringLiteral("fuzz.fdb");
     try {
-        const ods::TDatabase database(name, image);
+        const ods::TDatabaseFile database = ods::TDatabaseFile::FromImage(name, image);
         for (const QString& relation : database.RelationNames()) {
             const QStringList fields = database.FieldNames(relation);
             database.ReadRows(relation);

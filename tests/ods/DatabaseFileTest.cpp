@@ -1,7 +1,6 @@
 // The database file reader on real files of every on-disk structure it
 // reads, and on damaged copies of them.
 
-#include "ods/Database.h"
 #include "ods/DatabaseFile.h"
 #include "support/TestServer.h"
 
@@ -79,8 +78,10 @@ TEST(DatabaseFile, PageByPageReadsAsTheWholeFile)
     for (const TFixture& f : Fixtures) {
         SCOPED_TRACE(f.Name);
         const QString path = DataFile(QString::fromLatin1(f.Name));
-        const ods::TDatabase whole(path);
-        const ods::TDatabase paged(path, 0);
+        const ods::TDatabaseFile whole(path);
+        ods::TDatabaseFile::TOptions byPage;
+        byPage.WholeFileLimit = 0;
+        const ods::TDatabaseFile paged(path, byPage);
         const QStringList relations = whole.RelationNames();
         ASSERT_EQ(paged.RelationNames(), relations);
         for (const QString& relation : relations) {
@@ -97,7 +98,7 @@ TEST(DatabaseFile, EachFieldAloneReadsAsInTheWholeRow)
 {
     for (const TFixture& f : Fixtures) {
         SCOPED_TRACE(f.Name);
-        const ods::TDatabase file(DataFile(QString::fromLatin1(f.Name)));
+        const ods::TDatabaseFile file(DataFile(QString::fromLatin1(f.Name)));
         for (const QString& relation : file.RelationNames()) {
             SCOPED_TRACE(relation.toStdString());
             const QStringList fields = file.FieldNames(relation);
@@ -124,6 +125,8 @@ TEST(DatabaseFile, FileCutShortAfterItsOpeningFailsTheRead)
     const ods::TDatabaseFile file(path);
     const TRows relations = file.ReadRows(QStringLiteral("RDB$RELATIONS"));
     ASSERT_FALSE(relations.empty());
+    // The relation's metadata is read when it is first asked for.
+    ASSERT_EQ(file.FieldNames(QStringLiteral("EMPLOYEE")).size(), 11);
     ASSERT_TRUE(QFile::resize(path, 8192 * 4));
     try {
         file.ReadRows(QStringLiteral("EMPLOYEE"));

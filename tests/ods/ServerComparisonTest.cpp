@@ -11,7 +11,6 @@
 
 #include "ServerSide.h"
 
-#include "ods/Database.h"
 #include "ods/DatabaseFile.h"
 #include "support/QtPrint.h"
 #include "support/TestServer.h"
@@ -70,7 +69,7 @@ void ExpectEachFieldAlone(const QString& APath, const QString& ARelation)
 {
     SCOPED_TRACE(ARelation.toStdString());
     try {
-        const ods::TDatabase file(APath);
+        const ods::TDatabaseFile file(APath);
         const QStringList fields = file.FieldNames(ARelation);
         const TRows whole = file.ReadRows(ARelation);
         ASSERT_FALSE(whole.empty());
