@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -58,16 +60,29 @@ TEST(DatabaseFile, EveryFixtureOpensAndEveryRelationReads)
         EXPECT_EQ(file.PageSize(), f.PageSize);
         const QStringList relations = file.RelationNames();
         EXPECT_TRUE(relations.contains(QStringLiteral("RDB$RELATIONS")));
+        // The metadata as rows of the system tables, read like any table,
+        // against what the catalogue found on its own way (stored names
+        // compared as bytes, only the rows of the relation asked for).
+        QStringList listed;
+        for (const auto& row : file.ReadRows(QStringLiteral("RDB$RELATIONS"), {QStringLiteral("RDB$RELATION_NAME")}))
+            listed << Text(row[0]);
+        EXPECT_EQ(listed, relations);
+        std::map<QString, std::vector<std::pair<int, QString>>> fieldsOf;
+        for (const auto& row : file.ReadRows(QStringLiteral("RDB$RELATION_FIELDS"),
+                                             {QStringLiteral("RDB$RELATION_NAME"), QStringLiteral("RDB$FIELD_NAME"),
+                                              QStringLiteral("RDB$FIELD_POSITION")}))
+            fieldsOf[Text(row[0])].push_back({row[2] ? row[2]->toInt() : 0, Text(row[1])});
         for (const QString& relation : relations) {
             SCOPED_TRACE(relation.toStdString());
-            const QStringList fields = file.FieldNames(relation);
-            EXPECT_FALSE(fields.isEmpty());
-            for (const auto& row : file.ReadRows(relation))
-                ASSERT_EQ(row.size(), size_t(fields.size()));
+            std::vector<std::pair<int, QString>> declared = fieldsOf[relation];
+            std::stable_sort(declared.begin(), declared.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            QStringList expected;
+            for (const auto& [position, name] : declared)
+                expected << name;
+            EXPECT_EQ(file.FieldNames(relation), expected);
+            EXPECT_NO_THROW(file.ReadRows(relation));
         }
-        // The relations table lists itself, and its rows name every relation.
-        const TRows rows = file.ReadRows(QStringLiteral("RDB$RELATIONS"));
-        EXPECT_EQ(rows.size(), size_t(relations.size()));
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "ServerSide.h"
 
+#include "conversion/LecturaArchivo.h"
 #include "ods/DatabaseFile.h"
 #include "support/QtPrint.h"
 #include "support/TestServer.h"
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -366,22 +366,11 @@ commit;
 
 // Old-layout security databases as the private legacy server's stand-in
 // makes them, with names that are easy to get wrong: the reader gives the
-// rows the server gives, and the account names the conversion reads through
-// the server (every name but SYSDBA, in storage order, as the layer gives
-// them) come out of the file alike.
+// rows the server gives, and the conversion's own read of the file
+// (LeerCuentasDelArchivo: the table of the layout, every name but SYSDBA,
+// NONE text decoded as the client decodes it, storage order) gives the
+// account names the conversion reads through the server.
 class ServerComparisonSecurity : public ::testing::TestWithParam<const char*> {};
-
-// The 1.5 layout's names are of character set NONE: the reader gives their
-// bytes as Latin-1, while the layer reads NONE bytes that form UTF-8 as UTF-8
-// (and only others as Latin-1). A reader of the file that must give the
-// server path's names decodes them so.
-QString AsTheLayerReadsNone(const QString& ALatin1)
-{
-    const QByteArray bytes = ALatin1.toLatin1();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(bytes);
-    return utf8.hasError() ? ALatin1 : text;
-}
 
 TEST_P(ServerComparisonSecurity, AccountNamesReadBothWays)
 {
@@ -405,20 +394,24 @@ TEST_P(ServerComparisonSecurity, AccountNamesReadBothWays)
     const TServerSide server(shared, path);
     ExpectSameDatabase(file, server, {table});
     ExpectEachFieldAlone(copy, table);
+    // The 2.x layout's USERS is a view of RDB$USERS; the 1.5 layout's a table.
+    EXPECT_EQ(file.Kind(QStringLiteral("USERS")), rdb ? ods::TRelationKind::View : ods::TRelationKind::Table);
+    EXPECT_EQ(file.HasRelation(QStringLiteral("RDB$USERS")), rdb);
 
     const QStringList served = server.Texts(QStringLiteral("SELECT %1 FROM %2 WHERE %1 <> 'SYSDBA'").arg(column, table));
     EXPECT_EQ(served, names);
-    QStringList read;
     try {
-        const qsizetype at = file.FieldNames(table).indexOf(column);
-        ASSERT_GE(at, 0);
-        for (const auto& row : file.ReadRows(table))
-            if (row[size_t(at)] && *row[size_t(at)] != QLatin1String("SYSDBA"))
-                read << (rdb ? *row[size_t(at)] : AsTheLayerReadsNone(*row[size_t(at)]));
+        const TCuentasDelArchivo read = LeerCuentasDelArchivo(copy, false);
+        EXPECT_EQ(read.Nombres, served);
+        EXPECT_EQ(read.OdsMajor, 12);
+        EXPECT_TRUE(read.Passwords.isEmpty());
+        // With the stored passwords: one for each name, none set here.
+        const TCuentasDelArchivo kept = LeerCuentasDelArchivo(copy, true);
+        EXPECT_EQ(kept.Nombres, served);
+        EXPECT_EQ(kept.Passwords, QList<QByteArray>(served.size()));
     } catch (const std::exception& e) {
         FAIL() << e.what();
     }
-    EXPECT_EQ(read, served);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ServerComparisonSecurity, ::testing::Values("2x", "15"),
