@@ -72,8 +72,10 @@ void TPageSource::OpenFile(const TSourceOptions& options)
     const QByteArray path = QFile::encodeName(FFileName);
     // O_NONBLOCK: opening a FIFO must not wait for a writer (nor a device
     // for its carrier); nothing but a regular file gets past the check on
-    // the descriptor below anyway.
-    FDescriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // the descriptor below anyway. Without the check (a test's seam) the
+    // open waits as any open does.
+    const int blocking = options.RegularFileOnly ? O_NONBLOCK : 0;
+    FDescriptor = ::open(path.constData(), O_RDONLY | blocking | O_CLOEXEC | O_NOCTTY);
     if (FDescriptor < 0) {
         const int error = errno;
         // A socket cannot be opened at all: say what it is.

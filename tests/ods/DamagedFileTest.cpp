@@ -352,3 +352,38 @@ TEST(DamagedFile, TheUndamagedSecurityDatabaseReadsExactly)
     EXPECT_EQ(cuentas.OdsMajor, 10);
     EXPECT_TRUE(cuentas.Nombres.isEmpty());
 }
+
+// A text whose stored bytes are no text of its character set (a UTF8 field
+// here) is given as such, with its bytes, never as a repaired text.
+TEST(DamagedFile, TextNotValidInItsCharacterSetIsGivenWithItsBytes)
+{
+    TFileImage image(DataFile(QStringLiteral("core1331-ods11.0.fdb")));
+    const QByteArray milan = QStringLiteral("милан").toUtf8();
+    qsizetype at = 0;
+    const int relation = image.UserRelationHolding(milan);
+    const auto record = image.RecordHolding(relation, milan, &at);
+    QByteArray data = image.Unpacked(record);
+    data[at + 1] = char(0xFF);   // the second byte of "м"
+    image.Rewrite(record, data);
+    QTemporaryDir dir;
+    const ods::TDatabaseFile file(image.Save(dir, QStringLiteral("invalid.fdb")));
+    ASSERT_EQ(file.CharacterSet(QStringLiteral("T1"), QStringLiteral("OPIS")), 4);
+    std::vector<ods::TValue> values;
+    file.VisitRows(QStringLiteral("T1"), {QStringLiteral("OPIS")},
+                   [&](ods::TDatabaseFile::TRow& row) { values.push_back(row[0]); });
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_TRUE(values[0].Valid);
+    EXPECT_EQ(values[0].Text, QStringLiteral("ASCII"));
+    EXPECT_TRUE(values[0].Stored.isEmpty());
+    const ods::TValue& damaged = values[1];
+    EXPECT_FALSE(damaged.Null);
+    EXPECT_FALSE(damaged.Valid);
+    QByteArray stored = milan;
+    stored[1] = char(0xFF);
+    EXPECT_EQ(damaged.Stored, stored);
+    EXPECT_EQ(damaged.Text, QStringLiteral("\\xd0\\xff\\xd0\\xb8\\xd0\\xbb\\xd0\\xb0\\xd0\\xbd"));
+    EXPECT_FALSE(damaged.Text.contains(QChar(0xFFFD)));
+    // The rows' texts say the same.
+    const auto rows = file.ReadRows(QStringLiteral("T1"));
+    EXPECT_EQ(rows[1][0], damaged.Text);
+}
