@@ -135,9 +135,13 @@ QByteArray TFileImage::Unpacked(const TRecord& ARecord) const
 
 void TFileImage::Rewrite(const TRecord& ARecord, const QByteArray& AUnpacked)
 {
-    const QByteArray packed = FBytes.mid(ARecord.Offset, HeaderSize(ARecord)) + Pack(AUnpacked);
+    Place(ARecord, FBytes.mid(ARecord.Offset, HeaderSize(ARecord)) + Pack(AUnpacked));
+}
+
+void TFileImage::Place(const TRecord& ARecord, const QByteArray& ABytes)
+{
     qint64 at = ARecord.Offset;
-    if (packed.size() > ARecord.Length) {
+    if (ABytes.size() > ARecord.Length) {
         // The free room lies between the line index and the lowest record.
         const qint64 page = At(ARecord.Page);
         const int count = Get16(page + 22);
@@ -145,14 +149,14 @@ void TFileImage::Rewrite(const TRecord& ARecord, const QByteArray& AUnpacked)
         for (int line = 0; line < count; ++line)
             if (const int offset = Get16(LineEntry(ARecord.Page, line)))
                 lowest = std::min(lowest, offset);
-        const int start = (lowest - int(packed.size())) & ~7;
+        const int start = (lowest - int(ABytes.size())) & ~7;
         if (start < 24 + count * 4)
             throw std::runtime_error("no room on the page for the rewritten record");
         at = page + start;
         Put16(LineEntry(ARecord.Page, ARecord.Line), uint16_t(start));
     }
-    FBytes.replace(at, packed.size(), packed);
-    Put16(LineEntry(ARecord.Page, ARecord.Line) + 2, uint16_t(packed.size()));
+    FBytes.replace(at, ABytes.size(), ABytes);
+    Put16(LineEntry(ARecord.Page, ARecord.Line) + 2, uint16_t(ABytes.size()));
 }
 
 TFileImage::TRecord TFileImage::RecordHolding(int ARelation, const QByteArray& ABytes, qsizetype* APosition) const

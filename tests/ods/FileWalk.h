@@ -66,6 +66,9 @@ public:
     // Packs new data for a record into its line: in its place when it fits,
     // else into the free room of its page.
     void Rewrite(const TRecord& ARecord, const QByteArray& AUnpacked);
+    // Puts the bytes of a record (its header included) at its line, the
+    // same way.
+    void Place(const TRecord& ARecord, const QByteArray& ABytes);
 
     // The first record of a relation (primary records only) whose unpacked
     // data holds the bytes, or whose raw bytes do for a blob; throws when
