@@ -72,6 +72,12 @@ void RunScript(const QString& AScript);
 // runs ASql in it and commits; returns its path.
 QString CreateDatabase(const zuntest::ServerInfo& AServer, const QString& AName, int APageSize, const QString& ASql);
 
+// An old-layout security database (ALayout "2x" or "15", as scripts/fbserver.sh
+// oldsecdb makes it) of the shared server holding SYSDBA and the accounts
+// given, named AName in the server's folder; returns its path once the
+// server has closed it.
+QString OldSecurityDatabase(const QString& AName, const QString& ALayout, const QStringList& AAccounts);
+
 // A short, readable rendering of a value for failure messages.
 QString Shown(const std::optional<QString>& AValue);
 
