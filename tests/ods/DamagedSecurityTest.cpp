@@ -60,7 +60,10 @@ class DamagedSecurity : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Original = odstest::OldSecurityDatabase(QStringLiteral("ods_damaged_2x.fdb"), QStringLiteral("2x"), kAccounts);
+        // A file of its own for each test, which CTest may run side by side.
+        const QString test = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        Original = odstest::OldSecurityDatabase(QStringLiteral("ods_damaged_%1.fdb").arg(test), QStringLiteral("2x"),
+                                                kAccounts);
     }
     QString Original;
     QTemporaryDir Dir;
