@@ -387,13 +387,39 @@ TEST_P(ServerComparisonSecurity, AccountNamesReadBothWays)
     ASSERT_EQ(zuntest::RunFbServerScript(QStringList{QStringLiteral("oldsecdb"), shared.Root, path, layout} + names, &out),
               0)
         << out.toStdString();
+    // What the next reads of the accounts take besides the names: an
+    // integer, a text blob, and a user's rights in RDB$USER_PRIVILEGES.
+    const QString prefix = rdb ? QStringLiteral("RDB$") : QString();
+    {
+        const TServerSide writer(shared, path);
+        writer.Exec(QStringLiteral("UPDATE %1 SET %2UID = 7, %2COMMENT = 'comentario ñ€' WHERE %3 = 'ana'")
+                        .arg(table, prefix, column));
+        writer.Exec(QStringLiteral("GRANT SELECT ON %1 TO \"ana\"").arg(table));
+    }
     odstest::WaitUntilClosed(odstest::SharedServerPid(), path);
     QTemporaryDir dir;
     const QString copy = odstest::CopyInto(path, dir);
     const ods::TDatabaseFile file(copy);
     const TServerSide server(shared, path);
-    ExpectSameDatabase(file, server, {table});
+    ExpectSameDatabase(file, server, {table, QStringLiteral("RDB$USER_PRIVILEGES")});
     ExpectEachFieldAlone(copy, table);
+    QStringList ana;
+    file.VisitRows(table, {column, prefix + QStringLiteral("UID"), prefix + QStringLiteral("COMMENT")},
+                   [&](ods::TDatabaseFile::TRow& row) {
+                       if (row[0].Text == QLatin1String("ana"))
+                           ana << row[1].Text << row[2].Text;
+                   });
+    // The 1.5 layout's text is of character set NONE: its bytes as they are.
+    const QString comment = QStringLiteral("comentario ñ€");
+    EXPECT_EQ(ana, (QStringList{QStringLiteral("7"), rdb ? comment : QString::fromLatin1(comment.toUtf8())}));
+    bool granted = false;
+    file.VisitRows(QStringLiteral("RDB$USER_PRIVILEGES"),
+                   {QStringLiteral("RDB$USER"), QStringLiteral("RDB$RELATION_NAME"), QStringLiteral("RDB$PRIVILEGE")},
+                   [&](ods::TDatabaseFile::TRow& row) {
+                       if (row[0].Text == QLatin1String("ana") && row[1].Text == table && row[2].Text == QLatin1String("S"))
+                           granted = true;
+                   });
+    EXPECT_TRUE(granted);
     // The 2.x layout's USERS is a view of RDB$USERS; the 1.5 layout's a table.
     EXPECT_EQ(file.Kind(QStringLiteral("USERS")), rdb ? ods::TRelationKind::View : ods::TRelationKind::Table);
     EXPECT_EQ(file.HasRelation(QStringLiteral("RDB$USERS")), rdb);
