@@ -9,15 +9,15 @@ namespace ods {
 namespace {
 
 constexpr uint32_t MaxBlobLength = 256u << 20;
-// A blob page whose data is a list of blob pages (level 2).
-constexpr uint8_t BlobPageOfPointers = 1;
 
 }  // namespace
 
 TBlobReader::TBlobReader(const TPageSource& source, const TRecordReader& records, int odsMajor,
                          uint32_t dataPagesPerPointer, TPointerPage pointerPage)
     : FSource(source), FRecords(records), FMajor(odsMajor), FDataPagesPerPointer(dataPagesPerPointer),
-      FMaxRecordsPerPage(uint32_t(source.PageSize() - offsetof(layout::TDataPage, Lines)) /
+      // As the engine numbers records: the page less a data page with one
+      // line, over a line and a record header.
+      FMaxRecordsPerPage(uint32_t(source.PageSize() - sizeof(layout::TDataPage)) /
                          uint32_t(sizeof(layout::TDataPage::TLine) + offsetof(layout::TRecordHeader, Data))),
       FPointerPage(std::move(pointerPage))
 {
@@ -106,7 +106,7 @@ TBlobReader::TBlob TBlobReader::Read(const char* blobId, bool wantData) const
                 continue;
             }
             const TPage pointers = blobPage(number);
-            if (!(ODS_FIELD(layout::TPageHeader, Flags, pointers.Data()) & BlobPageOfPointers))
+            if (!(ODS_FIELD(layout::TPageHeader, Flags, pointers.Data()) & layout::BlobFlagPointers))
                 FSource.Fail(number, QStringLiteral("se esperaba una página de punteros de blob"));
             const int n = ODS_FIELD(layout::TBlobPage, Length, pointers.Data());
             if (int(offsetof(layout::TBlobPage, Pages)) + n > FSource.PageSize())

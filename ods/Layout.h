@@ -165,6 +165,7 @@ static_assert(offsetof(TDataPage, Relation) == 20);
 static_assert(offsetof(TDataPage, Count) == 22);
 static_assert(offsetof(TDataPage, Lines) == 24);
 static_assert(sizeof(TDataPage::TLine) == 4);
+static_assert(sizeof(TDataPage) == 28);
 static_assert(offsetof(TDataPage::TLine, Length) == 2);
 
 // A blob page: a piece of a blob's data, or (level 2) a list of its pages.
@@ -178,6 +179,9 @@ struct TBlobPage {
 };
 static_assert(offsetof(TBlobPage, Length) == 24);
 static_assert(offsetof(TBlobPage, Pages) == 28);
+
+// The blob page's flag: a level-2 blob's page of page numbers, not data.
+constexpr uint8_t BlobFlagPointers = 1;
 
 // The header of a record (or a record version) on a data page.
 struct TRecordHeader {
