@@ -531,6 +531,9 @@ const std::vector<TRelationInfo>& TCatalogue::Relations() const
 
 bool TCatalogue::FieldsNameRelation(const QByteArray& name) const
 {
+    if (FFieldRows)
+        return std::any_of(FFieldRows->begin(), FFieldRows->end(), [&](const TFieldRow& r) { return r.Relation == name; });
+    ++FFieldScans;
     const TFormat& format = SystemFormat(relation::RelationFields);
     bool found = false;
     FRecords.Scan(relation::RelationFields,
@@ -557,57 +560,105 @@ const TRelationInfo* TCatalogue::FindRelation(const QString& name) const
 void TCatalogue::ReadFields(TRelation& rel) const
 {
     const QString& name = rel.Name;
-    {
+    auto takeField = [&](const TFieldRow& row) {
+        if (row.Relation != rel.Info.Name)
+            return;
+        if (row.Name.isEmpty() || row.Source.isEmpty())
+            FSource.Fail(row.Page, QStringLiteral("un campo de la relación %1 en RDB$RELATION_FIELDS no tiene nombre o "
+                                                  "dominio")
+                                       .arg(name));
+        TFieldInfo f;
+        f.Name = NameText(row.Name);
+        f.Source = row.Source;
+        f.Position = row.Position;
+        f.Id = row.Id;
+        rel.Fields.push_back(std::move(f));
+    };
+    if (FFieldRows) {
+        for (const TFieldRow& row : *FFieldRows)
+            takeField(row);
+    } else {
+        // A reader of many relations gets every row kept once, from the
+        // scan for the third relation on; a reader of one, only its rows.
+        const bool keep = ++FFieldScans >= KeepRowsFrom;
+        std::vector<TFieldRow> rows;
         const TFormat& format = SystemFormat(relation::RelationFields);
         const qsizetype limit = LimitOf(format, {field::RfName, field::RfRelation, field::RfSource, field::RfPosition,
                                                  field::RfId});
         FRecords.Scan(relation::RelationFields,
                       PointerPagesOf(relation::RelationFields, QStringLiteral("RDB$RELATION_FIELDS")), limit,
-                      [&](const TRecordImage& row) {
-                          if (StoredName(row, format, field::RfRelation) != rel.Info.Name)
+                      [&](const TRecordImage& image) {
+                          const QByteArrayView relationName = StoredName(image, format, field::RfRelation);
+                          if (!keep && relationName != rel.Info.Name)
                               return;
-                          TFieldInfo f;
-                          f.Name = NameText(StoredName(row, format, field::RfName).toByteArray());
-                          f.Source = StoredName(row, format, field::RfSource).toByteArray();
-                          f.Position = IntegerOr(row, format, field::RfPosition, 0);
-                          f.Id = IntegerOr(row, format, field::RfId, 0);
-                          if (f.Name.isEmpty() || f.Source.isEmpty())
-                              FSource.Fail(row.Page, QStringLiteral("un campo de la relación %1 en RDB$RELATION_FIELDS "
-                                                                    "no tiene nombre o dominio")
-                                                         .arg(name));
-                          rel.Fields.push_back(std::move(f));
+                          TFieldRow row;
+                          row.Relation = relationName.toByteArray();
+                          row.Name = StoredName(image, format, field::RfName).toByteArray();
+                          row.Source = StoredName(image, format, field::RfSource).toByteArray();
+                          row.Position = IntegerOr(image, format, field::RfPosition, 0);
+                          row.Id = IntegerOr(image, format, field::RfId, 0);
+                          row.Page = image.Page;
+                          takeField(row);
+                          if (keep)
+                              rows.push_back(std::move(row));
                       });
+        if (keep)
+            FFieldRows = std::move(rows);
     }
     if (rel.Fields.empty())
         Fail(QStringLiteral("la relación %1 no tiene campos en RDB$RELATION_FIELDS").arg(name));
 
     // Their domains, found by their stored names.
     std::vector<bool> declared(rel.Fields.size(), false);
-    {
+    auto takeDomain = [&](const TDomainRow& domain) {
+        for (size_t i = 0; i < rel.Fields.size(); ++i) {
+            TFieldInfo& f = rel.Fields[i];
+            if (f.Source != domain.Name)
+                continue;
+            if (declared[i])
+                FSource.Fail(domain.Page, QStringLiteral("RDB$FIELDS tiene dos dominios %1").arg(NameText(f.Source)));
+            declared[i] = true;
+            f.Computed = domain.Computed;
+            f.Length = domain.Length;
+            f.Scale = domain.Scale;
+            f.Type = domain.Type;
+            f.SubType = domain.SubType;
+            f.Array = domain.Array;
+            f.CharsetId = domain.CharsetId;
+        }
+    };
+    if (FDomainRows) {
+        for (const TDomainRow& domain : *FDomainRows)
+            takeDomain(domain);
+    } else {
+        const bool keep = ++FDomainScans >= KeepRowsFrom;
+        std::vector<TDomainRow> rows;
         const TFormat& format = SystemFormat(relation::Fields);
         const qsizetype limit = LimitOf(format, {field::FieldName, field::FieldLength, field::FieldScale,
                                                  field::FieldType, field::FieldSubType, field::FieldDimensions,
                                                  field::FieldCharset});
         FRecords.Scan(relation::Fields, PointerPagesOf(relation::Fields, QStringLiteral("RDB$FIELDS")), limit,
-                      [&](const TRecordImage& row) {
-                          const QByteArrayView source = StoredName(row, format, field::FieldName);
-                          for (size_t i = 0; i < rel.Fields.size(); ++i) {
-                              TFieldInfo& f = rel.Fields[i];
-                              if (f.Source != source)
-                                  continue;
-                              if (declared[i])
-                                  FSource.Fail(row.Page, QStringLiteral("RDB$FIELDS tiene dos dominios %1")
-                                                             .arg(NameText(f.Source)));
-                              declared[i] = true;
-                              f.Computed = NotNull(row, format, field::FieldComputedBlr);
-                              f.Length = IntegerOr(row, format, field::FieldLength, 0);
-                              f.Scale = IntegerOr(row, format, field::FieldScale, 0);
-                              f.Type = IntegerOr(row, format, field::FieldType, 0);
-                              f.SubType = IntegerOr(row, format, field::FieldSubType, 0);
-                              f.Array = IntegerOr(row, format, field::FieldDimensions, 0) > 0;
-                              f.CharsetId = IntegerOr(row, format, field::FieldCharset, 0);
-                          }
+                      [&](const TRecordImage& image) {
+                          const QByteArrayView domainName = StoredName(image, format, field::FieldName);
+                          if (!keep && std::none_of(rel.Fields.begin(), rel.Fields.end(),
+                                                    [&](const TFieldInfo& f) { return f.Source == domainName; }))
+                              return;
+                          TDomainRow domain;
+                          domain.Name = domainName.toByteArray();
+                          domain.Computed = NotNull(image, format, field::FieldComputedBlr);
+                          domain.Length = IntegerOr(image, format, field::FieldLength, 0);
+                          domain.Scale = IntegerOr(image, format, field::FieldScale, 0);
+                          domain.Type = IntegerOr(image, format, field::FieldType, 0);
+                          domain.SubType = IntegerOr(image, format, field::FieldSubType, 0);
+                          domain.Array = IntegerOr(image, format, field::FieldDimensions, 0) > 0;
+                          domain.CharsetId = IntegerOr(image, format, field::FieldCharset, 0);
+                          domain.Page = image.Page;
+                          takeDomain(domain);
+                          if (keep)
+                              rows.push_back(std::move(domain));
                       });
+        if (keep)
+            FDomainRows = std::move(rows);
     }
     for (size_t i = 0; i < rel.Fields.size(); ++i)
         if (!declared[i])
@@ -819,24 +870,45 @@ void TCatalogue::CheckCurrentFormat(const TRelation& rel) const
 
 void TCatalogue::ReadFormats(TRelation& rel) const
 {
-    const TFormat& format = SystemFormat(relation::Formats);
-    FRecords.Scan(relation::Formats, PointerPagesOf(relation::Formats, QStringLiteral("RDB$FORMATS")), Unbounded,
-                  [&](const TRecordImage& row) {
-                      if (IntegerOr(row, format, field::FormatRelation, -1) != rel.Info.Id)
-                          return;
-                      const int number = IntegerOr(row, format, field::FormatNumber, -1);
-                      if (number < 0 || number > 255 || !Present(row, format, field::FormatDescriptor))
-                          FSource.Fail(row.Page, QStringLiteral("una fila de RDB$FORMATS de la relación %1 no tiene "
-                                                                "número o descriptor")
-                                                     .arg(rel.Name));
-                      if (rel.Formats.count(number))
-                          FSource.Fail(row.Page, QStringLiteral("RDB$FORMATS tiene dos formatos %1 de la relación %2")
-                                                     .arg(number)
-                                                     .arg(rel.Name));
-                      const TFieldDesc& d = *DescOf(format, field::FormatDescriptor);
-                      const TBlobReader::TBlob blob = FBlobs->Read(row.Data.constData() + d.Offset, true);
-                      rel.Formats.emplace(number, ParseFormat(blob.Data, rel.Name, number));
-                  });
+    auto takeFormat = [&](const TFormatRow& row) {
+        if (row.Relation != rel.Info.Id)
+            return;
+        if (row.Number < 0 || row.Number > 255 || row.Descriptor.isEmpty())
+            FSource.Fail(row.Page, QStringLiteral("una fila de RDB$FORMATS de la relación %1 no tiene número o "
+                                                  "descriptor")
+                                       .arg(rel.Name));
+        if (rel.Formats.count(row.Number))
+            FSource.Fail(row.Page, QStringLiteral("RDB$FORMATS tiene dos formatos %1 de la relación %2")
+                                       .arg(row.Number)
+                                       .arg(rel.Name));
+        const TBlobReader::TBlob blob = FBlobs->Read(row.Descriptor.constData(), true);
+        rel.Formats.emplace(row.Number, ParseFormat(blob.Data, rel.Name, row.Number));
+    };
+    if (FFormatRows) {
+        for (const TFormatRow& row : *FFormatRows)
+            takeFormat(row);
+    } else {
+        const bool keep = ++FFormatScans >= KeepRowsFrom;
+        std::vector<TFormatRow> rows;
+        const TFormat& format = SystemFormat(relation::Formats);
+        FRecords.Scan(relation::Formats, PointerPagesOf(relation::Formats, QStringLiteral("RDB$FORMATS")), Unbounded,
+                      [&](const TRecordImage& image) {
+                          TFormatRow row;
+                          row.Relation = IntegerOr(image, format, field::FormatRelation, -1);
+                          if (!keep && row.Relation != rel.Info.Id)
+                              return;
+                          row.Number = IntegerOr(image, format, field::FormatNumber, -1);
+                          if (Present(image, format, field::FormatDescriptor))
+                              row.Descriptor = image.Data.mid(DescOf(format, field::FormatDescriptor)->Offset,
+                                                              sizeof(layout::TBlobId));
+                          row.Page = image.Page;
+                          takeFormat(row);
+                          if (keep)
+                              rows.push_back(std::move(row));
+                      });
+        if (keep)
+            FFormatRows = std::move(rows);
+    }
     for (auto& [number, stored] : rel.Formats)
         CheckLayout(rel, number, stored);
 }

@@ -142,6 +142,34 @@ private:
     // every record before ODS 11): 8, or in ODS 10 that of its platform.
     mutable int FAlignment = 8;
 
+    // The rows of RDB$RELATION_FIELDS, RDB$FIELDS and RDB$FORMATS a read
+    // takes, as stored; every row kept once several relations were asked
+    // for (one reader asks for all), else only those of the relation asked.
+    struct TFieldRow {
+        QByteArray Relation, Name, Source;
+        int Position = 0;
+        int Id = 0;
+        uint32_t Page = 0;
+    };
+    struct TDomainRow {
+        QByteArray Name;
+        bool Computed = false;
+        bool Array = false;
+        int Length = 0, Scale = 0, Type = 0, SubType = 0, CharsetId = 0;
+        uint32_t Page = 0;
+    };
+    struct TFormatRow {
+        int Relation = -1;
+        int Number = -1;
+        QByteArray Descriptor;   // the blob id, empty for NULL
+        uint32_t Page = 0;
+    };
+    static constexpr int KeepRowsFrom = 3;
+    mutable int FFieldScans = 0, FDomainScans = 0, FFormatScans = 0;
+    mutable std::optional<std::vector<TFieldRow>> FFieldRows;
+    mutable std::optional<std::vector<TDomainRow>> FDomainRows;
+    mutable std::optional<std::vector<TFormatRow>> FFormatRows;
+
     std::map<int, std::map<uint32_t, uint32_t>> FPointerPages;   // relation -> sequence -> page
     mutable std::map<int, TFormat> FSystemFormats;
     mutable std::optional<std::vector<TRelationInfo>> FRelations;
