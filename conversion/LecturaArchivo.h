@@ -21,8 +21,10 @@ struct TCuentasDelArchivo {
 
 // Reads the accounts of the file at ARuta: RDB$USERS (RDB$USER_NAME, and
 // RDB$PASSWD with AConPasswords) when the file has that relation, else USERS
-// (USER_NAME, PASSWD). Raises ods::EOdsError when the file cannot be read,
-// Exception when it has neither relation.
+// (USER_NAME, PASSWD) when that is a table. Raises ods::EOdsError when the
+// file cannot be read (also for the 2.x view USERS without RDB$USERS, and for
+// a name not valid in its character set or holding NUL), Exception when it
+// has neither relation.
 TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta, bool AConPasswords);
 
 // Whether an account name is the administrator's as the server compares it
