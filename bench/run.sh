@@ -59,6 +59,14 @@
 #       list of names, inside the process. Both sides must give the same
 #       names. The stand-in runs under the legacy image name, so this figure
 #       holds the conversion lock /tmp/zun-conversion.lock while it runs.
+#       Its file is ODS 12, written by Firebird 3.0: the layout of a 2.x
+#       security database, not the structure of a 2.x server's file.
+#   file_read.ods11   the file reader on the real ODS 11 files of
+#       tests/ods/data (three employee samples of Firebird 2.0, 2.1 and 2.5,
+#       two QA databases of 2.0 and 2.5), each opened and every row
+#       of every relation read through the reader's face, from the first open
+#       to the last row. It has no peer: there is no Firebird 2.x server on
+#       Debian 12 to read them (Firebird 3.0 refuses their structure).
 #   window_start   process start to the first paint of the window (offscreen):
 #       the program zelmora against a dialog that draws the same widgets with
 #       the same texts in the default font (bench/WindowPeer.cpp).
@@ -92,7 +100,7 @@ zun_install_packages
 build=${ZUN_BENCH_BUILD_DIR:-build-release}
 cmake --preset release -B "$build" >/dev/null
 targets=(bench_spawn zun_bench_round_trips bench_read_c_loop bench_read_ours bench_read_qibase
-         bench_defaults_open bench_window_ours bench_window_peer bench_accounts_read)
+         bench_defaults_open bench_window_ours bench_window_peer bench_accounts_read bench_file_read)
 known=$(cmake --build "$build" --target help)
 grep -qw bench_accounts_ours <<<"$known" && targets+=(bench_accounts_ours)
 for t in "${targets[@]}"; do
@@ -488,6 +496,17 @@ echo "accounts_read: $old_accounts old accounts, $rounds rounds"
 alternate accounts_read file server
 exec 8>&-
 
+# --- file_read.ods11 ------------------------------------------------------------
+ods11_files=("$src"/tests/ods/data/*-ods11.*.fdb)
+[ ${#ods11_files[@]} -ge 5 ] || die "file_read.ods11: the ODS 11 files of tests/ods/data are missing"
+run_file_read() { measure file_read "$2" ours - "$bin/bench_file_read" "${ods11_files[@]}"; }
+# The same values every time, or the figure times different work.
+"$bin/bench_file_read" "${ods11_files[@]}" --dump > "$work/ods11.first"
+"$bin/bench_file_read" "${ods11_files[@]}" --dump | cmp -s - "$work/ods11.first" ||
+  die "file_read.ods11: two reads of the same files gave other rows"
+echo "file_read.ods11: ${#ods11_files[@]} files, $rounds rounds"
+alternate file_read ours
+
 # --- window_start --------------------------------------------------------------
 run_window() {
   local program=bench_window_peer
@@ -522,6 +541,7 @@ qibase="QIBASE (QSqlQuery, forward-only)"
     printf 'defaults_open.%s.round_trips\tround trips/open\tdefaults\t%s\tround_trips_per_reopen\tnone\tround_trips_per_reopen\tno defaults\n' "$m" "$m"
   done
   printf 'accounts_read\tms\taccounts_read\tfile\tread_ms\tserver\tread_ms\tprivate legacy server (start, read, kill)\n'
+  printf 'file_read.ods11\tms\tfile_read\tours\tread_ms\tnone\tread_ms\tnone: no Firebird 2.x server on Debian 12\n'
   printf 'window_start\tms\twindow\tours\tfirst_paint_ms\tpeer\tfirst_paint_ms\tthe same widgets, default font\n'
 } > "$figures"
 

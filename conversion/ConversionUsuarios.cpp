@@ -3,12 +3,14 @@
 #include "conversion/ConfiguracionFirebird.h"
 #include "conversion/DetallesCuentas.h"
 #include "conversion/GestorCuentas.h"
+#include "conversion/LecturaArchivo.h"
 #include "conversion/PrimeraPassword.h"
 #include "conversion/SesionPaso.h"
 #include "conversion/TextosConversion.h"
 #include "dataaccess/DAIBCDatabase.h"
 #include "dataaccess/DAIBCQuery.h"
 #include "driver/IBCError.h"
+#include "ods/DatabaseFile.h"
 #include "rtl/Exceptions.h"
 
 #include <QSet>
@@ -295,7 +297,10 @@ TResultadoConversion TConversionUsuarios::VistaPrevia(const TEleccionesConversio
         return ResultadoPasosPrevios();
     if (!BuscarUsuarios30())
         return ResultadoPasosPrevios();
-    return TResultadoConversion::Correcta;
+    // An old account that no server could create is one a run would not
+    // create either.
+    return ContarCuentas(TEstadoCuenta::NoCreada) > 0 ? TResultadoConversion::CuentasNoCreadas
+                                                      : TResultadoConversion::Correcta;
 }
 
 // ---------------------------------------------------------------------------
@@ -312,6 +317,13 @@ bool TConversionUsuarios::ValidarBasesDeDatos()
     const QString anterior = FElecciones.SecurityAnterior;
     if (!p.FileExists(anterior)) {
         MostrarError(ConPermisos(p, TextoAnteriorNoEncontrada, donde(anterior, CarpetaDistribucion25, "security2.fdb")));
+        return false;
+    }
+    // A FIFO, a device or a socket is no database: said before anything
+    // opens it (an open could block for ever).
+    if (const QString tipo = ods::NonRegularFileKind(anterior); !tipo.isEmpty() && !LeeCualquierArchivo()) {
+        MostrarError(TextoAnteriorNoEncontrada
+                     + QStringLiteral("\r%1 es %2, no un archivo de base de datos.").arg(anterior, tipo));
         return false;
     }
     const QString nueva = FElecciones.Security30;
@@ -521,8 +533,12 @@ bool TConversionUsuarios::CrearUsuarios30()
             actual = i;
             TCuentaConvertida& cuenta = FCuentas[static_cast<size_t>(i)];
             const TCuentaAnterior& anterior = FListaUsuarios[static_cast<size_t>(i)];
-            const bool existe = existentes.contains(cuenta.Nombre);
-            const std::optional<QString> noCreable = existe ? std::nullopt : passwords.MotivoNoCreable(anterior);
+            // A name that is no text is created by no one, whatever the target holds.
+            const bool invalida = !anterior.Invalida.isEmpty();
+            const bool existe = !invalida && existentes.contains(cuenta.Nombre);
+            const std::optional<QString> noCreable = invalida ? std::optional<QString>(anterior.Invalida)
+                                                     : existe ? std::nullopt
+                                                              : passwords.MotivoNoCreable(anterior);
             if (existe || noCreable) {
                 cuenta.Estado = existe ? TEstadoCuenta::YaExistia : TEstadoCuenta::NoCreada;
                 cuenta.Motivo = noCreable.value_or(QString());
@@ -649,6 +665,10 @@ bool TConversionUsuarios::BuscarUsuarios30()
         sesion->GetDatabase().Close();
         FCuentas.clear();
         for (const TCuentaAnterior& anterior : FListaUsuarios) {
+            if (!anterior.Invalida.isEmpty()) {
+                FCuentas.push_back({anterior.Nombre, TEstadoCuenta::NoCreada, anterior.Invalida, {}});
+                continue;
+            }
             TEstadoCuenta estado = existentes.contains(anterior.Nombre) ? TEstadoCuenta::Existente
                                                                          : TEstadoCuenta::PorCrear;
             if (estado == TEstadoCuenta::PorCrear && FPasswords->MotivoNoCreable(anterior))

@@ -77,6 +77,9 @@ struct TCuentaAnterior {
     // empty for none. Never shown anywhere.
     QByteArray Password;
     TDetallesCuenta Detalles = {};
+    // Why no server could create it (a name whose stored bytes are no text,
+    // shown escaped in Nombre); empty for an account to create.
+    QString Invalida = {};
 };
 
 // What a read asks for besides the names.

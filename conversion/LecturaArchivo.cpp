@@ -3,11 +3,14 @@
 #include "conversion/ConversionUsuarios.h"
 #include "conversion/LecturaAnterior.h"
 
-#include "ods/Database.h"
+#include "ods/DatabaseFile.h"
+#include "platform/Platform.h"
 #include "rtl/Exceptions.h"
 
 #include <QSet>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 #include <optional>
 #include <vector>
@@ -38,6 +41,11 @@ QByteArray BytesGuardados(const QString& AValor, int ACharSet)
 
 }  // namespace
 
+bool LeeCualquierArchivo()
+{
+    return TPlatform::Current().GetEnvironmentVariable(QStringLiteral("ZUN_TEST_ANY_OLD_FILE")) == QLatin1String("1");
+}
+
 bool EsAdministradorAnterior(const QString& ANombre)
 {
     qsizetype n = ANombre.size();
@@ -48,15 +56,28 @@ bool EsAdministradorAnterior(const QString& ANombre)
 
 TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta, bool AConPasswords)
 {
-    const ods::TDatabase archivo(ARuta);
-    const QStringList relaciones = archivo.RelationNames();
+    // A request to end the program (Ctrl+C, a polite kill) stops a long read
+    // between two pages.
+    ods::TDatabaseFile::TOptions opciones;
+    opciones.StopRequested = [] { return TPlatform::Current().TerminationRequested(); };
+    // Only a regular file is read (a FIFO would block the open); a test that
+    // must block there says so.
+    opciones.RegularFileOnly = !LeeCualquierArchivo();
+    const ods::TDatabaseFile archivo(ARuta, opciones);
     const TDisposicionSeguridad* d = nullptr;
-    if (relaciones.contains(TDisposicionSeguridad::Version2x().Tabla))
+    if (archivo.HasRelation(TDisposicionSeguridad::Version2x().Tabla)) {
         d = &TDisposicionSeguridad::Version2x();
-    else if (relaciones.contains(TDisposicionSeguridad::Version15().Tabla))
+    } else if (archivo.HasRelation(TDisposicionSeguridad::Version15().Tabla)) {
+        // The 1.5 layout has the table USERS; in 2.x USERS is a view of
+        // RDB$USERS, which a file that has the view must have.
+        if (archivo.Kind(TDisposicionSeguridad::Version15().Tabla) != ods::TRelationKind::Table)
+            throw ods::EOdsError(ARuta, std::nullopt,
+                                 QStringLiteral("USERS no es una tabla y falta RDB$USERS, la tabla de cuentas de la que "
+                                                "USERS es vista en Firebird 2.x"));
         d = &TDisposicionSeguridad::Version15();
-    else
+    } else {
         throw Exception(QStringLiteral("No se pudo determinar el nombre de la tabla de usuarios."));
+    }
     const QString& tabla = d->Tabla;
     const QStringList campos = archivo.FieldNames(tabla);
     // Only the columns asked for are read, and of the details those the
@@ -85,22 +106,43 @@ TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta, bool AConPassword
     TCuentasDelArchivo cuentas;
     cuentas.OdsMajor = archivo.OdsMajor();
     cuentas.OdsMinor = archivo.OdsMinor();
-    archivo.VisitRows(tabla, leidas, [&](std::vector<std::optional<QString>>& fila) {
-        const auto texto = [&](qsizetype AColumna) -> std::optional<QString> {
+    archivo.VisitRows(tabla, leidas, [&](ods::TDatabaseFile::TRow& fila) {
+        const auto valor = [&](qsizetype AColumna) -> ods::TValue* {
             const int i = lugar[AColumna];
-            if (i < 0 || !fila[static_cast<size_t>(i)])
-                return std::nullopt;
-            return TextoComoElCliente(std::move(*fila[static_cast<size_t>(i)]), conjuntos[AColumna]);
+            return i < 0 || fila[static_cast<size_t>(i)].Null ? nullptr : &fila[static_cast<size_t>(i)];
         };
-        std::optional<QString> nombre = texto(0);
+        const auto texto = [&](qsizetype AColumna) -> std::optional<QString> {
+            ods::TValue* v = valor(AColumna);
+            if (!v)
+                return std::nullopt;
+            return TextoComoElCliente(std::move(v->Text), conjuntos[AColumna]);
+        };
+        ods::TValue* nombre = valor(0);
         // NULL <> 'SYSDBA' is not true: the server leaves such a row out too.
-        if (!nombre || EsAdministradorAnterior(*nombre))
+        if (!nombre)
             return;
         TCuentaAnterior cuenta;
-        cuenta.Nombre = TConversionUsuarios::NombreAlmacenado(*nombre);
+        // A name whose stored bytes are no text of its character set, or
+        // that holds NUL, is not an account anyone could create: it is never
+        // handed on altered, but listed under its escaped form as not created.
+        const bool conNulo = std::any_of(nombre->Text.cbegin(), nombre->Text.cend(), [](QChar c) { return c.isNull(); });
+        if (!nombre->Valid || conNulo) {
+            cuenta.Nombre = nombre->Valid ? QString(nombre->Text).replace(QChar(0), QStringLiteral("\\x00"))
+                                          : nombre->Text;
+            cuenta.Invalida = nombre->Valid
+                                  ? QStringLiteral("el nombre tiene un carácter nulo, que ningún servidor admite")
+                                  : QStringLiteral("el nombre guardado no es un texto válido en su juego de caracteres "
+                                                   "(se muestra con sus bytes como \\xNN)");
+            cuentas.Cuentas.push_back(std::move(cuenta));
+            return;
+        }
+        const QString nombreTexto = *texto(0);
+        if (EsAdministradorAnterior(nombreTexto))
+            return;
+        cuenta.Nombre = TConversionUsuarios::NombreAlmacenado(nombreTexto);
         if (AConPasswords && conPassword) {
-            const std::optional<QString> password = texto(1);
-            cuenta.Password = password ? BytesGuardados(*password, conjuntos[1]) : QByteArray();
+            const ods::TValue* password = valor(1);
+            cuenta.Password = password ? BytesGuardados(password->Text, conjuntos[1]) : QByteArray();
         }
         const auto numero = [](const std::optional<QString>& AValor) -> std::optional<qint64> {
             bool ok = false;
@@ -117,18 +159,18 @@ TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta, bool AConPassword
         dt.Grupo = texto(primerDetalle + 6).value_or(QString());
         cuentas.Cuentas.push_back(std::move(cuenta));
     });
-    if (d->RolAdministrador && relaciones.contains(QStringLiteral("RDB$USER_PRIVILEGES"))) {
+    if (d->RolAdministrador && archivo.HasRelation(QStringLiteral("RDB$USER_PRIVILEGES"))) {
         QSet<QString> administradores;
         archivo.VisitRows(QStringLiteral("RDB$USER_PRIVILEGES"),
                           {QStringLiteral("RDB$USER"), QStringLiteral("RDB$RELATION_NAME"), QStringLiteral("RDB$PRIVILEGE"),
                            QStringLiteral("RDB$USER_TYPE")},
-                          [&](std::vector<std::optional<QString>>& fila) {
-                              const auto valor = [&](size_t i) { return fila[i] ? fila[i]->trimmed() : QString(); };
-                              if (fila[0] && EsConcesionDeAdministrador(valor(1), valor(2), valor(3)))
-                                  administradores.insert(TConversionUsuarios::NombreAlmacenado(*fila[0]));
+                          [&](ods::TDatabaseFile::TRow& fila) {
+                              const auto v = [&](size_t i) { return fila[i].Null ? QString() : fila[i].Text.trimmed(); };
+                              if (!fila[0].Null && EsConcesionDeAdministrador(v(1), v(2), v(3)))
+                                  administradores.insert(TConversionUsuarios::NombreAlmacenado(fila[0].Text));
                           });
         for (TCuentaAnterior& c : cuentas.Cuentas)
-            c.Detalles.Administrador = administradores.contains(c.Nombre);
+            c.Detalles.Administrador = c.Invalida.isEmpty() && administradores.contains(c.Nombre);
     }
     return cuentas;
 }

@@ -1,5 +1,8 @@
 #include "ods/ValueText.h"
 
+#include "ods/ByteOrder.h"
+#include "ods/Types.h"
+
 #include <QDate>
 #include <QStringDecoder>
 
@@ -46,13 +49,14 @@ const char* CharsetName(int charsetId)
 
 // One decoder per character set and thread, made when first needed (an
 // ICU converter is dear to open); stateless, so each value stands alone.
+struct TDecoders {
+    std::unique_ptr<QStringDecoder> Of[MaxCharsetId];
+    bool Tried[MaxCharsetId] = {};
+};
+thread_local TDecoders decoders;
+
 QStringDecoder* Decoder(int charsetId)
 {
-    struct TDecoders {
-        std::unique_ptr<QStringDecoder> Of[MaxCharsetId];
-        bool Tried[MaxCharsetId] = {};
-    };
-    thread_local TDecoders decoders;
     if (charsetId < 0 || charsetId >= MaxCharsetId)
         return nullptr;
     if (!decoders.Tried[charsetId]) {
@@ -64,13 +68,6 @@ QStringDecoder* Decoder(int charsetId)
         }
     }
     return decoders.Of[charsetId].get();
-}
-
-template <typename T> T Load(const char* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
 }
 
 // An integer scaled by 10^scale, exact: -1250 at scale -2 is "-12.50".
@@ -114,90 +111,150 @@ QString TimeText(quint32 units)
         .arg(units % 10000, 4, 10, QLatin1Char('0'));
 }
 
+// The length a type's values have, whatever the field; 0 for the types of
+// any length.
+int FixedLength(uint8_t type)
+{
+    switch (type) {
+    case dtype::Byte:
+    case dtype::Boolean: return 1;
+    case dtype::Short: return 2;
+    case dtype::Long:
+    case dtype::Real:
+    case dtype::Date:
+    case dtype::Time: return 4;
+    case dtype::Quad:
+    case dtype::Double:
+    case dtype::DFloat:
+    case dtype::Timestamp:
+    case dtype::Int64: return 8;
+    }
+    return 0;
+}
+
 }  // namespace
 
-QString DecodeText(const char* bytes, qsizetype length, int charsetId)
+bool DecodeText(const char* bytes, qsizetype length, int charsetId, QString& text)
 {
     switch (charsetId) {
-    case 0:    // NONE
-    case 1:    // OCTETS
-    case 2:    // ASCII
-    case 21:   // ISO8859_1
-        return QString::fromLatin1(bytes, length);
-    case 3:    // UNICODE_FSS
-    case 4: {  // UTF8
+    case charset::None:
+    case charset::Octets:
+    case charset::Latin1:
+        text = QString::fromLatin1(bytes, length);
+        return true;
+    case charset::Ascii:
+        text = QString::fromLatin1(bytes, length);
+        for (qsizetype i = 0; i < length; ++i)
+            if (uchar(bytes[i]) >= 0x80)
+                return false;
+        return true;
+    case charset::UnicodeFss:
+    case charset::Utf8: {
         // Most names and texts are ASCII, which reads the same as Latin-1
         // and goes in faster that way.
         qsizetype ascii = 0;
         while (ascii < length && uchar(bytes[ascii]) < 0x80)
             ++ascii;
-        if (ascii == length)
-            return QString::fromLatin1(bytes, length);
-        return QString::fromUtf8(bytes, length);
+        if (ascii == length) {
+            text = QString::fromLatin1(bytes, length);
+            return true;
+        }
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(QByteArrayView(bytes, length));
+        return !utf8.hasError();
     }
     default:
         if (QStringDecoder* decoder = Decoder(charsetId)) {
-            QString text = decoder->decode(QByteArrayView(bytes, length));
+            text = decoder->decode(QByteArrayView(bytes, length));
+            if (decoder->hasError()) {
+                // Qt's ICU decoders keep their error through resetState():
+                // the next value gets a new one.
+                decoders.Of[charsetId].reset();
+                decoders.Tried[charsetId] = false;
+                return false;
+            }
             decoder->resetState();
-            return text;
+            return true;
         }
-        return QString::fromLatin1(bytes, length);
+        text = QString::fromLatin1(bytes, length);
+        return true;
     }
 }
 
-QString DecodeText(const QByteArray& bytes, int charsetId)
+QString EscapedBytes(const char* bytes, qsizetype length)
 {
-    return DecodeText(bytes.constData(), bytes.size(), charsetId);
+    QString out;
+    out.reserve(length);
+    for (qsizetype i = 0; i < length; ++i) {
+        const uchar c = uchar(bytes[i]);
+        if (c == '\\')
+            out += QLatin1String("\\\\");
+        else if (c >= 0x20 && c < 0x7F)
+            out += QLatin1Char(char(c));
+        else
+            out += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+    }
+    return out;
 }
 
-QString ScalarText(uint8_t dtype, int scale, int length, const char* value, int charsetId)
+void StringText(const char* bytes, qsizetype length, int charsetId, TValue& out)
 {
-    switch (dtype) {
-    case 1: {   // CHAR
+    out.Null = false;
+    out.Valid = DecodeText(bytes, length, charsetId, out.Text);
+    if (out.Valid) {
+        out.Stored.clear();
+    } else {
+        out.Stored = QByteArray(bytes, length);
+        out.Text = EscapedBytes(bytes, length);
+    }
+}
+
+QString ScalarText(uint8_t type, int scale, int length, const char* value, int charsetId, TValue& out)
+{
+    const int fixed = FixedLength(type);
+    if (fixed && length != fixed)
+        return QStringLiteral("un valor de tipo %1 mide %2 bytes y no %3").arg(type).arg(length).arg(fixed);
+    switch (type) {
+    case dtype::Text: {
         int n = length;
         while (n > 0 && value[n - 1] == ' ')
             --n;
-        return DecodeText(value, n, charsetId);
+        StringText(value, n, charsetId, out);
+        return {};
     }
-    case 2: {   // zero-terminated string
-        const int n = int(strnlen(value, size_t(length)));
-        return DecodeText(value, n, charsetId);
-    }
-    case 3: {   // VARCHAR
+    case dtype::CString:
+        StringText(value, qsizetype(strnlen(value, size_t(length))), charsetId, out);
+        return {};
+    case dtype::Varying: {
         if (length < 2)
-            return QString();
-        int n = Load<quint16>(value);
+            return QStringLiteral("un VARCHAR de %1 bytes").arg(length);
+        const int n = U16(value);
         if (n > length - 2)
-            n = length - 2;
-        return DecodeText(value + 2, n, charsetId);
+            return QStringLiteral("un VARCHAR(%1) dice tener %2 bytes").arg(length - 2).arg(n);
+        StringText(value + 2, n, charsetId, out);
+        return {};
     }
-    case 7:
-        return Scaled(Load<qint8>(value), scale);
-    case 8:
-        return Scaled(Load<qint16>(value), scale);
-    case 9:
-        return Scaled(Load<qint32>(value), scale);
-    case 10:    // the old 64-bit quad: high long, low unsigned long
-    case 19:
-        if (dtype == 10)
-            return Scaled(qint64((quint64(Load<quint32>(value)) << 32) | Load<quint32>(value + 4)), scale);
-        return Scaled(Load<qint64>(value), scale);
-    case 11:
-        return QString::number(double(Load<float>(value)), 'g', 17);
-    case 12:
-    case 13:
-        return QString::number(Load<double>(value), 'g', 17);
-    case 14:
-        return DateText(Load<qint32>(value));
-    case 15:
-        return TimeText(Load<quint32>(value));
-    case 16:
-        return DateText(Load<qint32>(value)) + QLatin1Char(' ') + TimeText(Load<quint32>(value + 4));
-    case 21:
-        return value[0] ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    default:
-        return QStringLiteral("<tipo %1>").arg(dtype);
     }
+    out.Null = false;
+    out.Valid = true;
+    out.Stored.clear();
+    switch (type) {
+    case dtype::Byte: out.Text = Scaled(I8(value), scale); break;
+    case dtype::Short: out.Text = Scaled(I16(value), scale); break;
+    case dtype::Long: out.Text = Scaled(I32(value), scale); break;
+    // The old 64-bit quad: the high long first, then the low unsigned one.
+    case dtype::Quad: out.Text = Scaled(qint64((quint64(U32(value)) << 32) | U32(value + 4)), scale); break;
+    case dtype::Int64: out.Text = Scaled(I64(value), scale); break;
+    case dtype::Real: out.Text = QString::number(double(F32(value)), 'g', 17); break;
+    case dtype::Double:
+    case dtype::DFloat: out.Text = QString::number(F64(value), 'g', 17); break;
+    case dtype::Date: out.Text = DateText(I32(value)); break;
+    case dtype::Time: out.Text = TimeText(U32(value)); break;
+    case dtype::Timestamp: out.Text = DateText(I32(value)) + QLatin1Char(' ') + TimeText(U32(value + 4)); break;
+    case dtype::Boolean: out.Text = value[0] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); break;
+    default: return QStringLiteral("tipo de dato %1 desconocido").arg(type);
+    }
+    return {};
 }
 
 }  // namespace ods

@@ -460,7 +460,7 @@ int Ejecutar(const TOpcionesZelmora& AOpciones, TConversionUsuarios& conversion,
             }
         }
     } else if (AOpciones.VistaPrevia) {
-        if (resultado == TResultadoConversion::Correcta) {
+        if (resultado == TResultadoConversion::Correcta || resultado == TResultadoConversion::CuentasNoCreadas) {
             Escribir(stdout, QStringLiteral("lectura: ") + conversion.GetLecturaHecha() + QLatin1Char('\n'));
             // With the details kept, a third column says what each account
             // would carry of them.
@@ -470,9 +470,12 @@ int Ejecutar(const TOpcionesZelmora& AOpciones, TConversionUsuarios& conversion,
                 const QString detalles = i < anteriores.size() && c.Estado == TEstadoCuenta::PorCrear
                                              ? conversion.MuestraDetalles(anteriores[i])
                                              : QString();
+                // What stands after the name: the details it would carry, or
+                // why it cannot be created.
+                const QString despues = c.Estado == TEstadoCuenta::NoCreada ? c.Motivo : detalles;
                 Escribir(stdout, TextoEstadoCuenta(c.Estado) + QLatin1Char('\t')
                                      + TConversionUsuarios::NombreVisible(c.Nombre)
-                                     + (detalles.isEmpty() ? QString() : QLatin1Char('\t') + detalles) + QLatin1Char('\n'));
+                                     + (despues.isEmpty() ? QString() : QLatin1Char('\t') + despues) + QLatin1Char('\n'));
             }
             // Said once, as the success box of a run would say it.
             QString nota = conversion.NotaSysdbaDeFabrica();
@@ -482,10 +485,13 @@ int Ejecutar(const TOpcionesZelmora& AOpciones, TConversionUsuarios& conversion,
                 conversion.GetPlan().Passwords == TModoPasswords::Conservada
                     ? QStringLiteral(", %1 sin contraseña").arg(conversion.ContarCuentas(TEstadoCuenta::SinPassword))
                     : QString();
-            Escribir(stdout, QStringLiteral("Vista previa: %1 cuentas por crear, %2 ya existen%3; no se creó ninguna.\n")
+            const int invalidas = conversion.ContarCuentas(TEstadoCuenta::NoCreada);
+            const QString noCreables =
+                invalidas > 0 ? QStringLiteral(", %1 que no pueden crearse").arg(invalidas) : QString();
+            Escribir(stdout, QStringLiteral("Vista previa: %1 cuentas por crear, %2 ya existen%3%4; no se creó ninguna.\n")
                                  .arg(conversion.ContarCuentas(TEstadoCuenta::PorCrear))
                                  .arg(conversion.ContarCuentas(TEstadoCuenta::Existente))
-                                 .arg(sinPassword));
+                                 .arg(sinPassword, noCreables));
             EscribirLineas(stdout, conversion.AvisoDetalles());
         }
     } else if (resultado != TResultadoConversion::PasoFallido || !cuentas.empty()) {

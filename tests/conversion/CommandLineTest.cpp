@@ -1791,5 +1791,26 @@ TEST_F(CommandLine, AnOldFileThisUserCannotReadSaysWhoMay)
         << r.Err.toStdString();
 }
 
+// An old database that is no regular file is refused by the existence check,
+// naming what it is, before anything could open it (an open of a FIFO
+// without a writer would wait for ever).
+TEST_F(CommandLine, AnOldDatabaseThatIsNoFileIsRefusedNamingWhatItIs)
+{
+    const QString fifo = FSite->WorkFile(QStringLiteral("tuberia.fdb"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const char* reader : {"file", "server"}) {
+        SCOPED_TRACE(reader);
+        const TRun r = Zelmora({QStringLiteral("--no-window"), QStringLiteral("--reader"), QLatin1String(reader),
+                                QStringLiteral("--old"), fifo, QStringLiteral("--new"), Target()});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(Lines(r.Err), (QStringList{QStringLiteral("No es posible encontrar la base de datos de usuarios"),
+                                             QStringLiteral("de la versión anterior de Firebird o no es la correcta."),
+                                             QStringLiteral("%1 es una tubería con nombre (FIFO), no un archivo de base "
+                                                            "de datos.")
+                                                 .arg(fifo)}));
+    }
+    QFile::remove(fifo);
+}
+
 }  // namespace
 

@@ -593,7 +593,11 @@ TEST_F(Signals, ASecondRequestEndsARunThatCannotActOnTheFirst)
         if (c.StopTarget) {
             ASSERT_EQ(::kill(target, SIGSTOP), 0);
         }
-        TProgram p(site.WorkPath(), Environment(false, &site),
+        // The file reader refuses a FIFO at once: a test seam lets it open
+        // one, as it would block on a file that stops answering.
+        QProcessEnvironment env = Environment(false, &site);
+        env.insert(QStringLiteral("ZUN_TEST_ANY_OLD_FILE"), QStringLiteral("1"));
+        TProgram p(site.WorkPath(), env,
                    {QStringLiteral("--no-window"), QStringLiteral("--reader"), QStringLiteral("file"),
                     QStringLiteral("--old"), c.Old, QStringLiteral("--new"), site.Target()},
                    false);

@@ -1,7 +1,6 @@
 // The database file reader on real files of every on-disk structure it
 // reads, and on damaged copies of them.
 
-#include "ods/Database.h"
 #include "ods/DatabaseFile.h"
 #include "support/TestServer.h"
 
@@ -10,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -59,16 +60,29 @@ TEST(DatabaseFile, EveryFixtureOpensAndEveryRelationReads)
         EXPECT_EQ(file.PageSize(), f.PageSize);
         const QStringList relations = file.RelationNames();
         EXPECT_TRUE(relations.contains(QStringLiteral("RDB$RELATIONS")));
+        // The metadata as rows of the system tables, read like any table,
+        // against what the catalogue found on its own way (stored names
+        // compared as bytes, only the rows of the relation asked for).
+        QStringList listed;
+        for (const auto& row : file.ReadRows(QStringLiteral("RDB$RELATIONS"), {QStringLiteral("RDB$RELATION_NAME")}))
+            listed << Text(row[0]);
+        EXPECT_EQ(listed, relations);
+        std::map<QString, std::vector<std::pair<int, QString>>> fieldsOf;
+        for (const auto& row : file.ReadRows(QStringLiteral("RDB$RELATION_FIELDS"),
+                                             {QStringLiteral("RDB$RELATION_NAME"), QStringLiteral("RDB$FIELD_NAME"),
+                                              QStringLiteral("RDB$FIELD_POSITION")}))
+            fieldsOf[Text(row[0])].push_back({row[2] ? row[2]->toInt() : 0, Text(row[1])});
         for (const QString& relation : relations) {
             SCOPED_TRACE(relation.toStdString());
-            const QStringList fields = file.FieldNames(relation);
-            EXPECT_FALSE(fields.isEmpty());
-            for (const auto& row : file.ReadRows(relation))
-                ASSERT_EQ(row.size(), size_t(fields.size()));
+            std::vector<std::pair<int, QString>> declared = fieldsOf[relation];
+            std::stable_sort(declared.begin(), declared.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            QStringList expected;
+            for (const auto& [position, name] : declared)
+                expected << name;
+            EXPECT_EQ(file.FieldNames(relation), expected);
+            EXPECT_NO_THROW(file.ReadRows(relation));
         }
-        // The relations table lists itself, and its rows name every relation.
-        const TRows rows = file.ReadRows(QStringLiteral("RDB$RELATIONS"));
-        EXPECT_EQ(rows.size(), size_t(relations.size()));
     }
 }
 
@@ -79,8 +93,10 @@ TEST(DatabaseFile, PageByPageReadsAsTheWholeFile)
     for (const TFixture& f : Fixtures) {
         SCOPED_TRACE(f.Name);
         const QString path = DataFile(QString::fromLatin1(f.Name));
-        const ods::TDatabase whole(path);
-        const ods::TDatabase paged(path, 0);
+        const ods::TDatabaseFile whole(path);
+        ods::TDatabaseFile::TOptions byPage;
+        byPage.WholeFileLimit = 0;
+        const ods::TDatabaseFile paged(path, byPage);
         const QStringList relations = whole.RelationNames();
         ASSERT_EQ(paged.RelationNames(), relations);
         for (const QString& relation : relations) {
@@ -97,7 +113,7 @@ TEST(DatabaseFile, EachFieldAloneReadsAsInTheWholeRow)
 {
     for (const TFixture& f : Fixtures) {
         SCOPED_TRACE(f.Name);
-        const ods::TDatabase file(DataFile(QString::fromLatin1(f.Name)));
+        const ods::TDatabaseFile file(DataFile(QString::fromLatin1(f.Name)));
         for (const QString& relation : file.RelationNames()) {
             SCOPED_TRACE(relation.toStdString());
             const QStringList fields = file.FieldNames(relation);
@@ -124,6 +140,8 @@ TEST(DatabaseFile, FileCutShortAfterItsOpeningFailsTheRead)
     const ods::TDatabaseFile file(path);
     const TRows relations = file.ReadRows(QStringLiteral("RDB$RELATIONS"));
     ASSERT_FALSE(relations.empty());
+    // The relation's metadata is read when it is first asked for.
+    ASSERT_EQ(file.FieldNames(QStringLiteral("EMPLOYEE")).size(), 11);
     ASSERT_TRUE(QFile::resize(path, 8192 * 4));
     try {
         file.ReadRows(QStringLiteral("EMPLOYEE"));
@@ -242,8 +260,9 @@ struct TDamage {
 
 }  // namespace
 
-// Each damage of a real file fails with the reader's error, naming the file
-// and the page.
+// Each damage of a real file's header and pages fails with the reader's
+// error, naming the file and the page, in the words of the check that finds
+// it (damages to records, metadata and blobs: DamagedFileTest.cpp).
 TEST(DatabaseFile, DamagedFilesFailCleanly)
 {
     const int ps = 4096;
@@ -251,43 +270,42 @@ TEST(DatabaseFile, DamagedFilesFailCleanly)
     auto pagesPointer = [](const QByteArray& b) { return qint64(U32(b, 0x14)); };
     auto pagesData = [&](const QByteArray& b) { return qint64(U32(b, pagesPointer(b) * ps + 32)); };
     const TDamage damages[] = {
-        {"empty file", "isc-ods10.0.gdb", [](QByteArray& b) { b.clear(); }, "página 0"},
-        {"cut inside the header", "isc-ods10.0.gdb", [](QByteArray& b) { b.truncate(50); }, "página 0"},
-        {"cut after the header", "isc-ods10.0.gdb", [&](QByteArray& b) { b.truncate(ps + 100); }, "truncado"},
-        {"cut to half", "fbtest25-ods11.2.fdb", [](QByteArray& b) { b.truncate(b.size() / 2); }, "truncado"},
-        {"not a header", "isc-ods10.0.gdb", [](QByteArray& b) { b[0] = 5; }, "cabecera"},
+        {"empty file", "isc-ods10.0.gdb", [](QByteArray& b) { b.clear(); },
+         "página 0: el archivo es demasiado corto para una base de datos Firebird"},
+        {"cut inside the header", "isc-ods10.0.gdb", [](QByteArray& b) { b.truncate(50); },
+         "página 0: el archivo es demasiado corto para una base de datos Firebird"},
+        {"cut after the header", "isc-ods10.0.gdb", [&](QByteArray& b) { b.truncate(ps + 100); },
+         "la página está fuera del archivo (archivo truncado)"},
+        {"cut to half", "fbtest25-ods11.2.fdb", [](QByteArray& b) { b.truncate(b.size() / 2); },
+         "la página está fuera del archivo (archivo truncado)"},
+        {"not a header", "isc-ods10.0.gdb", [](QByteArray& b) { b[0] = 5; },
+         "página 0: no es la página de cabecera de una base de datos Firebird"},
         {"ODS 13", "fbtest30-ods12.0.fdb", [](QByteArray& b) { PutU16(b, 0x12, 0x800D); },
-         "ODS 13.0, escrito por Firebird 4 o posterior"},
-        {"ODS 9", "isc-ods10.0.gdb", [](QByteArray& b) { PutU16(b, 0x12, 9); }, "ODS 9.0"},
-        {"odd page size", "isc-ods10.0.gdb", [](QByteArray& b) { PutU16(b, 0x10, 3000); }, "3000"},
+         "página 0: ODS 13.0, escrito por Firebird 4 o posterior: no se puede leer"},
+        {"ODS 9", "isc-ods10.0.gdb", [](QByteArray& b) { PutU16(b, 0x12, 9); },
+         "página 0: ODS 9.0: estructura desconocida, no se puede leer"},
+        {"odd page size", "isc-ods10.0.gdb", [](QByteArray& b) { PutU16(b, 0x10, 3000); },
+         "página 0: tamaño de página 3000 no válido"},
         {"pages relation points outside", "isc-ods10.0.gdb",
-         [](QByteArray& b) { PutU32(b, 0x14, 0x00FFFFFF); }, "fuera del archivo"},
+         [](QByteArray& b) { PutU32(b, 0x14, 0x00FFFFFF); },
+         "página 16777215: la página está fuera del archivo (archivo truncado)"},
         {"pages relation on a wrong page type", "isc-ods10.0.gdb",
-         [&](QByteArray& b) { b[pagesPointer(b) * ps] = 7; }, "tipo"},
+         [&](QByteArray& b) { b[pagesPointer(b) * ps] = 7; }, "se esperaba una página de tipo 4 y es de tipo 7"},
         {"loop in the pointer page chain", "isc-ods10.0.gdb",
          [&](QByteArray& b) {
              const qint64 p = pagesPointer(b) * ps;
              b[p + 1] = 0;   // not the last
              PutU32(b, p + 20, quint32(pagesPointer(b)));
          },
-         "ciclo"},
+         "la cadena de páginas de punteros tiene un ciclo"},
         {"data page of another relation", "isc-ods10.0.gdb",
-         [&](QByteArray& b) { PutU16(b, pagesData(b) * ps + 20, 77); }, "relación 77"},
+         [&](QByteArray& b) { PutU16(b, pagesData(b) * ps + 20, 77); },
+         "la página de datos es de la relación 77 y no de la 0"},
         {"record outside its page", "isc-ods10.0.gdb",
-         [&](QByteArray& b) { PutU16(b, pagesData(b) * ps + 24, 0xFFF0); }, "fuera de la página"},
+         [&](QByteArray& b) { PutU16(b, pagesData(b) * ps + 24, 0xFFF0); }, "el registro 0 está fuera de la página"},
         {"record count beyond the page", "isc-ods10.0.gdb",
-         [&](QByteArray& b) { PutU16(b, pagesData(b) * ps + 22, 0xFFFF); }, "registros"},
-        {"back version loop", "isc-ods10.0.gdb",
-         [&](QByteArray& b) {
-             // The first record of the pages relation: an uncommitted
-             // version whose back version is itself.
-             const qint64 d = pagesData(b) * ps;
-             const qint64 r = d + (quint8(b[d + 24]) | (quint8(b[d + 25]) << 8));
-             PutU32(b, r, 0x7FFFFFFF);
-             PutU32(b, r + 4, quint32(pagesData(b)));
-             PutU16(b, r + 8, 0);
-         },
-         "página"},
+         [&](QByteArray& b) { PutU16(b, pagesData(b) * ps + 22, 0xFFFF); },
+         "la página de datos dice tener 65535 registros"},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -11,7 +11,8 @@
 
 #include "ServerSide.h"
 
-#include "ods/Database.h"
+#include "conversion/ConversionUsuarios.h"
+#include "conversion/LecturaArchivo.h"
 #include "ods/DatabaseFile.h"
 #include "support/QtPrint.h"
 #include "support/TestServer.h"
@@ -19,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -70,7 +70,7 @@ void ExpectEachFieldAlone(const QString& APath, const QString& ARelation)
 {
     SCOPED_TRACE(ARelation.toStdString());
     try {
-        const ods::TDatabase file(APath);
+        const ods::TDatabaseFile file(APath);
         const QStringList fields = file.FieldNames(ARelation);
         const TRows whole = file.ReadRows(ARelation);
         ASSERT_FALSE(whole.empty());
@@ -367,22 +367,11 @@ commit;
 
 // Old-layout security databases as the private legacy server's stand-in
 // makes them, with names that are easy to get wrong: the reader gives the
-// rows the server gives, and the account names the conversion reads through
-// the server (every name but SYSDBA, in storage order, as the layer gives
-// them) come out of the file alike.
+// rows the server gives, and the conversion's own read of the file
+// (LeerCuentasDelArchivo: the table of the layout, every name but SYSDBA,
+// NONE text decoded as the client decodes it, storage order) gives the
+// account names the conversion reads through the server.
 class ServerComparisonSecurity : public ::testing::TestWithParam<const char*> {};
-
-// The 1.5 layout's names are of character set NONE: the reader gives their
-// bytes as Latin-1, while the layer reads NONE bytes that form UTF-8 as UTF-8
-// (and only others as Latin-1). A reader of the file that must give the
-// server path's names decodes them so.
-QString AsTheLayerReadsNone(const QString& ALatin1)
-{
-    const QByteArray bytes = ALatin1.toLatin1();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(bytes);
-    return utf8.hasError() ? ALatin1 : text;
-}
 
 TEST_P(ServerComparisonSecurity, AccountNamesReadBothWays)
 {
@@ -399,27 +388,61 @@ TEST_P(ServerComparisonSecurity, AccountNamesReadBothWays)
     ASSERT_EQ(zuntest::RunFbServerScript(QStringList{QStringLiteral("oldsecdb"), shared.Root, path, layout} + names, &out),
               0)
         << out.toStdString();
+    // What the next reads of the accounts take besides the names: an
+    // integer, a text blob, and a user's rights in RDB$USER_PRIVILEGES.
+    const QString prefix = rdb ? QStringLiteral("RDB$") : QString();
+    {
+        const TServerSide writer(shared, path);
+        writer.Exec(QStringLiteral("UPDATE %1 SET %2UID = 7, %2COMMENT = 'comentario ñ€' WHERE %3 = 'ana'")
+                        .arg(table, prefix, column));
+        writer.Exec(QStringLiteral("GRANT SELECT ON %1 TO \"ana\"").arg(table));
+    }
     odstest::WaitUntilClosed(odstest::SharedServerPid(), path);
     QTemporaryDir dir;
     const QString copy = odstest::CopyInto(path, dir);
     const ods::TDatabaseFile file(copy);
     const TServerSide server(shared, path);
-    ExpectSameDatabase(file, server, {table});
+    ExpectSameDatabase(file, server, {table, QStringLiteral("RDB$USER_PRIVILEGES")});
     ExpectEachFieldAlone(copy, table);
+    QStringList ana;
+    file.VisitRows(table, {column, prefix + QStringLiteral("UID"), prefix + QStringLiteral("COMMENT")},
+                   [&](ods::TDatabaseFile::TRow& row) {
+                       if (row[0].Text == QLatin1String("ana"))
+                           ana << row[1].Text << row[2].Text;
+                   });
+    // The 1.5 layout's text is of character set NONE: its bytes as they are.
+    const QString comment = QStringLiteral("comentario ñ€");
+    EXPECT_EQ(ana, (QStringList{QStringLiteral("7"), rdb ? comment : QString::fromLatin1(comment.toUtf8())}));
+    bool granted = false;
+    file.VisitRows(QStringLiteral("RDB$USER_PRIVILEGES"),
+                   {QStringLiteral("RDB$USER"), QStringLiteral("RDB$RELATION_NAME"), QStringLiteral("RDB$PRIVILEGE")},
+                   [&](ods::TDatabaseFile::TRow& row) {
+                       if (row[0].Text == QLatin1String("ana") && row[1].Text == table && row[2].Text == QLatin1String("S"))
+                           granted = true;
+                   });
+    EXPECT_TRUE(granted);
+    // The 2.x layout's USERS is a view of RDB$USERS; the 1.5 layout's a table.
+    EXPECT_EQ(file.Kind(QStringLiteral("USERS")), rdb ? ods::TRelationKind::View : ods::TRelationKind::Table);
+    EXPECT_EQ(file.HasRelation(QStringLiteral("RDB$USERS")), rdb);
 
-    const QStringList served = server.Texts(QStringLiteral("SELECT %1 FROM %2 WHERE %1 <> 'SYSDBA'").arg(column, table));
+    QStringList served = server.Texts(QStringLiteral("SELECT %1 FROM %2 WHERE %1 <> 'SYSDBA'").arg(column, table));
     EXPECT_EQ(served, names);
-    QStringList read;
+    // As both reads of the conversion give them: as the server stores names,
+    // without trailing blanks.
+    for (QString& n : served)
+        n = TConversionUsuarios::NombreAlmacenado(n);
     try {
-        const qsizetype at = file.FieldNames(table).indexOf(column);
-        ASSERT_GE(at, 0);
-        for (const auto& row : file.ReadRows(table))
-            if (row[size_t(at)] && *row[size_t(at)] != QLatin1String("SYSDBA"))
-                read << (rdb ? *row[size_t(at)] : AsTheLayerReadsNone(*row[size_t(at)]));
+        const TCuentasDelArchivo read = LeerCuentasDelArchivo(copy, false);
+        EXPECT_EQ(odstest::Names(read), served);
+        EXPECT_EQ(read.OdsMajor, 12);
+        // With the stored passwords: one for each name, none set here.
+        const TCuentasDelArchivo kept = LeerCuentasDelArchivo(copy, true);
+        EXPECT_EQ(odstest::Names(kept), served);
+        for (const TCuentaAnterior& c : kept.Cuentas)
+            EXPECT_TRUE(c.Password.isEmpty()) << c.Nombre.toStdString();
     } catch (const std::exception& e) {
         FAIL() << e.what();
     }
-    EXPECT_EQ(read, served);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ServerComparisonSecurity, ::testing::Values("2x", "15"),

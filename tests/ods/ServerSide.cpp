@@ -331,6 +331,17 @@ QString CreateDatabase(const zuntest::ServerInfo& AServer, const QString& AName,
     return path;
 }
 
+QString OldSecurityDatabase(const QString& AName, const QString& ALayout, const QStringList& AAccounts)
+{
+    const zuntest::ServerInfo& shared = zuntest::SharedServer();
+    const QString path = shared.File(AName);
+    QString out;
+    if (zuntest::RunFbServerScript(QStringList{QStringLiteral("oldsecdb"), shared.Root, path, ALayout} + AAccounts, &out) != 0)
+        throw std::runtime_error("fbserver.sh oldsecdb failed: " + out.toStdString());
+    WaitUntilClosed(SharedServerPid(), path);
+    return path;
+}
+
 QString Shown(const std::optional<QString>& AValue)
 {
     if (!AValue)

@@ -4,6 +4,7 @@
 // access layer, in the reader's text formats, and the care a file needs
 // before the reader may look at it (no server may have it open).
 
+#include "conversion/LecturaArchivo.h"
 #include "support/TestServer.h"
 
 #include <QString>
@@ -72,7 +73,22 @@ void RunScript(const QString& AScript);
 // runs ASql in it and commits; returns its path.
 QString CreateDatabase(const zuntest::ServerInfo& AServer, const QString& AName, int APageSize, const QString& ASql);
 
+// An old-layout security database (ALayout "2x" or "15", as scripts/fbserver.sh
+// oldsecdb makes it) of the shared server holding SYSDBA and the accounts
+// given, named AName in the server's folder; returns its path once the
+// server has closed it.
+QString OldSecurityDatabase(const QString& AName, const QString& ALayout, const QStringList& AAccounts);
+
 // A short, readable rendering of a value for failure messages.
 QString Shown(const std::optional<QString>& AValue);
+
+// The names of the accounts the conversion's file read gave, in its order.
+inline QStringList Names(const TCuentasDelArchivo& ACuentas)
+{
+    QStringList names;
+    for (const TCuentaAnterior& c : ACuentas.Cuentas)
+        names << c.Nombre;
+    return names;
+}
 
 }  // namespace odstest

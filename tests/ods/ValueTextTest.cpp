@@ -13,6 +13,14 @@ struct TCase {
     const char* Expected;   // UTF-8 (null: U+0000 U+00FF)
 };
 
+// The text of valid bytes (a failure when the decoder calls them invalid).
+QString Decoded(const QByteArray& ABytes, int ACharset)
+{
+    QString text;
+    EXPECT_TRUE(ods::DecodeText(ABytes.constData(), ABytes.size(), ACharset, text)) << "charset " << ACharset;
+    return text;
+}
+
 }  // namespace
 
 TEST(ValueText, EveryCharacterSetDecodes)
@@ -74,12 +82,13 @@ TEST(ValueText, EveryCharacterSetDecodes)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString expected = c.Expected ? QString::fromUtf8(c.Expected) : QString(QChar(0)) + QChar(0xFF);
-        EXPECT_EQ(ods::DecodeText(c.Bytes, c.Charset), expected);
+        EXPECT_EQ(Decoded(c.Bytes, c.Charset), expected);
         // A decoder carries nothing over from one value to the next: a
         // lead byte left at the end of one value is not joined to the next.
         if (c.Bytes.size() > 1) {
-            ods::DecodeText(c.Bytes.left(1), c.Charset);
-            EXPECT_EQ(ods::DecodeText(c.Bytes, c.Charset), expected);
+            QString first;
+            ods::DecodeText(c.Bytes.constData(), 1, c.Charset, first);
+            EXPECT_EQ(Decoded(c.Bytes, c.Charset), expected);
         }
     }
 }

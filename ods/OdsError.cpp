@@ -1,0 +1,21 @@
+#include "ods/OdsError.h"
+
+namespace ods {
+
+namespace {
+
+QString MessageOf(const QString& file, std::optional<uint32_t> page, const QString& what)
+{
+    if (page)
+        return QStringLiteral("%1: página %2: %3").arg(file).arg(*page).arg(what);
+    return QStringLiteral("%1: %2").arg(file, what);
+}
+
+}  // namespace
+
+EOdsError::EOdsError(const QString& file, std::optional<uint32_t> page, const QString& what)
+    : std::runtime_error(MessageOf(file, page, what).toStdString()), FFile(file), FPage(page), FWhat(what)
+{
+}
+
+}  // namespace ods

@@ -1,0 +1,38 @@
+#pragma once
+
+// The reader's one error: what it cannot read, naming the file, the page
+// where the fault lies (when it lies on one) and what is inconsistent.
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+
+namespace ods {
+
+class EOdsError : public std::runtime_error {
+public:
+    // The message is "FILE: página PAGE: WHAT", or "FILE: WHAT" without a page.
+    EOdsError(const QString& file, std::optional<uint32_t> page, const QString& what);
+
+    const QString& File() const { return FFile; }
+    std::optional<uint32_t> Page() const { return FPage; }
+    const QString& What() const { return FWhat; }
+    // The whole message, as what() gives it in UTF-8.
+    QString Message() const { return QString::fromUtf8(what()); }
+
+private:
+    QString FFile;
+    std::optional<uint32_t> FPage;
+    QString FWhat;
+};
+
+// A read called off because its caller asked it to stop (TDatabaseFile's
+// StopRequested): the file may be sound, nothing of it was judged.
+class EOdsCancelled : public EOdsError {
+public:
+    using EOdsError::EOdsError;
+};
+
+}  // namespace ods
