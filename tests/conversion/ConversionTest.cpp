@@ -114,6 +114,7 @@ private slots:
     void legacyReadFailureAfterAnEndRequest();
     void legacyServerEnvironment();
     void legacyPortTakenStartsNothing();
+    void aNameThatIsNoTextIsListedNotCreated();
 
 private:
     // The old database as given and the target's security database.
@@ -414,6 +415,37 @@ void ConversionTest::legacyPortTakenStartsNothing()
     QVERIFY(!TargetUsers().contains(QStringLiteral("port_2x")));
 }
 
+
+void ConversionTest::aNameThatIsNoTextIsListedNotCreated()
+{
+    // A name holding NUL, which no server could have created: the file read
+    // hands it on under its escaped form, never as a name to create, and the
+    // run (and its preview) ends with the accounts not created.
+    const QString old = OldDatabase(QStringLiteral("s_nul.fdb"), QStringLiteral("2x"), {QStringLiteral("bien_nul")});
+    QString out;
+    QVERIFY2(FSite.RunIsqlOnOld(old, QStringLiteral("insert into RDB$USERS (RDB$USER_NAME) values ('mal' || ascii_char(0) "
+                                                    "|| 'nul');"),
+                                &out),
+             qPrintable(out));
+    TEleccionesConversion elecciones = Elecciones(old);
+    elecciones.Lectura = TModoLectura::Archivo;
+    for (const bool preview : {true, false}) {
+        TTestPlatform platform;
+        TConversionUsuarios conversion;
+        QCOMPARE(preview ? conversion.VistaPrevia(elecciones) : conversion.Convertir(elecciones),
+                 TResultadoConversion::CuentasNoCreadas);
+        const std::vector<TCuentaConvertida>& cuentas = conversion.GetCuentas();
+        QCOMPARE(cuentas.size(), size_t(2));
+        QCOMPARE(cuentas[0].Nombre, QStringLiteral("bien_nul"));
+        QCOMPARE(cuentas[0].Estado, preview ? TEstadoCuenta::PorCrear : TEstadoCuenta::Creada);
+        QCOMPARE(cuentas[1].Nombre, QStringLiteral("mal\\x00nul"));
+        QCOMPARE(cuentas[1].Estado, TEstadoCuenta::NoCreada);
+        QVERIFY2(cuentas[1].Motivo.contains(QStringLiteral("carácter nulo")), qPrintable(cuentas[1].Motivo));
+    }
+    QVERIFY(CanLogIn(QStringLiteral("bien_nul"), QStringLiteral("bien_nul")));
+    for (const QString& u : TargetUsers())
+        QVERIFY2(!u.startsWith(QStringLiteral("mal")), qPrintable(u));
+}
 
 QTEST_GUILESS_MAIN(ConversionTest)
 #include "ConversionTest.moc"
