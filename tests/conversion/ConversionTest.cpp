@@ -67,42 +67,18 @@ protected:
     }
 };
 
-// Runs the conversion and returns the one box it showed; none (after
-// printing what was shown) when it showed none or more.
+// Runs the conversion and returns the one box it showed.
 std::optional<TShownBox> ConvertirConUnaCaja(TConversionUsuarios& AConversion, TTestPlatform& APlatform,
                                              const TEleccionesConversion& AElecciones)
 {
-    APlatform.Boxes.clear();
-    AConversion.Convertir(AElecciones);
-    if (APlatform.Boxes.size() == 1)
-        return APlatform.Boxes.front();
-    QStringList texts;
-    for (const TShownBox& b : APlatform.Boxes)
-        texts << b.Text;
-    qWarning("%d boxes instead of one: %s", static_cast<int>(APlatform.Boxes.size()),
-             qPrintable(texts.join(QStringLiteral(" | "))));
-    return std::nullopt;
+    return UnaCaja(APlatform, [&] { AConversion.Convertir(AElecciones); });
 }
 
 }  // namespace
 
-class ConversionTest : public QObject {
+class ConversionTest : public zuntest::TConversionSiteTest {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        const QString error = FSitio.Start();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-    void cleanupTestCase() { FSitio.Stop(); }
-    void init() { QVERIFY(FSite.WriteIni(FSite.TargetInfo().Password)); }
-    void cleanup()
-    {
-        // No private legacy server outlives a test.
-        const QList<qint64> left = FSite.KillLegacy();
-        QVERIFY2(left.isEmpty(), "a private legacy server was left running");
-    }
-
     void layout15();
     void emptyOldDatabase();
     void leftoverServerIsKilledAndTheRunWaits();
@@ -119,16 +95,6 @@ private slots:
 private:
     // The old database as given and the target's security database.
     TEleccionesConversion Elecciones(const QString& AOld) const { return {AOld, FSitio.Target(), {}, {}, {}}; }
-    QString OldDatabase(const QString& AName, const QString& ALayout, const QStringList& AAccounts) const
-    {
-        return FSitio.OldDatabase(AName, ALayout, AAccounts);
-    }
-    QStringList TargetUsers(bool ACreators = false) const { return FSitio.TargetUsers(ACreators); }
-    bool CanLogIn(const QString& AName, const QString& APassword) const { return FSitio.CanLogIn(AName, APassword); }
-    QList<qint64> LegacyProcesses() const { return FSitio.LegacyProcesses(); }
-
-    zuntest::TConversionSite FSitio;
-    zuntest::TLegacySite& FSite = FSitio.Site;
 };
 
 void ConversionTest::layout15()

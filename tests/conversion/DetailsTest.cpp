@@ -80,22 +80,13 @@ struct TNueva {
 
 }  // namespace
 
-class DetailsTest : public QObject {
+class DetailsTest : public zuntest::TConversionSiteTest {
     Q_OBJECT
-private slots:
-    void initTestCase()
-    {
-        const QString error = FSitio.Start();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-    void cleanupTestCase() { FSitio.Stop(); }
-    void init() { QVERIFY(FSite.WriteIni(FSite.TargetInfo().Password)); }
-    void cleanup()
-    {
-        const QList<qint64> left = FSite.KillLegacy();
-        QVERIFY2(left.isEmpty(), "a private legacy server was left running");
-    }
+public:
+    // The target also takes Legacy_Auth logins.
+    DetailsTest() : TConversionSiteTest(true) {}
 
+private slots:
     void everyDetailArrivesWhole_data();
     void everyDetailArrivesWhole();
     void withNoneOnlyTheNameGoesAndTheRestIsNamed();
@@ -108,9 +99,6 @@ private:
     QMap<QString, TNueva> Nuevas();
     // Whether AName, logged in with role RDB$ADMIN, may create an account.
     bool GestionaCuentas(const QString& AName, const QString& APassword, TGestorUsuarios AGestor);
-
-    zuntest::TConversionSite FSitio{true};
-    zuntest::TLegacySite& FSite = FSitio.Site;
 };
 
 QString DetailsTest::OldDatabase(const QString& APrefijo, const QString& ALayout, bool AClaves)

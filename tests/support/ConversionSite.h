@@ -11,6 +11,7 @@
 #include "support/LegacySite.h"
 
 #include <QDir>
+#include <QObject>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -103,6 +104,42 @@ public:
 
 private:
     QString FPreviousDir;
+};
+
+// The base of those executables: the site started once for all their tests,
+// Zelmora.ini written anew before each, and no private legacy server let
+// outlive one (QTest runs these slots of the base class too).
+class TConversionSiteTest : public QObject {
+    Q_OBJECT
+protected:
+    explicit TConversionSiteTest(bool ALegacyAuth = false) : FSitio(ALegacyAuth) {}
+
+    QString Target() const { return FSitio.Target(); }
+    QString OldDatabase(const QString& AName, const QString& ALayout, const QStringList& AAccounts) const
+    {
+        return FSitio.OldDatabase(AName, ALayout, AAccounts);
+    }
+    QStringList TargetUsers(bool ACreators = false) const { return FSitio.TargetUsers(ACreators); }
+    bool CanLogIn(const QString& AName, const QString& APassword) const { return FSitio.CanLogIn(AName, APassword); }
+    void RunIsqlOnTarget(const QString& ASql) const { FSitio.RunIsqlOnTarget(ASql); }
+    QList<qint64> LegacyProcesses() const { return FSitio.LegacyProcesses(); }
+
+    TConversionSite FSitio;
+    TLegacySite& FSite = FSitio.Site;
+
+private slots:
+    void initTestCase()
+    {
+        const QString error = FSitio.Start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    void cleanupTestCase() { FSitio.Stop(); }
+    void init() { QVERIFY(FSite.WriteIni(FSite.TargetInfo().Password)); }
+    void cleanup()
+    {
+        const QList<qint64> left = FSite.KillLegacy();
+        QVERIFY2(left.isEmpty(), "a private legacy server was left running");
+    }
 };
 
 }  // namespace zuntest

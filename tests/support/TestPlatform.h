@@ -114,3 +114,19 @@ struct TQuietTestPlatform : TTestPlatform {
     }
 };
 
+// Runs ARun and returns the one box it showed; none (after printing what was
+// shown) when it showed none or more.
+template <class F>
+std::optional<TShownBox> UnaCaja(TTestPlatform& APlatform, F&& ARun)
+{
+    APlatform.Boxes.clear();
+    ARun();
+    if (APlatform.Boxes.size() == 1)
+        return APlatform.Boxes.front();
+    QStringList texts;
+    for (const TShownBox& b : APlatform.Boxes)
+        texts << b.Text;
+    qWarning("%d boxes instead of one: %s", static_cast<int>(APlatform.Boxes.size()),
+             qPrintable(texts.join(QStringLiteral(" | "))));
+    return std::nullopt;
+}

@@ -14,15 +14,8 @@ using TQuietToolTestPlatform = TQuietTestPlatform;
 // showed; none (after printing what was shown) when it showed none or more.
 inline std::optional<TShownBox> ConvertirConUnaCaja(TZelmoraForm& AForm, TToolTestPlatform& APlatform)
 {
-    APlatform.Boxes.clear();
-    AForm.show();
-    AForm.btnConvertirClick();
-    if (APlatform.Boxes.size() == 1)
-        return APlatform.Boxes.front();
-    QStringList texts;
-    for (const TShownBox& b : APlatform.Boxes)
-        texts << b.Text;
-    qWarning("%d boxes instead of one: %s", static_cast<int>(APlatform.Boxes.size()),
-             qPrintable(texts.join(QStringLiteral(" | "))));
-    return std::nullopt;
+    return UnaCaja(APlatform, [&AForm] {
+        AForm.show();
+        AForm.btnConvertirClick();
+    });
 }

@@ -31,23 +31,9 @@ const QString& TargetError = zuntest::TextoErrorNueva;
 
 }  // namespace
 
-class ConversionWindowTest : public QObject {
+class ConversionWindowTest : public zuntest::TConversionSiteTest {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        const QString error = FSitio.Start();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-    void cleanupTestCase() { FSitio.Stop(); }
-    void init() { WriteIni(FSite.TargetInfo().Password); }
-    void cleanup()
-    {
-        // No private legacy server outlives a test.
-        const QList<qint64> left = FSite.KillLegacy();
-        QVERIFY2(left.isEmpty(), "a private legacy server was left running");
-    }
-
     void layout2xCopiesEveryAccountButSysdba();
     void accountsThatFailAreReportedAndRetried();
     void wrongTargetPassword();
@@ -58,25 +44,13 @@ private slots:
     void progressCancelAndRerun();
 
 private:
-    QString OldDatabase(const QString& AName, const QString& ALayout, const QStringList& AAccounts) const
-    {
-        return FSitio.OldDatabase(AName, ALayout, AAccounts);
-    }
     void WriteIni(const QString& APassword30) { QVERIFY(FSite.WriteIni(APassword30)); }
-    QString Target() const { return FSitio.Target(); }
     // The old database as given and the target's security database, as a user types them.
     void SetPaths(TZelmoraForm& AForm, const QString& AOld) const
     {
         AForm.edtSecurityAnterior->setText(AOld);
         AForm.edtSecurity30->setText(Target());
     }
-    QStringList TargetUsers(bool ACreators = false) const { return FSitio.TargetUsers(ACreators); }
-    bool CanLogIn(const QString& AName, const QString& APassword) const { return FSitio.CanLogIn(AName, APassword); }
-    void RunIsqlOnTarget(const QString& ASql) const { FSitio.RunIsqlOnTarget(ASql); }
-    QList<qint64> LegacyProcesses() const { return FSitio.LegacyProcesses(); }
-
-    zuntest::TConversionSite FSitio;
-    zuntest::TLegacySite& FSite = FSitio.Site;
 };
 
 void ConversionWindowTest::layout2xCopiesEveryAccountButSysdba()
