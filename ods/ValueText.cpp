@@ -136,6 +136,11 @@ int FixedLength(uint8_t type)
 
 bool DecodeText(const char* bytes, qsizetype length, int charsetId, QString& text)
 {
+    // An empty text (the blank names of most accounts) needs no decoder.
+    if (length == 0) {
+        text.clear();
+        return true;
+    }
     switch (charsetId) {
     case charset::None:
     case charset::Octets:
