@@ -232,6 +232,7 @@ TEST_F(JsonSummary, ARunAndItsPreviewGiveEveryNameExactlyWithItsState)
         EXPECT_EQ(read.value(QLatin1String("ods")), file ? QJsonValue(QStringLiteral("12.0")) : QJsonValue());
         EXPECT_EQ(Text(r.Summary, "passwords"), QStringLiteral("name"));
         EXPECT_EQ(Text(r.Summary, "usermanager"), QStringLiteral("Srp"));
+        EXPECT_EQ(Text(r.Summary, "details"), QStringLiteral("none"));
         EXPECT_EQ(Text(r.Summary, "old_database"), old);
         EXPECT_EQ(Text(r.Summary, "new_database"), Target());
         EXPECT_EQ(Text(r.Summary, "report"), report);
@@ -284,7 +285,9 @@ TEST_F(JsonSummary, RandomPasswordsNameTheirFileAndNoneIsInTheSummary)
     QProcess p;
     p.setWorkingDirectory(FSite->WorkPath());
     p.setProcessEnvironment(Environment());
-    p.start(zuntest::BinDir() + QStringLiteral("/zelmora"), Run(old, {QStringLiteral("--passwords"), QStringLiteral("random")}));
+    p.start(zuntest::BinDir() + QStringLiteral("/zelmora"),
+            Run(old, {QStringLiteral("--passwords"), QStringLiteral("random"), QStringLiteral("--details"),
+                      QStringLiteral("keep")}));
     ASSERT_TRUE(p.waitForFinished(180000));
     ASSERT_EQ(PasswordFiles().size(), 1);
     const QString file = FSite->WorkFile(PasswordFiles().front());
@@ -296,6 +299,7 @@ TEST_F(JsonSummary, RandomPasswordsNameTheirFileAndNoneIsInTheSummary)
     const TRun r = Finish(p, secrets);
     ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
     EXPECT_EQ(Text(r.Summary, "passwords"), QStringLiteral("random"));
+    EXPECT_EQ(Text(r.Summary, "details"), QStringLiteral("keep"));  // the run below asks for them
     EXPECT_EQ(Text(r.Summary, "passwords_file"), file);
     EXPECT_TRUE(r.Err.contains(file)) << r.Err.toStdString();  // the success text names it, on standard error
     EXPECT_EQ(Count(r.Summary, "created"), 2);
@@ -313,7 +317,7 @@ TEST_F(JsonSummary, FailuresCarryTheirMessageAndWhatWasSettled)
     EXPECT_EQ(Text(r.Summary, "error"), QStringLiteral("No es posible encontrar la base de datos de usuarios\nde la "
                                                        "versión anterior de Firebird o no es la correcta."));
     EXPECT_TRUE(r.Err.contains(Text(r.Summary, "error")));
-    EXPECT_TRUE(IsNull(r.Summary, "passwords") && IsNull(r.Summary, "usermanager"));
+    EXPECT_TRUE(IsNull(r.Summary, "passwords") && IsNull(r.Summary, "usermanager") && IsNull(r.Summary, "details"));
 
     // A step after it: the choices are those of the configuration and the
     // command line.
