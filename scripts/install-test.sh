@@ -133,7 +133,7 @@ listed=$(grep -P '\t' "$scratch/out" | sort || true)
 pass "the dry run lists every old account with its state (pedro: ya existe)"
 
 header=$(head -n 1 "$report" | sed 's/^\xEF\xBB\xBF//; s/\r$//')
-[ "$header" = "usuario,estado,motivo,lectura" ] || { cat "$report" >&2; fail "the report's header is '$header'"; }
+[ "$header" = "usuario,estado,motivo,lectura,detalles" ] || { cat "$report" >&2; fail "the report's header is '$header'"; }
 rows=$(tail -n +2 "$report" | sed 's/\r$//' | awk -F, '$3 == "" && $4 == "servidor privado" { print $2 "\t" $1 }' | sort)
 [ "$rows" = "$expected" ] || { cat "$report" >&2; fail "the report has not one line per old account with its state"; }
 pass "the report: a header and one line per old account with its state"
