@@ -71,7 +71,8 @@ Remove the &apos;;&apos; of each line you fill in.</translation>
         <source>Cómo se leen las cuentas anteriores: file (del archivo, sin servidor), server
 (con el servidor privado) o auto (con el servidor cuando está en esta carpeta).</source>
         <translation>How the old accounts are read: file (from the file, with no server), server
-(through the private server) or auto (through the server when it is in this folder).</translation>
+(through the private server) or auto (through the server when it is in this
+folder).</translation>
     </message>
     <message>
         <source>Solo con el servidor privado: el puerto libre de 127.0.0.1 en el que atiende
