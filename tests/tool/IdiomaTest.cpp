@@ -3,6 +3,8 @@
 // the plural forms of the language and the texts machines read untouched.
 
 #include "conversion/ConversionUsuarios.h"
+#include "ods/DatabaseFile.h"
+#include "ods/OdsError.h"
 #include "platform/Platform.h"
 #include "tool/Idioma.h"
 #include "tool/LineaComandos.h"
@@ -12,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -81,6 +86,18 @@ TEST(Idioma, InstalledItTranslatesEveryLayerWithItsPluralForms)
             QStringLiteral("\rand 1 more account that was not created.")));
         EXPECT_EQ(OpcionPasswords().TextoNoValida(true, QStringLiteral("x")),
                   QStringLiteral("The option --passwords takes name, random or keep, not 'x'."));
+        // The file reader's messages, from the bottom of the layers.
+        QTemporaryDir carpeta;
+        QFile corto(carpeta.filePath(QStringLiteral("corto.fdb")));
+        ASSERT_TRUE(corto.open(QIODevice::WriteOnly) && corto.write("no es una base") > 0);
+        corto.close();
+        try {
+            const ods::TDatabaseFile archivo(corto.fileName());
+            ADD_FAILURE() << "a file of 14 bytes was read";
+        } catch (const ods::EOdsError& e) {
+            EXPECT_EQ(e.Message(), corto.fileName() + QStringLiteral(": page 0: the file is too short for a Firebird database"));
+        }
+        EXPECT_EQ(ods::NonRegularFileKind(carpeta.path()), QStringLiteral("a folder"));
         // The words of a listing and a report.
         EXPECT_EQ(TextoEstadoCuenta(TEstadoCuenta::PorCrear), QStringLiteral("por crear"));
         EXPECT_EQ(TextoEstadoCuenta(TEstadoCuenta::YaExistia), QStringLiteral("ya existía"));
