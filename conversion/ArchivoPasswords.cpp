@@ -81,8 +81,7 @@ QString TArchivoPasswords::Nota(const QString& ARuta)
 {
     if (ARuta.isEmpty())
         return {};
-    return QStringLiteral("\rLas contraseñas de las cuentas nuevas están en %1: entréguelas a sus usuarios y borre "
-                          "el archivo.")
+    return tr("\rLas contraseñas de las cuentas nuevas están en %1: entréguelas a sus usuarios y borre el archivo.")
         .arg(ARuta);
 }
 
@@ -99,18 +98,17 @@ bool TArchivoPasswords::Crear(QString& AError)
         // Named for the second the run started: another run started in the
         // same second made it, and holds it.
         AError = QFileInfo::exists(FRuta)
-                     ? QStringLiteral("El archivo de contraseñas %1 ya existe: lo tiene otra ejecución de zelmora, "
-                                      "empezada en el mismo segundo. Espere a que termine y vuelva a convertir; esta "
-                                      "no creó ninguna cuenta.")
+                     ? tr("El archivo de contraseñas %1 ya existe: lo tiene otra ejecución de zelmora, empezada en el "
+                          "mismo segundo. Espere a que termine y vuelva a convertir; esta no creó ninguna cuenta.")
                            .arg(FRuta)
-                     : QStringLiteral("No es posible crear el archivo de contraseñas %1: %2").arg(FRuta, FArchivo->errorString());
+                     : tr("No es posible crear el archivo de contraseñas %1: %2").arg(FRuta, FArchivo->errorString());
         FArchivo.reset();
         FRuta.clear();
         return false;
     }
     QString motivo;
     if (!EscribirEnDisco(FArchivo->handle(), "usuario,password\r\n", motivo)) {
-        AError = QStringLiteral("No es posible escribir el archivo de contraseñas %1: %2").arg(FRuta, motivo);
+        AError = tr("No es posible escribir el archivo de contraseñas %1: %2").arg(FRuta, motivo);
         return false;
     }
     return true;
@@ -130,7 +128,7 @@ void TArchivoPasswords::AgregarCuenta(const QString& ANombre, const QString& APa
         QString sinUso;
         if (antes >= 0)
             CortarEnDisco(fd, antes, sinUso);
-        throw Exception(QStringLiteral("No es posible escribir el archivo de contraseñas %1: %2").arg(FRuta, motivo));
+        throw Exception(tr("No es posible escribir el archivo de contraseñas %1: %2").arg(FRuta, motivo));
     }
     FAntesDeLaUltima = antes;
 }
@@ -143,5 +141,5 @@ void TArchivoPasswords::QuitarUltimaCuenta()
     FAntesDeLaUltima = -1;
     QString motivo;
     if (!CortarEnDisco(FArchivo->handle(), antes, motivo))
-        throw Exception(QStringLiteral("No es posible corregir el archivo de contraseñas %1: %2").arg(FRuta, motivo));
+        throw Exception(tr("No es posible corregir el archivo de contraseñas %1: %2").arg(FRuta, motivo));
 }

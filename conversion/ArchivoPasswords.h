@@ -8,6 +8,7 @@
 // password is recorded nowhere; the line of an account whose commit then fails
 // is taken out again. Lines end with CR LF.
 
+#include <QCoreApplication>
 #include <QString>
 #include <memory>
 
@@ -15,6 +16,7 @@ class QDateTime;
 class QFile;
 
 class TArchivoPasswords {
+    Q_DECLARE_TR_FUNCTIONS(TArchivoPasswords)
 public:
     TArchivoPasswords();
     ~TArchivoPasswords();

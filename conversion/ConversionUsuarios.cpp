@@ -27,10 +27,18 @@ const char* const CarpetaDistribucion25 = "/var/lib/firebird/2.5/system/";
 const char* const CarpetaDistribucion30 = "/var/lib/firebird/3.0/system/";
 const char* const Administrador = "sysdba";
 
-const QString TextoAnteriorNoEncontrada = QStringLiteral(
-    "No es posible encontrar la base de datos de usuarios\rde la versión anterior de Firebird o no es la correcta.");
-const QString TextoNuevaNoEncontrada =
-    QStringLiteral("No es posible encontrar la base de datos de usuarios\rFirebird 3.0 o no es la correcta.");
+QString TextoAnteriorNoEncontrada()
+{
+    return TConversionUsuarios::tr(
+        "No es posible encontrar la base de datos de usuarios\rde la versión anterior de Firebird o no es la "
+        "correcta.");
+}
+
+QString TextoNuevaNoEncontrada()
+{
+    return TConversionUsuarios::tr(
+        "No es posible encontrar la base de datos de usuarios\rFirebird 3.0 o no es la correcta.");
+}
 
 // The first folder of the standard installation that exists, or empty.
 QString BuscarInstalacion(TPlatform& APlatform, const QString& ACarpeta, const QString& ADistribucion)
@@ -56,14 +64,25 @@ QString ConPermisos(TPlatform& APlatform, const QString& ATexto, const QString& 
     const TUnsearchableFolder carpeta = APlatform.UnsearchableFolder(ARuta);
     if (carpeta.Path.isEmpty())
         return ATexto;
-    const QString linea = QStringLiteral("\rEl usuario actual no puede entrar en la carpeta %1: ejecute esta herramienta "
-                                         "como root")
-                              .arg(carpeta.Path);
-    if (!carpeta.Group.isEmpty())
-        return ATexto + linea + QStringLiteral(" o como miembro del grupo %1.").arg(carpeta.Group);
-    if (carpeta.Owner != QLatin1String("root"))
-        return ATexto + linea + QStringLiteral(" o como el usuario %1.").arg(carpeta.Owner);
-    return ATexto + linea + QLatin1Char('.');
+    if (!carpeta.Group.isEmpty()) {
+        return ATexto
+               + TConversionUsuarios::tr(
+                     "\rEl usuario actual no puede entrar en la carpeta %1: ejecute esta "
+                     "herramienta como root o como miembro del grupo %2.")
+                     .arg(carpeta.Path, carpeta.Group);
+    }
+    if (carpeta.Owner != QLatin1String("root")) {
+        return ATexto
+               + TConversionUsuarios::tr(
+                     "\rEl usuario actual no puede entrar en la carpeta %1: ejecute esta "
+                     "herramienta como root o como el usuario %2.")
+                     .arg(carpeta.Path, carpeta.Owner);
+    }
+    return ATexto
+           + TConversionUsuarios::tr(
+                 "\rEl usuario actual no puede entrar en la carpeta %1: ejecute esta herramienta "
+                 "como root.")
+                 .arg(carpeta.Path);
 }
 
 // The server refuses remote connections to that database (RemoteAccess =
@@ -280,9 +299,8 @@ TResultadoConversion TConversionUsuarios::Convertir(const TEleccionesConversion&
         return ResultadoPasosPrevios();
     if (!CrearUsuarios30())
         return FResultadoCreacion;
-    MostrarInformacion(QStringLiteral("La conversión de usuarios Firebird terminó correctamente.")
-                       + FPasswords->NotaArchivo() + FPasswords->NotaAcceso(*FGestor) + NotaSysdbaDeFabrica()
-                       + AvisoDetalles());
+    MostrarInformacion(tr("La conversión de usuarios Firebird terminó correctamente.") + FPasswords->NotaArchivo()
+                       + FPasswords->NotaAcceso(*FGestor) + NotaSysdbaDeFabrica() + AvisoDetalles());
     return TResultadoConversion::Correcta;
 }
 
@@ -316,19 +334,21 @@ bool TConversionUsuarios::ValidarBasesDeDatos()
     };
     const QString anterior = FElecciones.SecurityAnterior;
     if (!p.FileExists(anterior)) {
-        MostrarError(ConPermisos(p, TextoAnteriorNoEncontrada, donde(anterior, CarpetaDistribucion25, "security2.fdb")));
+        MostrarError(
+            ConPermisos(p, TextoAnteriorNoEncontrada(), donde(anterior, CarpetaDistribucion25, "security2.fdb")));
         return false;
     }
     // A FIFO, a device or a socket is no database: said before anything
     // opens it (an open could block for ever).
     if (const QString tipo = ods::NonRegularFileKind(anterior); !tipo.isEmpty() && !LeeCualquierArchivo()) {
-        MostrarError(TextoAnteriorNoEncontrada
-                     + QStringLiteral("\r%1 es %2, no un archivo de base de datos.").arg(anterior, tipo));
+        //: %2 names what the path is instead, as the file reader names it ("una tubería con nombre (FIFO)").
+        MostrarError(TextoAnteriorNoEncontrada()
+                     + tr("\r%1 es %2, no un archivo de base de datos.").arg(anterior, tipo));
         return false;
     }
     const QString nueva = FElecciones.Security30;
     if (!p.FileExists(nueva)) {
-        MostrarError(ConPermisos(p, TextoNuevaNoEncontrada, donde(nueva, CarpetaDistribucion30, "security3.fdb")));
+        MostrarError(ConPermisos(p, TextoNuevaNoEncontrada(), donde(nueva, CarpetaDistribucion30, "security3.fdb")));
         return false;
     }
     return true;
@@ -340,10 +360,9 @@ bool TConversionUsuarios::LeerConfiguracion()
     try {
         FPlan = HacerPlan(FElecciones, HayServidor25());
     } catch (const std::exception& e) {
-        MostrarError(QStringLiteral("No es posible leer el archivo de configuración de la herramienta de "
-                                    "conversión de usuarios. ´Asegúrese que el archivo Zelmora.ini existe y no "
-                                    "está dañado.\rError: ")
-                     + rtl::MessageOf(e));
+        MostrarError(tr("No es posible leer el archivo de configuración de la herramienta de conversión de usuarios. "
+                        "´Asegúrese que el archivo Zelmora.ini existe y no está dañado.\rError: %1")
+                         .arg(rtl::MessageOf(e)));
         return false;
     }
     CrearLosModos();
@@ -358,22 +377,21 @@ bool TConversionUsuarios::VerificarConfiguracion30()
     TConfiguracionFirebird conf;
     const bool leida = conf.Leer(FPlan.FirebirdConf);
     if (!conf.Ilegibles().isEmpty()) {
-        MostrarAviso(QStringLiteral("No es posible leer %1 de la configuración del servidor Firebird 3.0 "
-                                    "([Firebird30] firebird_conf de %3), así que no se comprobó que acepte los inicios "
-                                    "de sesión de %2 (AuthServer = Srp, Legacy_Auth; WireCrypt distinto de Required). "
-                                    "La conversión sigue.")
-                         .arg(conf.Ilegibles().join(QStringLiteral(", ")), FGestor->Nombre(), NombreConfiguracion()));
+        MostrarAviso(
+            tr("No es posible leer %1 de la configuración del servidor Firebird 3.0 ([Firebird30] "
+               "firebird_conf de %3), así que no se comprobó que acepte los inicios de sesión de %2 (AuthServer "
+               "= Srp, Legacy_Auth; WireCrypt distinto de Required). La conversión sigue.")
+                .arg(conf.Ilegibles().join(QStringLiteral(", ")), FGestor->Nombre(), NombreConfiguracion()));
     }
     if (!leida)
         return true;
     const QStringList lineas = FGestor->AjustesQueFaltan(conf, FPlan.FirebirdConf);
     if (lineas.isEmpty())
         return true;
-    MostrarError(QStringLiteral("Las cuentas nuevas van a %1, pero la configuración del servidor Firebird 3.0 no lo "
-                                "permite. No se creó ninguna cuenta.\r")
-                     .arg(FGestor->Nombre())
-                 + lineas.join(QLatin1Char('\r'))
-                 + QStringLiteral("\rDespués de cambiarlo, reinicie el servidor Firebird 3.0."));
+    //: %2 is one line per setting to change, each after a line break.
+    MostrarError(tr("Las cuentas nuevas van a %1, pero la configuración del servidor Firebird 3.0 no lo permite. No se "
+                    "creó ninguna cuenta.\r%2\rDespués de cambiarlo, reinicie el servidor Firebird 3.0.")
+                     .arg(FGestor->Nombre(), lineas.join(QLatin1Char('\r'))));
     return false;
 }
 
@@ -399,25 +417,29 @@ bool TConversionUsuarios::VerificarVersionServidor()
         if (v.Major * 1000 + v.Minor * 100 + v.Release >= 3000) {
             resultado = true;
         } else {
-            MostrarError(QStringLiteral("No es posible iniciar la conversión.\rLa conversión requiere un servidor "
-                                        "Firebird\rversión 3.0 o posterior ejecutándose."));
+            MostrarError(
+                tr("No es posible iniciar la conversión.\rLa conversión requiere un servidor Firebird\rversión "
+                   "3.0 o posterior ejecutándose."));
         }
     } catch (const std::exception& e) {
         if (Pedido())
             return false;
-        QString texto = TextoNuevaNoEncontrada + QStringLiteral("\rError: ") + rtl::MessageOf(e);
+        QString texto = TextoNuevaNoEncontrada() + tr("\rError: %1").arg(rtl::MessageOf(e));
         const auto* error = dynamic_cast<const EIBCError*>(&e);
         if (error && SinAccesoRemoto(*error)) {
-            texto += QStringLiteral("\rEl servidor Firebird 3.0 no admite conexiones a esta base de datos por la red "
-                                    "local: en su databases.conf, ponga RemoteAccess = true en la entrada de %1 y "
-                                    "reinicie el servidor.")
+            texto += tr("\rEl servidor Firebird 3.0 no admite conexiones a esta base de datos por la red local: en "
+                        "su databases.conf, ponga RemoteAccess = true en la entrada de %1 y reinicie el servidor.")
                          .arg(FPlan.Security30);
         } else if (error && error->HasErrorNumber(isc_login)) {
             TPlatform& p = TPlatform::Current();
-            texto += QStringLiteral("\rEl servidor Firebird 3.0 rechazó la cuenta %1 con la contraseña de "
-                                    "[Firebird30] sysdba_password de %2%3.")
-                         .arg(QLatin1String(Administrador), p.GetCurrentDir() + p.PathDelimiter() + NombreConfiguracion(),
-                              FPlan.Password30.isEmpty() ? QStringLiteral(", que está vacía") : QString());
+            const QString configuracion = p.GetCurrentDir() + p.PathDelimiter() + NombreConfiguracion();
+            texto += FPlan.Password30.isEmpty()
+                         ? tr("\rEl servidor Firebird 3.0 rechazó la cuenta %1 con la contraseña de [Firebird30] "
+                              "sysdba_password de %2, que está vacía.")
+                               .arg(QLatin1String(Administrador), configuracion)
+                         : tr("\rEl servidor Firebird 3.0 rechazó la cuenta %1 con la contraseña de [Firebird30] "
+                              "sysdba_password de %2.")
+                               .arg(QLatin1String(Administrador), configuracion);
         }
         MostrarError(texto);
         resultado = false;
@@ -486,7 +508,7 @@ bool TConversionUsuarios::CrearUsuarios30()
         if (!passwords.Preparar(error)) {
             // Not one account was tried: none is reported.
             FCuentas.clear();
-            MostrarError(TextoCrearUsuarios + QLatin1Char('\r') + error);
+            MostrarError(TextoCrearUsuarios() + QLatin1Char('\r') + error);
             return false;
         }
     }
@@ -495,12 +517,13 @@ bool TConversionUsuarios::CrearUsuarios30()
     const auto mostrarCancelada = [&] {
         DoFinCreacion();
         FResultadoCreacion = TResultadoConversion::Cancelada;
-        NoCreadasLasPendientes(QStringLiteral("la creación se canceló antes de llegar a ella"));
-        MostrarError(QStringLiteral("Se canceló la creación de las cuentas en Firebird 3.0.\r"
-                                    "Se crearon %1 de %2 cuentas.")
-                         .arg(ContarCuentas(TEstadoCuenta::Creada))
-                         .arg(total)
-                     + passwords.NotaArchivo());
+        //: The reason of an account in the report: the creation was cancelled before it came to that account.
+        NoCreadasLasPendientes(tr("la creación se canceló antes de llegar a ella"));
+        //: %n is the number of accounts the creation had to make, %1 how many of them it made.
+        MostrarError(
+            tr("Se canceló la creación de las cuentas en Firebird 3.0.\rSe crearon %1 de %n cuentas.", nullptr, total)
+                .arg(ContarCuentas(TEstadoCuenta::Creada))
+            + passwords.NotaArchivo());
     };
     // What was recorded for the account in hand before its commit is taken
     // back when the run stops there.
@@ -517,7 +540,7 @@ bool TConversionUsuarios::CrearUsuarios30()
     try {
         PrepararSesion30(sesion, FPlan.Security30, FPlan.Password30);
         TzunDADatabase& db = sesion->GetDatabase();
-        TzunDATransaction& tr = sesion->GetTransaction();
+        TzunDATransaction& transaccion = sesion->GetTransaction();
         TzunDAQuery& q = sesion->GetQuery();
         db.Open();
         // A manager that holds accounts the server may not name is looked up
@@ -547,7 +570,7 @@ bool TConversionUsuarios::CrearUsuarios30()
                 continue;
             }
             try {
-                tr.StartTransaction();
+                transaccion.StartTransaction();
                 q.GetSQL()->Clear();
                 TCuentaNueva nueva = passwords.CuentaNueva(anterior);
                 nueva.Detalles = FDetalles->Llevados(anterior);
@@ -557,13 +580,13 @@ bool TConversionUsuarios::CrearUsuarios30()
                 archivoRechazo = passwords.AntesDeConfirmar(anterior);
                 if (archivoRechazo.isEmpty()) {
                     confirmando = true;
-                    tr.Commit();
+                    transaccion.Commit();
                     confirmando = false;
                     passwords.Confirmada();
                     cuenta.Estado = TEstadoCuenta::Creada;
                     cuenta.Detalles = nueva.Detalles ? nueva.Detalles->Elementos() : QStringList();
                 } else {
-                    tr.Rollback();
+                    transaccion.Rollback();
                     cuenta.Estado = TEstadoCuenta::NoCreada;
                     cuenta.Motivo = archivoRechazo;
                 }
@@ -575,21 +598,24 @@ bool TConversionUsuarios::CrearUsuarios30()
                     // may yet have made the account, so what was recorded for
                     // it stays.
                     passwords.Confirmada();
-                    cuenta.Motivo = QStringLiteral("se pidió terminar mientras el servidor confirmaba la cuenta, que "
-                                                   "pudo quedar creada: compruébelo")
-                                    + (passwords.Archivo().isEmpty()
-                                           ? QString()
-                                           : QStringLiteral(" (su contraseña está en el archivo de contraseñas)"));
+                    cuenta.Motivo = passwords.Archivo().isEmpty()
+                                        ? tr(
+                                            "se pidió terminar mientras el servidor confirmaba la cuenta, que pudo "
+                                            "quedar creada: compruébelo")
+                                        : tr(
+                                            "se pidió terminar mientras el servidor confirmaba la cuenta, que pudo "
+                                            "quedar creada: compruébelo (su contraseña está en el archivo de "
+                                            "contraseñas)");
                 } else {
                     passwords.NoConfirmada();
                 }
                 confirmando = false;
                 // Called off: a connection broken off takes no rollback.
                 if (Pedido()) {
-                    tr.Reset();
+                    transaccion.Reset();
                     cancelar = true;
                 } else {
-                    tr.Rollback();
+                    transaccion.Rollback();
                 }
                 if (CuentaExistente(e)) {
                     cuenta.Estado = TEstadoCuenta::YaExistia;
@@ -599,7 +625,7 @@ bool TConversionUsuarios::CrearUsuarios30()
                 // Refused before any statement reached the server.
                 cuenta.Estado = TEstadoCuenta::NoCreada;
                 cuenta.Motivo = e.Message();
-                tr.Rollback();
+                transaccion.Rollback();
             }
             if (!archivoRechazo.isEmpty())
                 break;
@@ -609,9 +635,9 @@ bool TConversionUsuarios::CrearUsuarios30()
         db.Close();
         DoFinCreacion();
         if (!archivoRechazo.isEmpty()) {
-            NoCreadasLasPendientes(QStringLiteral("la conversión se detuvo antes de llegar a ella"));
-            MostrarError(TextoCrearUsuarios
-                         + QStringLiteral("\rLa cuenta %1 no se creó y la conversión se detuvo en ella: %2")
+            NoCreadasLasPendientes(tr("la conversión se detuvo antes de llegar a ella"));
+            MostrarError(TextoCrearUsuarios()
+                         + tr("\rLa cuenta %1 no se creó y la conversión se detuvo en ella: %2")
                                .arg(NombreVisible(FCuentas[static_cast<size_t>(actual)].Nombre), archivoRechazo)
                          + passwords.NotaArchivo());
         } else if (cancelar) {
@@ -640,13 +666,13 @@ bool TConversionUsuarios::CrearUsuarios30()
             return false;
         }
         DoFinCreacion();
-        NoCreadasLasPendientes(QStringLiteral("la conversión se detuvo antes de llegar a ella"));
-        MostrarError(TextoCrearUsuarios + passwords.NotaArchivo());
+        NoCreadasLasPendientes(tr("la conversión se detuvo antes de llegar a ella"));
+        MostrarError(TextoCrearUsuarios() + passwords.NotaArchivo());
         resultado = false;
     } catch (...) {
         quitarPendiente();
         DoFinCreacion();
-        MostrarError(TextoCrearUsuarios);
+        MostrarError(TextoCrearUsuarios());
         resultado = false;
     }
     return resultado;
@@ -679,9 +705,8 @@ bool TConversionUsuarios::BuscarUsuarios30()
     } catch (const std::exception& e) {
         if (Pedido())
             return false;
-        MostrarError(QStringLiteral("No es posible leer las cuentas de la base de datos de seguridad de Firebird "
-                                    "3.0.\rError: ")
-                     + rtl::MessageOf(e));
+        MostrarError(tr("No es posible leer las cuentas de la base de datos de seguridad de Firebird 3.0.\rError: %1")
+                         .arg(rtl::MessageOf(e)));
     }
     return resultado;
 }

@@ -35,17 +35,21 @@ QString TDetallesCuentas::Muestra(const TCuentaAnterior& ACuenta) const
             nombres << Visible(n);
     }
     if (!nombres.isEmpty())
-        partes << QStringLiteral("nombres: ") + nombres.join(QLatin1Char(' '));
+        partes << tr("nombres: %1").arg(nombres.join(QLatin1Char(' ')));
     if (d->Administrador)
-        partes << QStringLiteral("administrador");
+        //: The account has the administrator role (RDB$ADMIN).
+        partes << tr("administrador");
     if (d->Uid)
-        partes << QStringLiteral("uid %1").arg(*d->Uid);
+        //: The Unix user id.
+        partes << tr("uid %1").arg(*d->Uid);
     if (d->Gid)
-        partes << QStringLiteral("gid %1").arg(*d->Gid);
+        //: The Unix group id.
+        partes << tr("gid %1").arg(*d->Gid);
     if (!d->Grupo.isEmpty())
-        partes << QStringLiteral("grupo ") + Visible(d->Grupo);
+        //: The Unix group name.
+        partes << tr("grupo %1").arg(Visible(d->Grupo));
     if (!d->Comentario.isEmpty())
-        partes << QStringLiteral("comentario: ") + Visible(d->Comentario);
+        partes << tr("comentario: %1").arg(Visible(d->Comentario));
     return partes.join(QStringLiteral("; "));
 }
 
@@ -67,17 +71,22 @@ QString TDetallesNinguno::AvisoNoLlevados(const std::vector<TCuentaAnterior>& AC
     }
     if (conDetalles == 0)
         return {};
+    // One account has a text of its own, as Spanish says it; any other count
+    // takes the forms of its language.
     QString texto = conDetalles == 1
-                        ? QStringLiteral("\r1 cuenta de la base anterior tiene datos que esta conversión no copia "
-                                         "(nombres, comentario, uid, gid, grupo o el rol de administrador).")
-                        : QStringLiteral("\r%1 cuentas de la base anterior tienen datos que esta conversión no copia "
-                                         "(nombres, comentario, uid, gid, grupo o el rol de administrador).")
-                              .arg(conDetalles);
+                        ? tr(
+                            "\r1 cuenta de la base anterior tiene datos que esta conversión no copia (nombres, "
+                            "comentario, uid, gid, grupo o el rol de administrador).")
+                        : tr(
+                            "\r%n cuentas de la base anterior tienen datos que esta conversión no copia (nombres, "
+                            "comentario, uid, gid, grupo o el rol de administrador).",
+                            nullptr, conDetalles);
     if (!administradores.isEmpty()) {
         if (masAdministradores > 0)
-            administradores << QStringLiteral("y %1 más").arg(masAdministradores);
-        texto += QStringLiteral("\rTenían el rol de administrador, con el que gestionaban las cuentas: %1.")
+            //: The accounts with the administrator role beyond those named.
+            administradores << tr("y %n más", nullptr, masAdministradores);
+        texto += tr("\rTenían el rol de administrador, con el que gestionaban las cuentas: %1.")
                      .arg(administradores.join(QStringLiteral(", ")));
     }
-    return texto + QStringLiteral("\rPara copiarlos, use --details keep ([Firebird30] details=keep en Zelmora.ini).");
+    return texto + tr("\rPara copiarlos, use --details keep ([Firebird30] details=keep en Zelmora.ini).");
 }

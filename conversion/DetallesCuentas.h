@@ -9,11 +9,13 @@
 #include "conversion/LecturaAnterior.h"
 #include "conversion/PlanConversion.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <memory>
 #include <vector>
 
 class TDetallesCuentas {
+    Q_DECLARE_TR_FUNCTIONS(TDetallesCuentas)
 public:
     virtual ~TDetallesCuentas() = default;
 
@@ -38,6 +40,7 @@ public:
 
 // The name alone: the details are counted and named in the texts of the run.
 class TDetallesNinguno final : public TDetallesCuentas {
+    Q_DECLARE_TR_FUNCTIONS(TDetallesNinguno)
 public:
     TModoDetalles Tipo() const override { return TModoDetalles::Ninguno; }
     const TDetallesCuenta* Llevados(const TCuentaAnterior&) const override { return nullptr; }

@@ -57,13 +57,13 @@ QString LineaAjuste(const std::optional<TAjusteFirebird>& AAjuste, const QString
 {
     const QString nueva = AClave + QStringLiteral(" = ") + ANuevo;
     if (!AAjuste) {
-        return QStringLiteral("%1 no define %2 (Firebird 3.0 toma entonces %3): agregue la línea %4")
+        //: %1 is firebird.conf's path, %2 a setting, %3 its default, %4 the line to add.
+        return TGestorLegacy::tr("%1 no define %2 (Firebird 3.0 toma entonces %3): agregue la línea %4")
             .arg(AArchivo, AClave, APorDefecto, nueva);
     }
-    return QStringLiteral("%1, línea %2: %3 = %4; cámbiela por %5")
-        .arg(AAjuste->Archivo)
-        .arg(AAjuste->Linea)
-        .arg(AAjuste->Clave, AAjuste->Valor, nueva);
+    //: %1 is the file, %2 the line's number, %3 = %4 the line as it is, %5 the line to put in its place.
+    return TGestorLegacy::tr("%1, línea %2: %3 = %4; cámbiela por %5")
+        .arg(AAjuste->Archivo, QString::number(AAjuste->Linea), AAjuste->Clave, AAjuste->Valor, nueva);
 }
 
 }  // namespace
@@ -71,13 +71,11 @@ QString LineaAjuste(const std::optional<TAjusteFirebird>& AAjuste, const QString
 namespace {
 
 // A value that no statement may carry: Firebird's text ends at a NUL.
-void SinNulos(const QString& ANombre, const QString& ACampo, const QString& AValor)
+// AMotivo: the reason, with %1 for the account.
+void SinNulos(const QString& ANombre, const QString& AMotivo, const QString& AValor)
 {
-    if (AValor.contains(QChar(u'\0'))) {
-        throw ECuentaNoAdmitida(
-            QStringLiteral("%1 de %2 contiene un carácter nulo, que Firebird 3.0 no admite")
-                .arg(ACampo, TConversionUsuarios::NombreVisible(ANombre)));
-    }
+    if (AValor.contains(QChar(u'\0')))
+        throw ECuentaNoAdmitida(AMotivo.arg(TConversionUsuarios::NombreVisible(ANombre)));
 }
 
 void SinNulos(const TCuentaNueva& ACuenta)
@@ -85,11 +83,19 @@ void SinNulos(const TCuentaNueva& ACuenta)
     if (!ACuenta.Detalles)
         return;
     const TDetallesCuenta& d = *ACuenta.Detalles;
-    SinNulos(ACuenta.Nombre, QStringLiteral("El primer nombre"), d.PrimerNombre);
-    SinNulos(ACuenta.Nombre, QStringLiteral("El segundo nombre"), d.SegundoNombre);
-    SinNulos(ACuenta.Nombre, QStringLiteral("El apellido"), d.Apellido);
-    SinNulos(ACuenta.Nombre, QStringLiteral("El comentario"), d.Comentario);
-    SinNulos(ACuenta.Nombre, QStringLiteral("El grupo"), d.Grupo);
+    SinNulos(ACuenta.Nombre,
+             TGestorCuentas::tr("El primer nombre de %1 contiene un carácter nulo, que Firebird 3.0 no admite"),
+             d.PrimerNombre);
+    SinNulos(ACuenta.Nombre,
+             TGestorCuentas::tr("El segundo nombre de %1 contiene un carácter nulo, que Firebird 3.0 no admite"),
+             d.SegundoNombre);
+    SinNulos(ACuenta.Nombre,
+             TGestorCuentas::tr("El apellido de %1 contiene un carácter nulo, que Firebird 3.0 no admite"), d.Apellido);
+    SinNulos(ACuenta.Nombre,
+             TGestorCuentas::tr("El comentario de %1 contiene un carácter nulo, que Firebird 3.0 no admite"),
+             d.Comentario);
+    SinNulos(ACuenta.Nombre, TGestorCuentas::tr("El grupo de %1 contiene un carácter nulo, que Firebird 3.0 no admite"),
+             d.Grupo);
 }
 
 }  // namespace
@@ -123,7 +129,7 @@ QStringList TGestorSrp::Sentencias(const TCuentaNueva& ACuenta) const
 {
     // The plan never sends kept passwords here.
     if (!ACuenta.Guardada.isEmpty())
-        throw ECuentaNoAdmitida(QStringLiteral("Srp no admite las contraseñas guardadas de una base de datos anterior"));
+        throw ECuentaNoAdmitida(tr("Srp no admite las contraseñas guardadas de una base de datos anterior"));
     QString crear = TConversionUsuarios::SentenciaCrearUsuario(ACuenta.Nombre, ACuenta.Password);
     if (!ACuenta.Detalles)
         return {crear};
@@ -149,8 +155,8 @@ QStringList TGestorSrp::Sentencias(const TCuentaNueva& ACuenta) const
                           || d.Grupo.contains(QStringLiteral("$("))
                           || std::any_of(d.Grupo.begin(), d.Grupo.end(), [](QChar c) { return c < QChar(0x20); });
         if (raro) {
-            throw ECuentaNoAdmitida(QStringLiteral("el grupo %1 no se puede guardar tal cual en Srp (lleva un salto de "
-                                                   "línea, comillas dobles, llaves, $( o blancos en los extremos)")
+            throw ECuentaNoAdmitida(tr("el grupo %1 no se puede guardar tal cual en Srp (lleva un salto de línea, "
+                                       "comillas dobles, llaves, $( o blancos en los extremos)")
                                         .arg(TConversionUsuarios::NombreVisible(d.Grupo)));
         }
     }
@@ -345,7 +351,7 @@ QStringList TGestorLegacy::AjustesQueFaltan(const TConfiguracionFirebird& AConf,
 
 QString TGestorLegacy::NotaAcceso() const
 {
-    return QStringLiteral(
+    return tr(
         "\rLas cuentas nuevas son de Legacy_UserManager y entran a través de Legacy_Auth: el firebird.conf del "
         "servidor Firebird 3.0 debe tener Legacy_Auth en AuthServer (AuthServer = Srp, Legacy_Auth) y WireCrypt no "
         "debe ser Required. De sus contraseñas solo cuentan los primeros 8 caracteres.");

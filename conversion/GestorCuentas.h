@@ -9,6 +9,7 @@
 #include "rtl/Exceptions.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,8 @@ public:
 };
 
 class TGestorCuentas {
+    // The texts both managers share (each class below has its own).
+    Q_DECLARE_TR_FUNCTIONS(TGestorCuentas)
 public:
     virtual ~TGestorCuentas() = default;
 
@@ -76,6 +79,7 @@ public:
 // their names, the administrator role and the Unix ids and group as tags,
 // then COMMENT ON USER for a comment.
 class TGestorSrp final : public TGestorCuentas {
+    Q_DECLARE_TR_FUNCTIONS(TGestorSrp)
 public:
     TGestorUsuarios Tipo() const override { return TGestorUsuarios::Srp; }
     QSet<QString> Cuentas(TSesionPaso& ASesion, bool& ASysdbaDeFabrica) const override;
@@ -98,6 +102,7 @@ public:
 // as the manager makes it), with the administrator role granted in the
 // security database, since CREATE USER cannot set a comment there.
 class TGestorLegacy final : public TGestorCuentas {
+    Q_DECLARE_TR_FUNCTIONS(TGestorLegacy)
 public:
     // AEscribeTabla: every account of the run is written into the table.
     explicit TGestorLegacy(bool AEscribeTabla = false) : FEscribeTabla(AEscribeTabla) {}

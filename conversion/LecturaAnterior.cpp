@@ -22,26 +22,39 @@ namespace {
 
 const char* const Administrador = "sysdba";
 
-const QString TextoConexionAnterior = QStringLiteral(
-    "No es posible conectarse a la base de datos de seguridad de la versión anterior de Firebird.\rError: ");
+// %1: the reason.
+QString TextoConexionAnterior()
+{
+    return TLecturaServidor25::tr(
+        "No es posible conectarse a la base de datos de seguridad de la versión anterior de Firebird.\rError: %1");
+}
+
 // A read of the file connects to nothing: its own first line.
-const QString TextoArchivoAnterior = QStringLiteral(
-    "No es posible leer el archivo de la base de datos de usuarios de la versión anterior de Firebird.\rError: ");
-const QString TextoEnUso = QStringLiteral(
-    "No es posible leer la base de datos de usuarios de la versión anterior de Firebird (2.x ó 1.5).\n\r"
-    "Es posible que la base de datos esté en uso.\n\r"
-    "Verifique que el servicio de Firebird anterior (2.x ó 1.5) esté detenido.");
+QString TextoArchivoAnterior()
+{
+    return TLecturaArchivo::tr(
+        "No es posible leer el archivo de la base de datos de usuarios de la versión anterior de Firebird.\rError: %1");
+}
+
+QString TextoEnUso()
+{
+    return TLecturaAnterior::tr(
+        "No es posible leer la base de datos de usuarios de la versión anterior de Firebird (2.x ó 1.5).\n\r"
+        "Es posible que la base de datos esté en uso.\n\r"
+        "Verifique que el servicio de Firebird anterior (2.x ó 1.5) esté detenido.");
+}
 
 }  // namespace
 
 QString TLecturaServidor25::DescripcionPuerto(const QString& APuerto)
 {
     if (APuerto.trimmed().isEmpty()) {
-        return QStringLiteral("3050 (el de omisión, porque [Firebird25] puerto de %1 está vacío)")
+        //: [Firebird25] puerto stays as it is: the section and key of Zelmora.ini.
+        return tr("3050 (el de omisión, porque [Firebird25] puerto de %1 está vacío)")
             .arg(TConversionUsuarios::NombreConfiguracion());
     }
     const int numero = platform::PortNumber(APuerto);
-    return QStringLiteral("%1 ([Firebird25] puerto de %2)")
+    return tr("%1 ([Firebird25] puerto de %2)")
         .arg(numero ? QString::number(numero) : APuerto, TConversionUsuarios::NombreConfiguracion());
 }
 
@@ -60,15 +73,22 @@ QString LineaPermisosArchivo(const QString& ARuta)
     const QFileInfo info(ARuta);
     if (!info.exists() || info.isReadable())
         return {};
-    const bool grupoLee = info.permission(QFileDevice::ReadGroup);
-    QString quien = QStringLiteral("como root");
-    if (grupoLee)
-        quien += QStringLiteral(" o como miembro del grupo %1").arg(info.group());
-    else if (info.owner() != QLatin1String("root"))
-        quien += QStringLiteral(" o como el usuario %1").arg(info.owner());
-    return QStringLiteral("\rEl usuario actual no puede leer %1 (del usuario %2 y del grupo %3): ejecute esta "
-                          "herramienta %4.")
-        .arg(ARuta, info.owner(), info.group(), quien);
+    if (info.permission(QFileDevice::ReadGroup)) {
+        return TLecturaArchivo::tr(
+                   "\rEl usuario actual no puede leer %1 (del usuario %2 y del grupo %3): ejecute esta "
+                   "herramienta como root o como miembro del grupo %3.")
+            .arg(ARuta, info.owner(), info.group());
+    }
+    if (info.owner() != QLatin1String("root")) {
+        return TLecturaArchivo::tr(
+                   "\rEl usuario actual no puede leer %1 (del usuario %2 y del grupo %3): ejecute esta "
+                   "herramienta como root o como el usuario %2.")
+            .arg(ARuta, info.owner(), info.group());
+    }
+    return TLecturaArchivo::tr(
+               "\rEl usuario actual no puede leer %1 (del usuario %2 y del grupo %3): ejecute esta "
+               "herramienta como root.")
+        .arg(ARuta, info.owner(), info.group());
 }
 
 // A process (other than this one) that has the file open, as a message names it.
@@ -77,9 +97,9 @@ QString ProcesoQueLoTiene(const TFileHolders& ATienen)
     for (const TProcessEntry& e : ATienen.Processes) {
         if (e.ProcessId == QCoreApplication::applicationPid())
             continue;
-        return QStringLiteral("%1 (proceso %2)")
-            .arg(e.ExeFiles.isEmpty() ? QStringLiteral("?") : e.ExeFiles.constFirst())
-            .arg(e.ProcessId);
+        //: A process that has the file open: its program, and its process id.
+        return TLecturaArchivo::tr("%1 (proceso %2)")
+            .arg(e.ExeFiles.isEmpty() ? QStringLiteral("?") : e.ExeFiles.constFirst(), QString::number(e.ProcessId));
     }
     return {};
 }
@@ -194,15 +214,16 @@ bool TLecturaArchivo::Leer(const TPlanConversion& APlan, const TPedidoLectura& A
     const TFileHolders tienen = p.ProcessesHoldingFile(APlan.SecurityAnterior);
     const QString proceso = ProcesoQueLoTiene(tienen);
     if (!proceso.isEmpty()) {
-        MostrarError(TextoEnUso + QStringLiteral("\n\rTiene abierto el archivo %1: %2.").arg(APlan.SecurityAnterior, proceso));
+        MostrarError(TextoEnUso() + tr("\n\rTiene abierto el archivo %1: %2.").arg(APlan.SecurityAnterior, proceso));
         return false;
     }
     if (!tienen.Complete && ServidorFirebirdOculto(p)) {
-        p.ShowMessageBox(TMessageKind::Warning,
-                         QStringLiteral("No es posible saber si un servidor Firebird tiene abierto %1: corre uno de otro "
-                                        "usuario cuyos archivos abiertos este usuario no puede ver. Si es el servicio "
-                                        "anterior, deténgalo; la lectura sigue.")
-                             .arg(APlan.SecurityAnterior));
+        p.ShowMessageBox(
+            TMessageKind::Warning,
+            tr("No es posible saber si un servidor Firebird tiene abierto %1: corre uno de otro usuario "
+               "cuyos archivos abiertos este usuario no puede ver. Si es el servicio anterior, deténgalo; la "
+               "lectura sigue.")
+                .arg(APlan.SecurityAnterior));
     }
     try {
         TCuentasDelArchivo leidas = LeerCuentasDelArchivo(APlan.SecurityAnterior, APedido.Passwords);
@@ -213,7 +234,7 @@ bool TLecturaArchivo::Leer(const TPlanConversion& APlan, const TPedidoLectura& A
     } catch (const std::exception& e) {
         // Asked to end meanwhile: called off, with no box of its own.
         if (!p.TerminationRequested())
-            MostrarError(TextoArchivoAnterior + rtl::MessageOf(e) + LineaPermisosArchivo(APlan.SecurityAnterior));
+            MostrarError(TextoArchivoAnterior().arg(rtl::MessageOf(e)) + LineaPermisosArchivo(APlan.SecurityAnterior));
     }
     return false;
 }
@@ -244,22 +265,22 @@ void TLecturaServidor25::TerminarServidor25() noexcept
 void TLecturaServidor25::MostrarFallo(const EIBCError& AError)
 {
     if (AccesoDenegado(AError) || AError.GetErrorCode() == -551) {
-        MostrarError(QStringLiteral(
-            "No es posible leer la base de datos de usuarios de la versión anterior de Firebird (2.x ó 1.5).\n\r"
-            "Es necesario ejecutar esta herramienta con permisos de administrador."));
+        MostrarError(
+            tr("No es posible leer la base de datos de usuarios de la versión anterior de Firebird (2.x ó 1.5).\n\r"
+               "Es necesario ejecutar esta herramienta con permisos de administrador."));
     } else if (LoginRechazado(AError)) {
         // A refused login is -902 as well, but nothing is in use: the
         // connection box, with the setting to mend.
-        MostrarError(TextoConexionAnterior + AError.Message()
-                     + QStringLiteral("\rEl servidor privado anterior rechazó la contraseña de administrador de %1 "
-                                      "([Firebird25] sysdba_password).")
+        MostrarError(TextoConexionAnterior().arg(AError.Message())
+                     + tr("\rEl servidor privado anterior rechazó la contraseña de administrador de %1 ([Firebird25] "
+                          "sysdba_password).")
                            .arg(TConversionUsuarios::NombreConfiguracion()));
     } else if (AError.GetErrorCode() == -902 && !AError.HasErrorNumber(isc_network_error)) {
         // A server that is not there gives -902 as well: that is no database
         // in use but a failed connection, reported below as such.
-        MostrarError(TextoEnUso);
+        MostrarError(TextoEnUso());
     } else {
-        MostrarError(TextoConexionAnterior + AError.Message());
+        MostrarError(TextoConexionAnterior().arg(AError.Message()));
     }
 }
 
@@ -279,13 +300,13 @@ bool TLecturaServidor25::Leer(const TPlanConversion& APlan, const TPedidoLectura
         // Root would run whatever another user put in the server's place.
         const TUntrustedFile dudoso = p.UntrustedProgram(TConversionUsuarios::RutaServidor25());
         if (!dudoso.Path.isEmpty()) {
-            const QString motivo =
-                dudoso.WritableByOthers
-                    ? QStringLiteral("otros usuarios además de %1 pueden modificar %2").arg(dudoso.Owner, dudoso.Path)
-                    : QStringLiteral("%1 pertenece al usuario %2").arg(dudoso.Path, dudoso.Owner);
-            throw Exception(QStringLiteral("No se inicia el servidor privado de Firebird 2.5: otro usuario podría "
-                                           "haberlo cambiado, porque %1.")
-                                .arg(motivo));
+            throw Exception(dudoso.WritableByOthers
+                                ? tr("No se inicia el servidor privado de Firebird 2.5: otro usuario podría haberlo "
+                                     "cambiado, porque otros usuarios además de %1 pueden modificar %2.")
+                                      .arg(dudoso.Owner, dudoso.Path)
+                                : tr("No se inicia el servidor privado de Firebird 2.5: otro usuario podría haberlo "
+                                     "cambiado, porque %1 pertenece al usuario %2.")
+                                      .arg(dudoso.Path, dudoso.Owner));
         }
         // Another program on the port would answer in the private server's
         // place (and be handed the administrator's login): start nothing.
@@ -300,16 +321,16 @@ bool TLecturaServidor25::Leer(const TPlanConversion& APlan, const TPedidoLectura
                                             ? p.OtherUserOf(e.ProcessId)
                                             : QString();
                 if (!usuario.isEmpty()) {
-                    throw Exception(QStringLiteral("El puerto %1 está en uso por un servidor privado de Firebird 2.5 "
-                                                   "que quedó de una ejecución anterior y es del usuario %2, así que "
-                                                   "esta herramienta no puede detenerlo: deténgalo como %2 o como "
-                                                   "root, o ejecute esta herramienta como root.")
+                    throw Exception(tr("El puerto %1 está en uso por un servidor privado de Firebird 2.5 que quedó "
+                                       "de una ejecución anterior y es del usuario %2, así que esta herramienta no "
+                                       "puede detenerlo: deténgalo como %2 o como root, o ejecute esta herramienta "
+                                       "como root.")
                                         .arg(puerto, usuario));
                 }
             }
-            throw Exception(QStringLiteral("El puerto %1 ya está en uso por otro programa; el servidor privado de "
-                                           "Firebird 2.5 no puede usarlo. Elija un puerto libre en [Firebird25] puerto "
-                                           "y ponga el mismo en RemoteServicePort de %2.")
+            throw Exception(tr("El puerto %1 ya está en uso por otro programa; el servidor privado de Firebird 2.5 "
+                               "no puede usarlo. Elija un puerto libre en [Firebird25] puerto y ponga el mismo en "
+                               "RemoteServicePort de %2.")
                                 .arg(puerto, ConfiguracionServidor25()));
         }
         // The server finds its own distribution through FIREBIRD, and takes
@@ -329,9 +350,8 @@ bool TLecturaServidor25::Leer(const TPlanConversion& APlan, const TPedidoLectura
                 return false;
             }
             if (!listo) {
-                throw Exception(QStringLiteral("El servidor privado de Firebird 2.5 terminó o no empezó a atender "
-                                               "en el puerto %1. Su propio puerto es RemoteServicePort de %2: "
-                                               "debe ser el mismo.")
+                throw Exception(tr("El servidor privado de Firebird 2.5 terminó o no empezó a atender en el puerto "
+                                   "%1. Su propio puerto es RemoteServicePort de %2: debe ser el mismo.")
                                     .arg(puerto, ConfiguracionServidor25()));
             }
         }
@@ -348,7 +368,7 @@ bool TLecturaServidor25::Leer(const TPlanConversion& APlan, const TPedidoLectura
             MostrarFallo(e);
     } catch (const std::exception& e) {
         if (!cancelada())
-            MostrarError(TextoConexionAnterior + rtl::MessageOf(e));
+            MostrarError(TextoConexionAnterior().arg(rtl::MessageOf(e)));
     }
     return false;
 }
@@ -360,7 +380,7 @@ void TLecturaServidor25::Consultar(const TPlanConversion& APlan, const TPedidoLe
                        TConversionUsuarios::CadenaConexionServidor25(APlan.Puerto25, APlan.SecurityAnterior),
                        QLatin1String(Administrador), APlan.Password25);
     TzunDADatabase& db = sesion.GetDatabase();
-    TzunDATransaction& tr = sesion.GetTransaction();
+    TzunDATransaction& transaccion = sesion.GetTransaction();
     TzunDAQuery& q = sesion.GetQuery();
     // A server that takes the connection and never answers holds the run no
     // longer than this (the client's own bound is minutes).
@@ -373,12 +393,12 @@ void TLecturaServidor25::Consultar(const TPlanConversion& APlan, const TPedidoLe
         // The client says only that the connection was rejected or failed.
         if (conexion.elapsed() < (SegundosConexion - 1) * 1000 || e.GetErrorCode() == -551 || LoginRechazado(e))
             throw;
-        throw Exception(QStringLiteral("El servidor privado de Firebird 2.5 acepta conexiones en el puerto %1 pero no "
-                                       "respondió en %2 segundos.")
-                            .arg(DescripcionPuerto(APlan.Puerto25))
-                            .arg(SegundosConexion));
+        throw Exception(tr("El servidor privado de Firebird 2.5 acepta conexiones en el puerto %1 pero no respondió en "
+                           "%n segundos.",
+                           nullptr, SegundosConexion)
+                            .arg(DescripcionPuerto(APlan.Puerto25)));
     }
-    tr.StartTransaction();
+    transaccion.StartTransaction();
 
     // The table of the accounts: the server's catalogue says which layout the
     // database has.
@@ -396,7 +416,7 @@ void TLecturaServidor25::Consultar(const TPlanConversion& APlan, const TPedidoLe
     else if (tiene(TDisposicionSeguridad::Version15().Tabla))
         d = &TDisposicionSeguridad::Version15();
     else
-        throw Exception(QStringLiteral("No se pudo determinar el nombre de la tabla de usuarios."));
+        throw Exception(TLecturaAnterior::tr("No se pudo determinar el nombre de la tabla de usuarios."));
     // Of the details, the columns the table has.
     q.Close();
     q.GetSQL()->Clear();
@@ -466,7 +486,7 @@ void TLecturaServidor25::Consultar(const TPlanConversion& APlan, const TPedidoLe
             c.Detalles.Administrador = administradores.contains(c.Nombre);
     }
     q.Close();
-    tr.Commit();
+    transaccion.Commit();
     db.Close();
     // A failure above leaves the release to the session and goes on to the
     // caller; here the release's own failure does.

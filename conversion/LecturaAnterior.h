@@ -9,6 +9,7 @@
 #include "conversion/PlanConversion.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -98,6 +99,8 @@ struct TCuentasAnteriores {
 };
 
 class TLecturaAnterior {
+    // The texts both ways share (each class below has its own for its own).
+    Q_DECLARE_TR_FUNCTIONS(TLecturaAnterior)
 public:
     virtual ~TLecturaAnterior() = default;
 
@@ -120,6 +123,7 @@ public:
 // Straight from the file, with no server: the old service must not be running
 // on it.
 class TLecturaArchivo : public TLecturaAnterior {
+    Q_DECLARE_TR_FUNCTIONS(TLecturaArchivo)
 public:
     bool Leer(const TPlanConversion& APlan, const TPedidoLectura& APedido, TCuentasAnteriores& AResultado) override;
 };
@@ -129,6 +133,7 @@ public:
 // that a failed read leaves running stays registered until the next run or
 // the end of this object.
 class TLecturaServidor25 : public TLecturaAnterior {
+    Q_DECLARE_TR_FUNCTIONS(TLecturaServidor25)
 public:
     TLecturaServidor25();
     ~TLecturaServidor25() override;

@@ -71,12 +71,13 @@ TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta, bool AConPassword
         // The 1.5 layout has the table USERS; in 2.x USERS is a view of
         // RDB$USERS, which a file that has the view must have.
         if (archivo.Kind(TDisposicionSeguridad::Version15().Tabla) != ods::TRelationKind::Table)
-            throw ods::EOdsError(ARuta, std::nullopt,
-                                 QStringLiteral("USERS no es una tabla y falta RDB$USERS, la tabla de cuentas de la que "
-                                                "USERS es vista en Firebird 2.x"));
+            throw ods::EOdsError(
+                ARuta, std::nullopt,
+                TLecturaArchivo::tr("USERS no es una tabla y falta RDB$USERS, la tabla de cuentas de la "
+                                    "que USERS es vista en Firebird 2.x"));
         d = &TDisposicionSeguridad::Version15();
     } else {
-        throw Exception(QStringLiteral("No se pudo determinar el nombre de la tabla de usuarios."));
+        throw Exception(TLecturaAnterior::tr("No se pudo determinar el nombre de la tabla de usuarios."));
     }
     const QString& tabla = d->Tabla;
     const QStringList campos = archivo.FieldNames(tabla);
@@ -130,9 +131,11 @@ TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta, bool AConPassword
             cuenta.Nombre = nombre->Valid ? QString(nombre->Text).replace(QChar(0), QStringLiteral("\\x00"))
                                           : nombre->Text;
             cuenta.Invalida = nombre->Valid
-                                  ? QStringLiteral("el nombre tiene un carácter nulo, que ningún servidor admite")
-                                  : QStringLiteral("el nombre guardado no es un texto válido en su juego de caracteres "
-                                                   "(se muestra con sus bytes como \\xNN)");
+                                  ? TLecturaArchivo::tr("el nombre tiene un carácter nulo, que ningún servidor admite")
+                                  //: \xNN stays as it is: how the name's bytes are shown.
+                                  : TLecturaArchivo::tr(
+                                      "el nombre guardado no es un texto válido en su juego de caracteres "
+                                      "(se muestra con sus bytes como \\xNN)");
             cuentas.Cuentas.push_back(std::move(cuenta));
             return;
         }

@@ -80,9 +80,10 @@ QString ContradiccionElecciones(const TEleccionesConversion& AElecciones)
 {
     if (!Contradicen(AElecciones.Passwords, AElecciones.Gestor))
         return {};
-    return QStringLiteral("Las opciones --passwords keep y --usermanager Srp no van juntas: las contraseñas anteriores "
-                          "solo sirven en Legacy_UserManager. Quite --usermanager Srp o elija --passwords name o "
-                          "--passwords random.");
+    return QCoreApplication::translate("TPlanConversion",
+                                       "Las opciones --passwords keep y --usermanager Srp no van juntas: las "
+                                       "contraseñas anteriores solo sirven en Legacy_UserManager. Quite --usermanager "
+                                       "Srp o elija --passwords name o --passwords random.");
 }
 
 QString FirebirdConfPorDefecto() { return QStringLiteral("/etc/firebird/3.0/firebird.conf"); }
@@ -103,9 +104,10 @@ TPlanConversion HacerPlan(const TEleccionesConversion& AElecciones, bool AHaySer
     const std::optional<TGestorUsuarios> gestor =
         Elegir(ini, OpcionGestor(), AElecciones.Gestor, std::optional<TGestorUsuarios>());
     if (Contradicen(plan.Passwords, gestor)) {
-        throw Exception(QStringLiteral(
-            "Las contraseñas anteriores (passwords=keep) solo sirven en Legacy_UserManager, pero usermanager es "
-            "Srp: quite usermanager=Srp (o --usermanager Srp) o elija passwords=name o passwords=random."));
+        throw Exception(QCoreApplication::translate(
+            "TPlanConversion",
+            "Las contraseñas anteriores (passwords=keep) solo sirven en Legacy_UserManager, pero usermanager es Srp: "
+            "quite usermanager=Srp (o --usermanager Srp) o elija passwords=name o passwords=random."));
     }
     // Kept passwords always go to Legacy_UserManager.
     plan.Gestor = plan.Passwords == TModoPasswords::Conservada ? TGestorUsuarios::Legacy
@@ -122,8 +124,11 @@ TPlanConversion HacerPlan(const TEleccionesConversion& AElecciones, bool AHaySer
     // The port matters only to the private server: a read of the file never
     // uses it.
     if (plan.Lectura == TModoLectura::Servidor && platform::PortNumber(plan.Puerto25) == 0) {
-        throw Exception(QStringLiteral("El valor de puerto en [Firebird25] es «%1»; debe ser un número de puerto "
-                                       "de 1 a 65535 o el nombre de un servicio TCP del sistema.")
+        //: puerto stays as it is: the key of Zelmora.ini.
+        throw Exception(QCoreApplication::translate("TPlanConversion",
+                                                    "El valor de puerto en [Firebird25] es «%1»; debe ser un número "
+                                                    "de puerto de 1 a 65535 o el nombre de un servicio TCP del "
+                                                    "sistema.")
                             .arg(plan.Puerto25));
     }
     return plan;

@@ -7,6 +7,7 @@
 // here. The steps then take each choice from the plan and never decide it
 // again.
 
+#include <QCoreApplication>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -62,27 +63,32 @@ struct TOpcion {
     QString Lista() const
     {
         QString lista;
-        for (size_t i = 0; i < Palabras.size(); ++i) {
-            if (i > 0)
-                lista += i + 1 == Palabras.size() ? QStringLiteral(" o ") : QStringLiteral(", ");
-            lista += QLatin1String(Palabras[i].first);
-        }
-        return lista;
+        for (size_t i = 0; i + 1 < Palabras.size(); ++i)
+            lista += (i > 0 ? QStringLiteral(", ") : QString()) + QLatin1String(Palabras[i].first);
+        if (Palabras.size() < 2)
+            return lista + (Palabras.empty() ? QString() : QLatin1String(Palabras.back().first));
+        //: The last two of a list of words: "name, random o keep".
+        return QCoreApplication::translate("TOpcion", "%1 o %2").arg(lista, QLatin1String(Palabras.back().first));
     }
     // The option as a text names it on the command line ("--passwords") and
     // in Zelmora.ini ("passwords en [Firebird30]").
     QString EnLineaComandos() const { return QStringLiteral("--") + QLatin1String(Clave); }
     QString EnConfiguracion() const
     {
-        return QLatin1String(Clave) + QStringLiteral(" en [") + QLatin1String(Seccion) + QLatin1Char(']');
+        //: A key of Zelmora.ini in its section: "passwords en [Firebird30]".
+        return QCoreApplication::translate("TOpcion", "%1 en [%2]").arg(QLatin1String(Clave), QLatin1String(Seccion));
     }
     // Why AValor is none of the option's words, for a value given on the
     // command line or in Zelmora.ini.
     QString TextoNoValida(bool ALineaComandos, const QString& AValor) const
     {
-        const QString donde = ALineaComandos ? QStringLiteral("La opción ") + EnLineaComandos()
-                                             : QStringLiteral("El valor de ") + EnConfiguracion();
-        return QStringLiteral("%1 admite %2, no «%3».").arg(donde, Lista(), AValor);
+        //: %1 is the option ("--passwords"), %2 its words ("name, random o keep"), %3 the value given.
+        return ALineaComandos ? QCoreApplication::translate("TOpcion", "La opción %1 admite %2, no «%3».")
+                                    .arg(EnLineaComandos(), Lista(), AValor)
+                              //: %1 is the key in its section ("passwords en [Firebird30]"), %2 its words,
+                              //: %3 the value Zelmora.ini gives.
+                              : QCoreApplication::translate("TOpcion", "El valor de %1 admite %2, no «%3».")
+                                    .arg(EnConfiguracion(), Lista(), AValor);
     }
 };
 

@@ -60,7 +60,10 @@ void TPasswordAleatoria::NoConfirmada()
 
 // ---------------------------------------------------------------------------
 
-QString TPasswordConservada::MotivoSinPassword() { return QStringLiteral("sin contraseña en la base anterior"); }
+QString TPasswordConservada::MotivoSinPassword()
+{
+    return tr("sin contraseña en la base anterior");
+}
 
 std::optional<QString> TPasswordConservada::MotivoNoCreable(const TCuentaAnterior& ACuenta) const
 {
@@ -76,7 +79,7 @@ TCuentaNueva TPasswordConservada::CuentaNueva(const TCuentaAnterior& ACuenta)
 
 QString TPasswordConservada::NotaAcceso(const TGestorCuentas&) const
 {
-    return QStringLiteral(
+    return tr(
         "\rLas cuentas nuevas entran con sus contraseñas anteriores a través de Legacy_Auth: el firebird.conf del "
         "servidor Firebird 3.0 debe tener Legacy_Auth en AuthServer (AuthServer = Srp, Legacy_Auth) y WireCrypt no "
         "debe ser Required. De esas contraseñas solo cuentan los primeros 8 caracteres.");

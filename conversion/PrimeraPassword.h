@@ -9,6 +9,7 @@
 #include "conversion/GestorCuentas.h"
 #include "conversion/PlanConversion.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -97,6 +98,7 @@ private:
 // The old account's own stored password, copied as it is into the table of
 // Legacy_UserManager, whose Legacy_Auth logins check that form.
 class TPasswordConservada final : public TPrimeraPassword {
+    Q_DECLARE_TR_FUNCTIONS(TPasswordConservada)
 public:
     TModoPasswords Tipo() const override { return TModoPasswords::Conservada; }
     bool NecesitaPasswordsAnteriores() const override { return true; }

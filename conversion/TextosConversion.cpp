@@ -12,8 +12,12 @@
 namespace textosconversion {
 
 const char* const CarpetaServidor25Relativa = "Firebird-2.5.8.27089-0.amd64";
-const QString TextoCrearUsuarios =
-    QStringLiteral("No es posible crear los usuarios en la base de datos de seguridad de Firebird 3.0.x");
+
+QString TextoCrearUsuarios()
+{
+    return TConversionUsuarios::tr(
+        "No es posible crear los usuarios en la base de datos de seguridad de Firebird 3.0.x");
+}
 
 }  // namespace textosconversion
 
@@ -82,9 +86,10 @@ QString TConversionUsuarios::NotaSysdbaDeFabrica() const
 {
     if (!FSysdbaDeFabrica)
         return {};
-    return QStringLiteral(
-        "\rAtención: la cuenta SYSDBA de Legacy_UserManager tiene todavía la contraseña de fábrica (masterkey), que "
-        "Legacy_Auth acepta. Cámbiela con:\rALTER USER SYSDBA PASSWORD '…' USING PLUGIN Legacy_UserManager");
+    //: The statement after the line break stays as it is: it is what the user runs.
+    return tr(
+        "\rAtención: la cuenta SYSDBA de Legacy_UserManager tiene todavía la contraseña de fábrica (masterkey), "
+        "que Legacy_Auth acepta. Cámbiela con:\rALTER USER SYSDBA PASSWORD '…' USING PLUGIN Legacy_UserManager");
 }
 
 QString TConversionUsuarios::SentenciaOtorgarCreacion(const QString& ANombre)
@@ -164,9 +169,11 @@ QString TConversionUsuarios::TextoCuentasNoCreadas(const std::vector<TCuentaConv
         else
             ++mas;
     }
+    // One more has a text of its own, as Spanish says it; any other count
+    // takes the forms of its language.
     if (mas == 1)
-        lineas << QStringLiteral("y 1 cuenta más que no se creó.");
+        lineas << tr("y 1 cuenta más que no se creó.");
     else if (mas > 1)
-        lineas << QStringLiteral("y %1 cuentas más que no se crearon.").arg(mas);
-    return TextoCrearUsuarios + QStringLiteral("\rCuentas no creadas:\r") + lineas.join(QLatin1Char('\r'));
+        lineas << tr("y %n cuentas más que no se crearon.", nullptr, mas);
+    return TextoCrearUsuarios() + tr("\rCuentas no creadas:\r") + lineas.join(QLatin1Char('\r'));
 }

@@ -10,6 +10,6 @@ namespace textosconversion {
 extern const char* const CarpetaServidor25Relativa;
 // The box of a creation that could not run, and the first line of the list
 // of accounts not created.
-extern const QString TextoCrearUsuarios;
+QString TextoCrearUsuarios();
 
 }  // namespace textosconversion

@@ -270,8 +270,8 @@ void TField::StoreValue(const QVariant& AValue, const char* AMethod)
     // text for the dataset's empty-text option.
     if (FColumn.SqlType == SQL_BLOB && FColumn.SubType != 1 && AValue.typeId() == QMetaType::QString &&
         !AValue.toString().isEmpty()) {
-        FDataSet->SetFieldValue(FIndex,
-                                ibcvalues::BinaryBlobBytes(AValue.toString(), AMethod, "campo", FFieldName));
+        FDataSet->SetFieldValue(
+            FIndex, ibcvalues::BinaryBlobBytes(AValue.toString(), AMethod, ibcvalues::TBlobOwner::Field, FFieldName));
         return;
     }
     FDataSet->SetFieldValue(FIndex, AValue);

@@ -79,7 +79,7 @@ QByteArray TIBCParam::BlobBytes(TFieldType AType, const QVariant& AValue, const 
         return AValue.toByteArray();
     // Text into a BLOB that is not text: one byte per character, as it reads.
     if (AType == TFieldType::ftBlob)
-        return ibcvalues::BinaryBlobBytes(AValue.toString(), AMethod, "parámetro", FName);
+        return ibcvalues::BinaryBlobBytes(AValue.toString(), AMethod, ibcvalues::TBlobOwner::Parameter, FName);
     return AValue.toString().toUtf8();
 }
 

@@ -609,10 +609,10 @@ void TIBCSQL::WriteBlob(TIBCParam* AParam, bool ABinary, ISC_QUAD* AId)
     // A BLOB parameter holds its bytes; the text of another goes into a BLOB
     // that is not text one byte per character, as it reads.
     const QVariant value = AParam->FindIbBlob() ? QVariant() : AParam->GetValue();
-    const QByteArray bytes =
-        ABinary && value.isValid() && value.typeId() != QMetaType::QByteArray
-            ? ibcvalues::BinaryBlobBytes(value.toString(), "TIBCSQL.Execute", "parámetro", AParam->GetName())
-            : AParam->GetAsBytes();
+    const QByteArray bytes = ABinary && value.isValid() && value.typeId() != QMetaType::QByteArray
+                                 ? ibcvalues::BinaryBlobBytes(value.toString(), "TIBCSQL.Execute",
+                                                              ibcvalues::TBlobOwner::Parameter, AParam->GetName())
+                                 : AParam->GetAsBytes();
     TIBCTransaction* tr = GetUsedTransaction();
     const TFbClient& fb = FHandle.Client();
     std::memset(AId, 0, sizeof *AId);

@@ -7,6 +7,7 @@
 
 #include <ibase.h>
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 #include <algorithm>
 #include <bit>
@@ -677,7 +678,7 @@ QString DecodeText(const char* AData, int ALength, int ACharSet)
     return s;
 }
 
-QByteArray BinaryBlobBytes(const QString& AText, const char* AMethod, const char* AWhat, const QString& AName)
+QByteArray BinaryBlobBytes(const QString& AText, const char* AMethod, TBlobOwner AOwner, const QString& AName)
 {
     const qsizetype n = AText.size();
     QByteArray bytes(n, Qt::Uninitialized);
@@ -687,11 +688,19 @@ QByteArray BinaryBlobBytes(const QString& AText, const char* AMethod, const char
             char32_t code = c;
             if (QChar::isHighSurrogate(c) && i + 1 < n && AText[i + 1].isLowSurrogate())
                 code = QChar::surrogateToUcs4(c, AText[i + 1].unicode());
-            throw EIBCError(0, QStringLiteral("Error en %1, el %2 %3 es un BLOB binario y el carácter U+%4 no cabe en "
-                                              "un byte.")
-                                   .arg(QLatin1String(AMethod), QString::fromUtf8(AWhat), AName,
-                                        QStringLiteral("%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0'))
-                                            .toUpper()));
+            //: %1 is the method (a class and a member), %2 the name, %3 the character's code in hexadecimal.
+            const char* const text = AOwner == TBlobOwner::Field
+                                         ? QT_TRANSLATE_NOOP("ibcvalues",
+                                                             "Error en %1, el campo %2 es un BLOB binario y "
+                                                             "el carácter U+%3 no cabe en un byte.")
+                                         : QT_TRANSLATE_NOOP("ibcvalues",
+                                                             "Error en %1, el parámetro %2 es un BLOB "
+                                                             "binario y el carácter U+%3 no cabe en un "
+                                                             "byte.");
+            throw EIBCError(
+                0, QCoreApplication::translate("ibcvalues", text)
+                       .arg(QLatin1String(AMethod), AName,
+                            QStringLiteral("%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0')).toUpper()));
         }
         bytes[i] = static_cast<char>(c);
     }

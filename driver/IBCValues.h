@@ -57,10 +57,11 @@ QString DecodeText(const char* AData, int ALength, int ACharSet);
 QString DecodeText(const QByteArray& ABytes);
 // The bytes of a text written into a BLOB that is not text, the inverse of
 // its reading: each character U+0000..U+00FF is one byte. A character above
-// U+00FF raises the driver error "Error en <AMethod>, el <AWhat> <AName> es
-// un BLOB binario y el carácter U+XXXX no cabe en un byte." (AWhat:
-// "parámetro" or "campo").
-QByteArray BinaryBlobBytes(const QString& AText, const char* AMethod, const char* AWhat, const QString& AName);
+// U+00FF raises the driver error "Error en <AMethod>, el parámetro <AName>
+// es un BLOB binario y el carácter U+XXXX no cabe en un byte." (or "el
+// campo" for a field), in the user's language.
+enum class TBlobOwner { Parameter, Field };
+QByteArray BinaryBlobBytes(const QString& AText, const char* AMethod, TBlobOwner AOwner, const QString& AName);
 
 // Scaled integers and their decimal text.
 QString ScaledToString(qint64 AValue, int AScale);

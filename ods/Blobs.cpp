@@ -2,6 +2,7 @@
 
 #include "ods/Layout.h"
 
+#include <QCoreApplication>
 #include <set>
 
 namespace ods {
@@ -40,22 +41,25 @@ TBlobReader::TBlob TBlobReader::Read(const char* blobId, bool wantData) const
     const uint32_t slot = uint32_t(sequence % FDataPagesPerPointer);
     const uint32_t pointer = pointerSequence > 0xFFFFFFFFu ? 0 : FPointerPage(relationId, uint32_t(pointerSequence));
     if (!pointer)
-        FSource.Fail(std::nullopt, QStringLiteral("un blob apunta a la página %1 de datos de la relación %2, que no "
-                                                  "la tiene")
-                                       .arg(sequence)
-                                       .arg(relationId));
+        FSource.Fail(std::nullopt,
+                     QCoreApplication::translate(
+                         "ods", "un blob apunta a la página %1 de datos de la relación %2, que no la tiene")
+                         .arg(sequence)
+                         .arg(relationId));
     const TPage data = FRecords.DataPageAt(relationId, pointer, uint32_t(pointerSequence), slot);
     const TDataPageView page(FSource, data.Number(), data.Data(), relationId);
     int length = 0;
     const char* b = line < uint64_t(page.Count()) ? page.Line(int(line), &length) : nullptr;
     if (!b)
-        FSource.Fail(data.Number(), QStringLiteral("el blob de la línea %1 no existe").arg(line));
+        FSource.Fail(data.Number(), QCoreApplication::translate("ods", "el blob de la línea %1 no existe").arg(line));
     constexpr int headerSize = int(offsetof(layout::TBlobHeader, Pages));
     if (length < headerSize)
-        FSource.Fail(data.Number(), QStringLiteral("el blob de la línea %1 mide %2 bytes").arg(line).arg(length));
+        FSource.Fail(
+            data.Number(),
+            QCoreApplication::translate("ods", "el blob de la línea %1 mide %n bytes", nullptr, length).arg(line));
     const uint16_t flags = ODS_FIELD(layout::TBlobHeader, Flags, b);
     if (!(flags & layout::RecordBlob))
-        FSource.Fail(data.Number(), QStringLiteral("la línea %1 no es un blob").arg(line));
+        FSource.Fail(data.Number(), QCoreApplication::translate("ods", "la línea %1 no es un blob").arg(line));
     const int level = ODS_FIELD(layout::TBlobHeader, Level, b);
     const uint32_t total = ODS_FIELD(layout::TBlobHeader, Length, b);
     const uint32_t segments = ODS_FIELD(layout::TBlobHeader, Count, b);
@@ -64,9 +68,12 @@ TBlobReader::TBlob TBlobReader::Read(const char* blobId, bool wantData) const
     // each segment of a segmented blob.
     const uint64_t stored = stream ? uint64_t(total) : uint64_t(total) + 2 * uint64_t(segments);
     if (total > MaxBlobLength || stored > uint64_t(FSource.FileSize()))
-        FSource.Fail(data.Number(), QStringLiteral("el blob de la línea %1 dice tener %2 bytes, más que el archivo")
-                                        .arg(line)
-                                        .arg(stored));
+        //: The plural form follows %2, the number of bytes.
+        FSource.Fail(data.Number(),
+                     QCoreApplication::translate("ods", "el blob de la línea %1 dice tener %2 bytes, más que el archivo",
+                                                 nullptr, PluralCount(stored))
+                         .arg(line)
+                         .arg(stored));
     blob.Length = total;
     if (!wantData)
         return blob;
@@ -74,8 +81,11 @@ TBlobReader::TBlob TBlobReader::Read(const char* blobId, bool wantData) const
     QByteArray bytes;
     auto take = [&](uint32_t at, const char* p, qsizetype n) {
         if (uint64_t(bytes.size()) + uint64_t(n) > stored)
-            FSource.Fail(at, QStringLiteral("el blob de la página %1, línea %2, tiene más datos de los %3 bytes que "
-                                            "declara")
+            //: The plural form follows %3, the number of bytes.
+            FSource.Fail(at, QCoreApplication::translate("ods",
+                                                         "el blob de la página %1, línea %2, tiene más datos de los %3 "
+                                                         "bytes que declara",
+                                                         nullptr, PluralCount(stored))
                                  .arg(data.Number())
                                  .arg(line)
                                  .arg(stored));
@@ -87,7 +97,8 @@ TBlobReader::TBlob TBlobReader::Read(const char* blobId, bool wantData) const
         std::set<uint32_t> seen;
         auto blobPage = [&](uint32_t number) {
             if (!seen.insert(number).second)
-                FSource.Fail(data.Number(), QStringLiteral("la página %1 aparece dos veces en el blob de la línea %2")
+                FSource.Fail(data.Number(), QCoreApplication::translate(
+                                                "ods", "la página %1 aparece dos veces en el blob de la línea %2")
                                                 .arg(number)
                                                 .arg(line));
             return FSource.Page(number, layout::PageBlob);
@@ -96,7 +107,7 @@ TBlobReader::TBlob TBlobReader::Read(const char* blobId, bool wantData) const
             const TPage page = blobPage(number);
             const int n = ODS_FIELD(layout::TBlobPage, Length, page.Data());
             if (int(offsetof(layout::TBlobPage, Pages)) + n > FSource.PageSize())
-                FSource.Fail(number, QStringLiteral("página de blob con %1 bytes").arg(n));
+                FSource.Fail(number, QCoreApplication::translate("ods", "página de blob con %n bytes", nullptr, n));
             take(number, page.Data() + offsetof(layout::TBlobPage, Pages), n);
         };
         for (int at = headerSize; at + 4 <= length; at += 4) {
@@ -107,21 +118,25 @@ TBlobReader::TBlob TBlobReader::Read(const char* blobId, bool wantData) const
             }
             const TPage pointers = blobPage(number);
             if (!(ODS_FIELD(layout::TPageHeader, Flags, pointers.Data()) & layout::BlobFlagPointers))
-                FSource.Fail(number, QStringLiteral("se esperaba una página de punteros de blob"));
+                FSource.Fail(number, QCoreApplication::translate("ods", "se esperaba una página de punteros de blob"));
             const int n = ODS_FIELD(layout::TBlobPage, Length, pointers.Data());
             if (int(offsetof(layout::TBlobPage, Pages)) + n > FSource.PageSize())
-                FSource.Fail(number, QStringLiteral("página de blob con %1 bytes").arg(n));
+                FSource.Fail(number, QCoreApplication::translate("ods", "página de blob con %n bytes", nullptr, n));
             for (int i = 0; i + 4 <= n; i += 4)
                 dataPage(U32(pointers.Data() + offsetof(layout::TBlobPage, Pages) + i));
         }
     } else {
-        FSource.Fail(data.Number(), QStringLiteral("blob de nivel %1 en la línea %2").arg(level).arg(line));
+        FSource.Fail(data.Number(),
+                     QCoreApplication::translate("ods", "blob de nivel %1 en la línea %2").arg(level).arg(line));
     }
     if (uint64_t(bytes.size()) != stored)
-        FSource.Fail(data.Number(), QStringLiteral("el blob de la línea %1 declara %2 bytes y tiene %3")
-                                        .arg(line)
-                                        .arg(stored)
-                                        .arg(bytes.size()));
+        //: The plural form follows %2, the number of bytes declared.
+        FSource.Fail(data.Number(),
+                     QCoreApplication::translate("ods", "el blob de la línea %1 declara %2 bytes y tiene %3", nullptr,
+                                                 PluralCount(stored))
+                         .arg(line)
+                         .arg(stored)
+                         .arg(bytes.size()));
     if (stream) {
         blob.Data = bytes;
         return blob;
@@ -132,13 +147,17 @@ TBlobReader::TBlob TBlobReader::Read(const char* blobId, bool wantData) const
         const int n = U16(bytes.constData() + at);
         at += 2;
         if (at + n > bytes.size())
-            FSource.Fail(data.Number(), QStringLiteral("segmento cortado en el blob de la línea %1").arg(line));
+            FSource.Fail(data.Number(),
+                         QCoreApplication::translate("ods", "segmento cortado en el blob de la línea %1").arg(line));
         blob.Data.append(bytes.constData() + at, n);
         at += n;
     }
     if (at != bytes.size() || blob.Data.size() != qsizetype(total))
-        FSource.Fail(data.Number(), QStringLiteral("los segmentos del blob de la línea %1 no suman los %2 bytes que "
-                                                   "declara")
+        //: The plural form follows %2, the number of bytes.
+        FSource.Fail(data.Number(), QCoreApplication::translate("ods",
+                                                                "los segmentos del blob de la línea %1 no suman los %2 "
+                                                                "bytes que declara",
+                                                                nullptr, PluralCount(total))
                                         .arg(line)
                                         .arg(total));
     return blob;

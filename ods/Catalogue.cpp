@@ -4,6 +4,7 @@
 #include "ods/Types.h"
 #include "ods/ValueText.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -169,7 +170,8 @@ bool String(uint8_t type) { return type == dtype::Text || type == dtype::Varying
 
 QString TypeText(uint8_t type, int length)
 {
-    return QStringLiteral("de tipo %1 y %2 bytes").arg(type).arg(length);
+    //: What a value is: its data type's number and its length.
+    return QCoreApplication::translate("ods", "de tipo %1 y %n bytes", nullptr, length).arg(type);
 }
 
 // The descriptor of a field of a row's format; nullptr when the format
@@ -257,10 +259,11 @@ TDatabaseHeader ReadHeader(TPageSource& source)
 {
     const QByteArray head = source.Head();
     if (head.size() < qsizetype(sizeof(layout::THeaderPage12)))
-        source.Fail(0, QStringLiteral("el archivo es demasiado corto para una base de datos Firebird"));
+        source.Fail(
+            0, QCoreApplication::translate("ods", "el archivo es demasiado corto para una base de datos Firebird"));
     const char* h = head.constData();
     if (ODS_FIELD(layout::TPageHeader, Type, h) != layout::PageHeader)
-        source.Fail(0, QStringLiteral("no es la página de cabecera de una base de datos Firebird"));
+        source.Fail(0, QCoreApplication::translate("ods", "no es la página de cabecera de una base de datos Firebird"));
     TDatabaseHeader header;
     header.PageSize = ODS_FIELD(layout::THeaderPage, PageSize, h);
     const uint16_t rawMajor = ODS_FIELD(layout::THeaderPage, OdsVersion, h);
@@ -275,21 +278,22 @@ TDatabaseHeader ReadHeader(TPageSource& source)
     }
     const QString version = QStringLiteral("ODS %1.%2").arg(header.Major).arg(header.Minor);
     if (header.Major > 12)
-        source.Fail(0, QStringLiteral("%1, escrito por Firebird 4 o posterior: no se puede leer").arg(version));
+        source.Fail(0, QCoreApplication::translate("ods", "%1, escrito por Firebird 4 o posterior: no se puede leer")
+                           .arg(version));
     if (header.Major < 10 || (header.Major >= 11 && !firebirdFlag))
-        source.Fail(0, QStringLiteral("%1: estructura desconocida, no se puede leer").arg(version));
+        source.Fail(0, QCoreApplication::translate("ods", "%1: estructura desconocida, no se puede leer").arg(version));
     if (header.MinorOriginal > header.Minor)
         header.MinorOriginal = header.Minor;
     if (header.Major < 12 && header.Minor > 2)
-        source.Fail(0, QStringLiteral("%1: estructura desconocida, no se puede leer").arg(version));
+        source.Fail(0, QCoreApplication::translate("ods", "%1: estructura desconocida, no se puede leer").arg(version));
     if (header.PageSize != 1024 && header.PageSize != 2048 && header.PageSize != 4096 && header.PageSize != 8192 &&
         header.PageSize != 16384)
-        source.Fail(0, QStringLiteral("tamaño de página %1 no válido").arg(header.PageSize));
+        source.Fail(0, QCoreApplication::translate("ods", "tamaño de página %1 no válido").arg(header.PageSize));
     if (source.FileSize() < header.PageSize)
-        source.Fail(0, QStringLiteral("el archivo está truncado"));
+        source.Fail(0, QCoreApplication::translate("ods", "el archivo está truncado"));
     const uint16_t flags = ODS_FIELD(layout::THeaderPage, Flags, h);
     if (header.Major >= 12 && (flags & layout::HeaderFlagEncrypted))
-        source.Fail(0, QStringLiteral("la base de datos está cifrada"));
+        source.Fail(0, QCoreApplication::translate("ods", "la base de datos está cifrada"));
     header.PagesRelationPage = ODS_FIELD(layout::THeaderPage, PagesRelationPage, h);
     // The oldest interesting and the most recently started transaction;
     // ODS 12 keeps their high words beside the crypt plugin's name.
@@ -300,7 +304,8 @@ TDatabaseHeader ReadHeader(TPageSource& source)
         header.OldestTransaction |= uint64_t(ODS_FIELD(layout::THeaderPage12, OldestTransactionHigh, h)) << 32;
     }
     if (header.OldestTransaction > header.NextTransaction)
-        source.Fail(0, QStringLiteral("la transacción más antigua de interés (%1) es posterior a la última (%2)")
+        source.Fail(0, QCoreApplication::translate(
+                           "ods", "la transacción más antigua de interés (%1) es posterior a la última (%2)")
                            .arg(header.OldestTransaction)
                            .arg(header.NextTransaction));
     const uint32_t vector = uint32_t(header.PageSize - offsetof(layout::TPointerPage, Pages));
@@ -334,7 +339,7 @@ void TCatalogue::ReadPages(TTransactionInventory& inventory)
     uint32_t next = FHeader.PagesRelationPage;
     while (next) {
         if (!seen.insert(next).second)
-            FSource.Fail(next, QStringLiteral("la cadena de páginas de punteros tiene un ciclo"));
+            FSource.Fail(next, QCoreApplication::translate("ods", "la cadena de páginas de punteros tiene un ciclo"));
         const TPage page = FSource.Page(next, layout::PagePointer);
         chain.push_back(next);
         if (ODS_FIELD(layout::TPageHeader, Flags, page.Data()) & layout::PointerFlagLast)
@@ -348,13 +353,17 @@ void TCatalogue::ReadPages(TTransactionInventory& inventory)
         const auto sequence = Integer(row, format, field::PageSequence);
         const auto type = Integer(row, format, field::PageType);
         if (!number || !relationId || !sequence || !type)
-            FSource.Fail(row.Page, QStringLiteral("la fila de RDB$PAGES de la línea %1 está incompleta").arg(row.Line));
+            FSource.Fail(row.Page,
+                         QCoreApplication::translate("ods", "la fila de RDB$PAGES de la línea %1 está incompleta")
+                             .arg(row.Line));
         if (*type != layout::PagePointer && *type != layout::PageTransactions)
             return;
         if (*number <= 0 || *number > UINT32_MAX || *relationId < 0 || *relationId > 0xFFFF || *sequence < 0 ||
             *sequence > UINT32_MAX)
-            FSource.Fail(row.Page, QStringLiteral("la fila de RDB$PAGES de la línea %1 da la página %2, relación %3, "
-                                                  "número %4")
+            FSource.Fail(row.Page, QCoreApplication::translate(
+                                       "ods",
+                                       "la fila de RDB$PAGES de la línea %1 da la página %2, relación %3, "
+                                       "número %4")
                                        .arg(row.Line)
                                        .arg(*number)
                                        .arg(*relationId)
@@ -362,13 +371,15 @@ void TCatalogue::ReadPages(TTransactionInventory& inventory)
         const uint32_t page = uint32_t(*number);
         if (*type == layout::PageTransactions) {
             if (*relationId != relation::Pages)
-                FSource.Fail(page, QStringLiteral("RDB$PAGES da una página de inventario de la relación %1")
-                                       .arg(*relationId));
+                FSource.Fail(
+                    page, QCoreApplication::translate("ods", "RDB$PAGES da una página de inventario de la relación %1")
+                              .arg(*relationId));
             inventory.AddPage(uint64_t(*sequence), page);
             return;
         }
         if (!FPointerPages[int(*relationId)].emplace(uint32_t(*sequence), page).second)
-            FSource.Fail(page, QStringLiteral("RDB$PAGES da dos páginas de punteros de número %1 a la relación %2")
+            FSource.Fail(page, QCoreApplication::translate(
+                                   "ods", "RDB$PAGES da dos páginas de punteros de número %1 a la relación %2")
                                    .arg(*sequence)
                                    .arg(*relationId));
     });
@@ -397,7 +408,8 @@ std::vector<uint32_t> TCatalogue::PointerPagesOf(int relationId, const QString& 
         return pages;
     for (const auto& [sequence, page] : found->second) {
         if (sequence != pages.size())
-            FSource.Fail(page, QStringLiteral("falta la página de punteros %1 de la relación %2 (RDB$PAGES da la %3)")
+            FSource.Fail(page, QCoreApplication::translate(
+                                   "ods", "falta la página de punteros %1 de la relación %2 (RDB$PAGES da la %3)")
                                    .arg(pages.size())
                                    .arg(name)
                                    .arg(sequence));
@@ -418,7 +430,7 @@ TFormat TCatalogue::BuildFormat(const std::vector<TFieldInfo>& byId, int relatio
         for (const TFieldInfo& f : byId) {
             TFieldDesc d;
             if (!DeclaredDesc(f, &d))
-                Fail(QStringLiteral("el campo %1 de la relación %2 es de un tipo %3 desconocido")
+                Fail(QCoreApplication::translate("ods", "el campo %1 de la relación %2 es de un tipo %3 desconocido")
                          .arg(f.Name)
                          .arg(relationId)
                          .arg(f.Type));
@@ -499,10 +511,11 @@ void TCatalogue::ReadRelations() const
             break;
     }
     if (rows.empty())
-        Fail(QStringLiteral("no se encuentra ninguna relación en RDB$RELATIONS"));
+        Fail(QCoreApplication::translate("ods", "no se encuentra ninguna relación en RDB$RELATIONS"));
     for (const TRelationInfo& r : rows)
         if (r.Id < 0 || r.Id > 0xFFFF || r.Name.isEmpty())
-            Fail(QStringLiteral("RDB$RELATIONS tiene una fila sin nombre o sin número de relación (%1, %2)")
+            Fail(QCoreApplication::translate(
+                     "ods", "RDB$RELATIONS tiene una fila sin nombre o sin número de relación (%1, %2)")
                      .arg(NameText(r.Name))
                      .arg(r.Id));
     // No two relations share a name or a number.
@@ -512,13 +525,14 @@ void TCatalogue::ReadRelations() const
     std::sort(sorted.begin(), sorted.end(), [](auto a, auto b) { return a->Id < b->Id; });
     for (size_t i = 1; i < sorted.size(); ++i)
         if (sorted[i]->Id == sorted[i - 1]->Id)
-            Fail(QStringLiteral("las relaciones %1 y %2 de RDB$RELATIONS tienen el mismo número %3")
+            Fail(QCoreApplication::translate("ods", "las relaciones %1 y %2 de RDB$RELATIONS tienen el mismo número %3")
                      .arg(NameText(sorted[i - 1]->Name), NameText(sorted[i]->Name))
                      .arg(sorted[i]->Id));
     std::sort(sorted.begin(), sorted.end(), [](auto a, auto b) { return a->Name < b->Name; });
     for (size_t i = 1; i < sorted.size(); ++i)
         if (sorted[i]->Name == sorted[i - 1]->Name)
-            Fail(QStringLiteral("RDB$RELATIONS tiene dos relaciones %1").arg(NameText(sorted[i]->Name)));
+            Fail(QCoreApplication::translate("ods", "RDB$RELATIONS tiene dos relaciones %1")
+                     .arg(NameText(sorted[i]->Name)));
     FRelations = std::move(rows);
 }
 
@@ -553,7 +567,9 @@ const TRelationInfo* TCatalogue::FindRelation(const QString& name) const
             return &r;
     // A relation whose fields the catalogue lists must itself be there.
     if (!stored.isEmpty() && FieldsNameRelation(stored))
-        Fail(QStringLiteral("RDB$RELATION_FIELDS da campos de la relación %1, que RDB$RELATIONS no tiene").arg(name));
+        Fail(QCoreApplication::translate("ods",
+                                         "RDB$RELATION_FIELDS da campos de la relación %1, que RDB$RELATIONS no tiene")
+                 .arg(name));
     return nullptr;
 }
 
@@ -564,8 +580,10 @@ void TCatalogue::ReadFields(TRelation& rel) const
         if (row.Relation != rel.Info.Name)
             return;
         if (row.Name.isEmpty() || row.Source.isEmpty())
-            FSource.Fail(row.Page, QStringLiteral("un campo de la relación %1 en RDB$RELATION_FIELDS no tiene nombre o "
-                                                  "dominio")
+            FSource.Fail(row.Page, QCoreApplication::translate(
+                                       "ods",
+                                       "un campo de la relación %1 en RDB$RELATION_FIELDS no tiene nombre o "
+                                       "dominio")
                                        .arg(name));
         TFieldInfo f;
         f.Name = NameText(row.Name);
@@ -606,7 +624,7 @@ void TCatalogue::ReadFields(TRelation& rel) const
             FFieldRows = std::move(rows);
     }
     if (rel.Fields.empty())
-        Fail(QStringLiteral("la relación %1 no tiene campos en RDB$RELATION_FIELDS").arg(name));
+        Fail(QCoreApplication::translate("ods", "la relación %1 no tiene campos en RDB$RELATION_FIELDS").arg(name));
 
     // Their domains, found by their stored names.
     std::vector<bool> declared(rel.Fields.size(), false);
@@ -616,7 +634,9 @@ void TCatalogue::ReadFields(TRelation& rel) const
             if (f.Source != domain.Name)
                 continue;
             if (declared[i])
-                FSource.Fail(domain.Page, QStringLiteral("RDB$FIELDS tiene dos dominios %1").arg(NameText(f.Source)));
+                FSource.Fail(
+                    domain.Page,
+                    QCoreApplication::translate("ods", "RDB$FIELDS tiene dos dominios %1").arg(NameText(f.Source)));
             declared[i] = true;
             f.Computed = domain.Computed;
             f.Length = domain.Length;
@@ -662,7 +682,7 @@ void TCatalogue::ReadFields(TRelation& rel) const
     }
     for (size_t i = 0; i < rel.Fields.size(); ++i)
         if (!declared[i])
-            Fail(QStringLiteral("falta en RDB$FIELDS el dominio %1 del campo %2 de la relación %3")
+            Fail(QCoreApplication::translate("ods", "falta en RDB$FIELDS el dominio %1 del campo %2 de la relación %3")
                      .arg(NameText(rel.Fields[i].Source), rel.Fields[i].Name, name));
     std::stable_sort(rel.Fields.begin(), rel.Fields.end(), [](const TFieldInfo& a, const TFieldInfo& b) {
         return a.Position != b.Position ? a.Position < b.Position : a.Id < b.Id;
@@ -675,20 +695,24 @@ void TCatalogue::ReadFields(TRelation& rel) const
         std::sort(byId.begin(), byId.end(), [](auto a, auto b) { return a->Id < b->Id; });
         for (size_t i = 1; i < byId.size(); ++i)
             if (byId[i]->Id == byId[i - 1]->Id)
-                Fail(QStringLiteral("los campos %1 y %2 de la relación %3 tienen el mismo número %4")
-                         .arg(byId[i - 1]->Name, byId[i]->Name, name)
-                         .arg(byId[i]->Id));
+                Fail(
+                    QCoreApplication::translate("ods", "los campos %1 y %2 de la relación %3 tienen el mismo número %4")
+                        .arg(byId[i - 1]->Name, byId[i]->Name, name)
+                        .arg(byId[i]->Id));
         for (size_t i = 0; i < rel.Fields.size(); ++i)
             for (size_t j = i + 1; j < rel.Fields.size(); ++j)
                 if (rel.Fields[i].Name == rel.Fields[j].Name)
-                    Fail(QStringLiteral("la relación %1 tiene dos campos %2").arg(name, rel.Fields[i].Name));
+                    Fail(QCoreApplication::translate("ods", "la relación %1 tiene dos campos %2")
+                             .arg(name, rel.Fields[i].Name));
     }
 }
 
 TFormat TCatalogue::ParseFormat(const QByteArray& blob, const QString& relationName, int number) const
 {
     auto cut = [&]() {
-        Fail(QStringLiteral("el formato %1 de la relación %2 está cortado").arg(number).arg(relationName));
+        Fail(QCoreApplication::translate("ods", "el formato %1 de la relación %2 está cortado")
+                 .arg(number)
+                 .arg(relationName));
     };
     auto descAt = [&](qsizetype at) {
         const char* p = blob.constData() + at;
@@ -732,8 +756,10 @@ TFormat TCatalogue::ParseFormat(const QByteArray& blob, const QString& relationN
             if (at + d.Length > blob.size())
                 cut();
             if (!KnownType(d.DType))
-                Fail(QStringLiteral("el formato %1 de la relación %2 da al valor por omisión del campo %3 el tipo %4 "
-                                    "desconocido")
+                Fail(QCoreApplication::translate(
+                         "ods",
+                         "el formato %1 de la relación %2 da al valor por omisión del campo %3 el tipo %4 "
+                         "desconocido")
                          .arg(number)
                          .arg(relationName)
                          .arg(fieldId)
@@ -743,10 +769,10 @@ TFormat TCatalogue::ParseFormat(const QByteArray& blob, const QString& relationN
         }
     }
     if (at != blob.size())
-        Fail(QStringLiteral("el formato %1 de la relación %2 tiene %3 bytes de más")
+        Fail(QCoreApplication::translate("ods", "el formato %1 de la relación %2 tiene %n bytes de más", nullptr,
+                                         PluralCount(uint64_t(blob.size() - at)))
                  .arg(number)
-                 .arg(relationName)
-                 .arg(blob.size() - at));
+                 .arg(relationName));
     return format;
 }
 
@@ -763,7 +789,7 @@ void TCatalogue::CheckLayout(const TRelation& rel, int number, TFormat& format) 
     };
     auto fail = [&](int id, const QString& what) {
         const TFieldInfo* f = declared(id);
-        Fail(QStringLiteral("el formato %1 de la relación %2 %3 (campo %4)")
+        Fail(QCoreApplication::translate("ods", "el formato %1 de la relación %2 %3 (campo %4)")
                  .arg(number)
                  .arg(rel.Name, what, f ? f->Name : QString::number(id)));
     };
@@ -779,14 +805,15 @@ void TCatalogue::CheckLayout(const TRelation& rel, int number, TFormat& format) 
             if (!d.DType)
                 continue;
             if (!KnownType(d.DType))
-                fail(int(id), QStringLiteral("da el tipo %1, que no existe").arg(d.DType));
+                fail(int(id), QCoreApplication::translate("ods", "da el tipo %1, que no existe").arg(d.DType));
             const int fixed = FixedLength(d.DType);
             if ((fixed && d.Length != fixed) || (!fixed && d.Length < (d.DType == dtype::Varying ? 2 : 1)))
-                fail(int(id), QStringLiteral("da un valor %1").arg(TypeText(d.DType, d.Length)));
+                fail(int(id), QCoreApplication::translate("ods", "da un valor %1").arg(TypeText(d.DType, d.Length)));
             if (d.Offset == 0) {
                 const TFieldInfo* f = declared(int(id));
                 if (f && !f->Computed)
-                    fail(int(id), QStringLiteral("no da lugar en el registro a un campo que no es calculado"));
+                    fail(int(id), QCoreApplication::translate(
+                                      "ods", "no da lugar en el registro a un campo que no es calculado"));
                 continue;
             }
             offset = Aligned(offset, d, alignments[pass]);
@@ -798,15 +825,15 @@ void TCatalogue::CheckLayout(const TRelation& rel, int number, TFormat& format) 
         }
         if (misplaced < 0) {
             if (offset > MaxRecordLength)
-                Fail(QStringLiteral("el formato %1 de la relación %2 da registros de %3 bytes")
+                Fail(QCoreApplication::translate("ods", "el formato %1 de la relación %2 da registros de %n bytes",
+                                                 nullptr, PluralCount(uint64_t(offset)))
                          .arg(number)
-                         .arg(rel.Name)
-                         .arg(offset));
+                         .arg(rel.Name));
             format.Length = offset;
             return;
         }
         if (pass == 1 || alignments[1] == alignments[0])
-            fail(misplaced, QStringLiteral("pone un campo en el byte %1 y no en el %2")
+            fail(misplaced, QCoreApplication::translate("ods", "pone un campo en el byte %1 y no en el %2")
                                 .arg(format.Fields[size_t(misplaced)].Offset)
                                 .arg(expected));
     }
@@ -816,14 +843,14 @@ void TCatalogue::CheckCurrentFormat(const TRelation& rel) const
 {
     auto found = rel.Formats.find(rel.Info.CurrentFormat);
     if (found == rel.Formats.end())
-        Fail(QStringLiteral("falta en RDB$FORMATS el formato actual %1 de la relación %2")
+        Fail(QCoreApplication::translate("ods", "falta en RDB$FORMATS el formato actual %1 de la relación %2")
                  .arg(rel.Info.CurrentFormat)
                  .arg(rel.Name));
     const TFormat& format = found->second;
     std::vector<bool> named(format.Fields.size(), false);
     for (const TFieldInfo& f : rel.Fields) {
         if (f.Id < 0 || size_t(f.Id) >= format.Fields.size())
-            Fail(QStringLiteral("el formato actual %1 de la relación %2 no tiene el campo %3")
+            Fail(QCoreApplication::translate("ods", "el formato actual %1 de la relación %2 no tiene el campo %3")
                      .arg(rel.Info.CurrentFormat)
                      .arg(rel.Name, f.Name));
         named[size_t(f.Id)] = true;
@@ -832,28 +859,34 @@ void TCatalogue::CheckCurrentFormat(const TRelation& rel) const
         const TFieldDesc& d = format.Fields[size_t(f.Id)];
         TFieldDesc want;
         if (!DeclaredDesc(f, &want))
-            Fail(QStringLiteral("el campo %1 de la relación %2 es de un tipo %3 desconocido")
+            Fail(QCoreApplication::translate("ods", "el campo %1 de la relación %2 es de un tipo %3 desconocido")
                      .arg(f.Name, rel.Name)
                      .arg(f.Type));
         const bool sameType = d.DType == want.DType &&
                               (d.Length == want.Length || (d.DType == dtype::CString && d.Length == want.Length + 1));
         if (!sameType)
-            Fail(QStringLiteral("el formato actual %1 de la relación %2 da al campo %3 un valor %4, y su dominio %5 "
-                                "es %6")
+            Fail(QCoreApplication::translate(
+                     "ods",
+                     "el formato actual %1 de la relación %2 da al campo %3 un valor %4, y su dominio %5 "
+                     "es %6")
                      .arg(rel.Info.CurrentFormat)
                      .arg(rel.Name, f.Name, TypeText(d.DType, d.Length), NameText(f.Source),
                           TypeText(want.DType, want.Length)));
         if (Numeric(d.DType) && d.Scale != f.Scale)
-            Fail(QStringLiteral("el formato actual %1 de la relación %2 da al campo %3 la escala %4, y su dominio %5 "
-                                "la %6")
+            Fail(QCoreApplication::translate(
+                     "ods",
+                     "el formato actual %1 de la relación %2 da al campo %3 la escala %4, y su dominio %5 "
+                     "la %6")
                      .arg(rel.Info.CurrentFormat)
                      .arg(rel.Name, f.Name)
                      .arg(d.Scale)
                      .arg(NameText(f.Source))
                      .arg(f.Scale));
         if (String(d.DType) && (d.SubType & 0xFF) != f.CharsetId)
-            Fail(QStringLiteral("el formato actual %1 de la relación %2 da al campo %3 el juego de caracteres %4, y su "
-                                "dominio %5 el %6")
+            Fail(QCoreApplication::translate(
+                     "ods",
+                     "el formato actual %1 de la relación %2 da al campo %3 el juego de caracteres %4, y su "
+                     "dominio %5 el %6")
                      .arg(rel.Info.CurrentFormat)
                      .arg(rel.Name, f.Name)
                      .arg(d.SubType & 0xFF)
@@ -862,7 +895,8 @@ void TCatalogue::CheckCurrentFormat(const TRelation& rel) const
     }
     for (size_t id = 0; id < format.Fields.size(); ++id)
         if (format.Fields[id].DType && !named[id])
-            Fail(QStringLiteral("el formato actual %1 de la relación %2 tiene un campo %3 que la relación no tiene")
+            Fail(QCoreApplication::translate(
+                     "ods", "el formato actual %1 de la relación %2 tiene un campo %3 que la relación no tiene")
                      .arg(rel.Info.CurrentFormat)
                      .arg(rel.Name)
                      .arg(id));
@@ -874,13 +908,16 @@ void TCatalogue::ReadFormats(TRelation& rel) const
         if (row.Relation != rel.Info.Id)
             return;
         if (row.Number < 0 || row.Number > 255 || row.Descriptor.isEmpty())
-            FSource.Fail(row.Page, QStringLiteral("una fila de RDB$FORMATS de la relación %1 no tiene número o "
-                                                  "descriptor")
-                                       .arg(rel.Name));
+            FSource.Fail(row.Page,
+                         QCoreApplication::translate("ods",
+                                                     "una fila de RDB$FORMATS de la relación %1 no tiene número o "
+                                                     "descriptor")
+                             .arg(rel.Name));
         if (rel.Formats.count(row.Number))
-            FSource.Fail(row.Page, QStringLiteral("RDB$FORMATS tiene dos formatos %1 de la relación %2")
-                                       .arg(row.Number)
-                                       .arg(rel.Name));
+            FSource.Fail(row.Page,
+                         QCoreApplication::translate("ods", "RDB$FORMATS tiene dos formatos %1 de la relación %2")
+                             .arg(row.Number)
+                             .arg(rel.Name));
         const TBlobReader::TBlob blob = FBlobs->Read(row.Descriptor.constData(), true);
         rel.Formats.emplace(row.Number, ParseFormat(blob.Data, rel.Name, row.Number));
     };
@@ -919,7 +956,7 @@ const TRelation& TCatalogue::Relation(const QString& name) const
         return **found;
     const TRelationInfo* info = FindRelation(name);
     if (!info)
-        Fail(QStringLiteral("no existe la relación %1").arg(name));
+        Fail(QCoreApplication::translate("ods", "no existe la relación %1").arg(name));
     auto rel = std::make_shared<TRelation>();
     rel->Info = *info;
     rel->Name = name;
@@ -933,7 +970,8 @@ const TRelation& TCatalogue::Relation(const QString& name) const
         // Every table gets its first pointer page when it is created.
         rel->PointerPages = PointerPagesOf(info->Id, name);
         if (rel->PointerPages.empty())
-            Fail(QStringLiteral("la relación %1 (número %2) no tiene página de punteros en RDB$PAGES")
+            Fail(QCoreApplication::translate("ods",
+                                             "la relación %1 (número %2) no tiene página de punteros en RDB$PAGES")
                      .arg(name)
                      .arg(info->Id));
         if (info->Id >= relation::FirstUser)
@@ -955,7 +993,8 @@ const TFormat& TCatalogue::Format(const TRelation& rel, int number, uint32_t pag
         return found->second;
     if (rel.BuiltFormat)
         return *rel.BuiltFormat;
-    FSource.Fail(page, QStringLiteral("falta el formato %1 de la relación %2").arg(number).arg(rel.Name));
+    FSource.Fail(page,
+                 QCoreApplication::translate("ods", "falta el formato %1 de la relación %2").arg(number).arg(rel.Name));
 }
 
 }  // namespace ods

@@ -9,6 +9,7 @@
 #include "ods/Types.h"
 #include "ods/ValueText.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <map>
 
@@ -72,7 +73,10 @@ void TDatabaseFile::TImpl::Value(const TFieldDesc& desc, const char* value, cons
     }
     const QString fault = ScalarText(desc.DType, desc.Scale, desc.Length, value, field.CharsetId, out);
     if (!fault.isEmpty())
-        Fail(page, QStringLiteral("el campo %1 del registro de la línea %2: %3").arg(field.Name).arg(line).arg(fault));
+        Fail(page, QCoreApplication::translate("ods", "el campo %1 del registro de la línea %2: %3")
+                       .arg(field.Name)
+                       .arg(line)
+                       .arg(fault));
 }
 
 void TDatabaseFile::TImpl::Stored(const TRecordImage& row, const TFieldDesc& desc, const TFieldInfo& field,
@@ -148,7 +152,7 @@ TRelationKind TDatabaseFile::Kind(const QString& relation) const
 {
     const TRelationInfo* r = FImpl->Catalogue->FindRelation(relation);
     if (!r)
-        FImpl->Fail(std::nullopt, QStringLiteral("no existe la relación %1").arg(relation));
+        FImpl->Fail(std::nullopt, QCoreApplication::translate("ods", "no existe la relación %1").arg(relation));
     switch (r->Type) {
     case relationtype::Persistent: return TRelationKind::Table;
     case relationtype::View: return TRelationKind::View;
@@ -157,7 +161,9 @@ TRelationKind TDatabaseFile::Kind(const QString& relation) const
     case relationtype::GlobalTemporaryPreserve:
     case relationtype::GlobalTemporaryDelete: return TRelationKind::Temporary;
     }
-    FImpl->Fail(std::nullopt, QStringLiteral("la relación %1 es de un tipo %2 desconocido").arg(relation).arg(r->Type));
+    FImpl->Fail(
+        std::nullopt,
+        QCoreApplication::translate("ods", "la relación %1 es de un tipo %2 desconocido").arg(relation).arg(r->Type));
 }
 
 QStringList TDatabaseFile::FieldNames(const QString& relation) const
@@ -173,7 +179,8 @@ int TDatabaseFile::CharacterSet(const QString& relation, const QString& field) c
     for (const TFieldInfo& f : FImpl->Catalogue->Relation(relation).Fields)
         if (f.Name == field)
             return f.CharsetId;
-    FImpl->Fail(std::nullopt, QStringLiteral("la relación %1 no tiene el campo %2").arg(relation, field));
+    FImpl->Fail(std::nullopt,
+                QCoreApplication::translate("ods", "la relación %1 no tiene el campo %2").arg(relation, field));
 }
 
 void TDatabaseFile::VisitRows(const QString& relation, const QStringList& names, const TRowVisitor& visit) const
@@ -185,7 +192,8 @@ void TDatabaseFile::VisitRows(const QString& relation, const QStringList& names,
     for (const QString& name : names) {
         auto found = std::find_if(rel.Fields.begin(), rel.Fields.end(), [&](const TFieldInfo& f) { return f.Name == name; });
         if (found == rel.Fields.end())
-            impl.Fail(std::nullopt, QStringLiteral("la relación %1 no tiene el campo %2").arg(relation, name));
+            impl.Fail(std::nullopt,
+                      QCoreApplication::translate("ods", "la relación %1 no tiene el campo %2").arg(relation, name));
         fields.push_back(&*found);
     }
     if (!rel.HasRows)
@@ -246,11 +254,15 @@ void TDatabaseFile::VisitRows(const QString& relation, const QStringList& names,
         // Every record of a stored format is as long as the format says:
         // the engine writes no other.
         if (plan->Format->Length && image.Length >= 0 && image.Length != plan->Format->Length)
-            impl.Fail(image.Page, QStringLiteral("el registro de la línea %1 mide %2 bytes y su formato %3 da %4")
-                                      .arg(image.Line)
-                                      .arg(image.Length)
-                                      .arg(image.Format)
-                                      .arg(plan->Format->Length));
+            //: %n is the record's length in bytes, %3 the length its format %2 gives.
+            impl.Fail(image.Page,
+                      QCoreApplication::translate("ods",
+                                                  "el registro de la línea %1 mide %n bytes y su formato %2 "
+                                                  "da %3",
+                                                  nullptr, PluralCount(uint64_t(image.Length)))
+                          .arg(image.Line)
+                          .arg(image.Format)
+                          .arg(plan->Format->Length));
         row.resize(fields.size());
         for (size_t c = 0; c < fields.size(); ++c) {
             const TColumn& column = plan->Columns[c];

@@ -1,5 +1,7 @@
 #include "ods/OdsError.h"
 
+#include <QCoreApplication>
+
 namespace ods {
 
 namespace {
@@ -7,8 +9,8 @@ namespace {
 QString MessageOf(const QString& file, std::optional<uint32_t> page, const QString& what)
 {
     if (page)
-        return QStringLiteral("%1: página %2: %3").arg(file).arg(*page).arg(what);
-    return QStringLiteral("%1: %2").arg(file, what);
+        return QCoreApplication::translate("ods", "%1: página %2: %3").arg(file).arg(*page).arg(what);
+    return QCoreApplication::translate("ods", "%1: %2").arg(file, what);
 }
 
 }  // namespace

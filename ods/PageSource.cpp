@@ -2,6 +2,7 @@
 
 #include "ods/Layout.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -20,21 +21,21 @@ QString KindOfMode(mode_t mode)
     if (S_ISREG(mode))
         return {};
     if (S_ISDIR(mode))
-        return QStringLiteral("una carpeta");
+        return QCoreApplication::translate("ods", "una carpeta");
     if (S_ISFIFO(mode))
-        return QStringLiteral("una tubería con nombre (FIFO)");
+        return QCoreApplication::translate("ods", "una tubería con nombre (FIFO)");
     if (S_ISSOCK(mode))
-        return QStringLiteral("un socket");
+        return QCoreApplication::translate("ods", "un socket");
     if (S_ISCHR(mode))
-        return QStringLiteral("un dispositivo de caracteres");
+        return QCoreApplication::translate("ods", "un dispositivo de caracteres");
     if (S_ISBLK(mode))
-        return QStringLiteral("un dispositivo de bloques");
-    return QStringLiteral("un archivo especial");
+        return QCoreApplication::translate("ods", "un dispositivo de bloques");
+    return QCoreApplication::translate("ods", "un archivo especial");
 }
 
 QString NotRegular(const QString& kind)
 {
-    return QStringLiteral("no es un archivo normal sino %1: no se lee").arg(kind);
+    return QCoreApplication::translate("ods", "no es un archivo normal sino %1: no se lee").arg(kind);
 }
 
 QString SystemError(int error) { return QString::fromLocal8Bit(strerror(error)); }
@@ -82,11 +83,13 @@ void TPageSource::OpenFile(const TSourceOptions& options)
         const QString kind = KindOfNonRegularFile(FFileName);
         if (!kind.isEmpty() && error == ENXIO)
             Fail(std::nullopt, NotRegular(kind));
-        Fail(std::nullopt, QStringLiteral("no se puede abrir el archivo: %1").arg(SystemError(error)));
+        Fail(std::nullopt,
+             QCoreApplication::translate("ods", "no se puede abrir el archivo: %1").arg(SystemError(error)));
     }
     struct stat st {};
     if (::fstat(FDescriptor, &st) != 0)
-        Fail(std::nullopt, QStringLiteral("no se puede abrir el archivo: %1").arg(SystemError(errno)));
+        Fail(std::nullopt,
+             QCoreApplication::translate("ods", "no se puede abrir el archivo: %1").arg(SystemError(errno)));
     const QString kind = KindOfMode(st.st_mode);
     if (!kind.isEmpty() && options.RegularFileOnly)
         Fail(std::nullopt, NotRegular(kind));
@@ -122,11 +125,12 @@ void TPageSource::ReadStream(qint64 limit)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            Fail(std::nullopt, QStringLiteral("no se puede leer: %1").arg(SystemError(errno)));
+            Fail(std::nullopt, QCoreApplication::translate("ods", "no se puede leer: %1").arg(SystemError(errno)));
         if (n == 0)
             break;
         if (bytes.size() + n > limit)
-            Fail(std::nullopt, QStringLiteral("tiene más de %1 bytes").arg(limit));
+            Fail(std::nullopt,
+                 QCoreApplication::translate("ods", "tiene más de %n bytes", nullptr, PluralCount(limit)));
         bytes.append(buffer, n);
     }
     FImage = bytes;
@@ -137,7 +141,7 @@ void TPageSource::ReadStream(qint64 limit)
 void TPageSource::CheckStop() const
 {
     if (FStopRequested && FStopRequested())
-        throw EOdsCancelled(FFileName, std::nullopt, QStringLiteral("lectura cancelada"));
+        throw EOdsCancelled(FFileName, std::nullopt, QCoreApplication::translate("ods", "lectura cancelada"));
 }
 
 void TPageSource::Fail(std::optional<uint32_t> page, const QString& what) const
@@ -172,9 +176,9 @@ void TPageSource::ReadAt(uint32_t page, qint64 at, char* to, qint64 length) cons
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            Fail(page, QStringLiteral("no se puede leer: %1").arg(SystemError(errno)));
+            Fail(page, QCoreApplication::translate("ods", "no se puede leer: %1").arg(SystemError(errno)));
         if (n == 0)
-            Fail(page, QStringLiteral("la página está fuera del archivo (archivo truncado)"));
+            Fail(page, QCoreApplication::translate("ods", "la página está fuera del archivo (archivo truncado)"));
         done += n;
     }
 }
@@ -206,13 +210,13 @@ const char* TPageSource::Bytes(uint32_t page, qint64 at, qint64 size) const
 void TPageSource::CheckInFile(uint32_t number) const
 {
     if (qint64(number) * FPageSize + FPageSize > FFileSize)
-        Fail(number, QStringLiteral("la página está fuera del archivo (archivo truncado)"));
+        Fail(number, QCoreApplication::translate("ods", "la página está fuera del archivo (archivo truncado)"));
 }
 
 TPage TPageSource::Page(uint32_t number, uint8_t type) const
 {
     if (number == 0 && type != layout::PageHeader)
-        Fail(number, QStringLiteral("la cabecera no puede ser una página de datos"));
+        Fail(number, QCoreApplication::translate("ods", "la cabecera no puede ser una página de datos"));
     CheckInFile(number);
     const qint64 at = qint64(number) * FPageSize;
     QByteArray page;
@@ -241,10 +245,12 @@ void TPageSource::CheckPage(uint32_t number, const char* bytes, uint8_t type) co
 {
     const uint8_t found = ODS_FIELD(layout::TPageHeader, Type, bytes);
     if (type && found != type)
-        Fail(number, QStringLiteral("se esperaba una página de tipo %1 y es de tipo %2").arg(type).arg(found));
+        Fail(number, QCoreApplication::translate("ods", "se esperaba una página de tipo %1 y es de tipo %2")
+                         .arg(type)
+                         .arg(found));
     if (FEncryptionFlag && (ODS_FIELD(layout::TPageHeader, Flags, bytes) & layout::PageFlagEncrypted) &&
         (type == layout::PageData || type == layout::PageBlob))
-        Fail(number, QStringLiteral("la página está cifrada"));
+        Fail(number, QCoreApplication::translate("ods", "la página está cifrada"));
 }
 
 const char* TPageSource::TRun::Get(const std::vector<uint32_t>& pages, size_t i)

@@ -2,6 +2,7 @@
 
 #include "ods/Layout.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -27,13 +28,14 @@ TDataPageView::TDataPageView(const TPageSource& source, uint32_t number, const c
 {
     const int relation = ODS_FIELD(layout::TDataPage, Relation, bytes);
     if (relation != relationId)
-        source.Fail(number, QStringLiteral("la página de datos es de la relación %1 y no de la %2")
+        source.Fail(number, QCoreApplication::translate("ods", "la página de datos es de la relación %1 y no de la %2")
                                 .arg(relation)
                                 .arg(relationId));
     const int pageSize = source.PageSize();
     const int indexEnd = LineOffset(FCount);
     if (indexEnd > pageSize)
-        source.Fail(number, QStringLiteral("la página de datos dice tener %1 registros").arg(FCount));
+        source.Fail(number,
+                    QCoreApplication::translate("ods", "la página de datos dice tener %n registros", nullptr, FCount));
     // Every record lies past the index, inside the page, on bytes of its own.
     struct TSpan {
         int Offset, Length, Line;
@@ -47,9 +49,10 @@ TDataPageView::TDataPageView(const TPageSource& source, uint32_t number, const c
         if (!offset)
             continue;
         if (offset < indexEnd || offset + length > pageSize)
-            source.Fail(number, QStringLiteral("el registro %1 está fuera de la página").arg(line));
+            source.Fail(number, QCoreApplication::translate("ods", "el registro %1 está fuera de la página").arg(line));
         if (length < int(offsetof(layout::TRecordHeader, Data)))
-            source.Fail(number, QStringLiteral("el registro %1 mide %2 bytes").arg(line).arg(length));
+            source.Fail(number,
+                        QCoreApplication::translate("ods", "el registro %1 mide %n bytes", nullptr, length).arg(line));
         spans.push_back({offset, length, line});
     }
     // The engine stores records from the end of the page backwards, so the
@@ -60,11 +63,11 @@ TDataPageView::TDataPageView(const TPageSource& source, uint32_t number, const c
         const TSpan& a = spans[i];
         const TSpan& b = spans[i - 1];
         if (b.Offset == a.Offset)
-            source.Fail(number, QStringLiteral("las líneas %1 y %2 señalan el mismo registro")
+            source.Fail(number, QCoreApplication::translate("ods", "las líneas %1 y %2 señalan el mismo registro")
                                     .arg(std::min(a.Line, b.Line))
                                     .arg(std::max(a.Line, b.Line)));
         if (b.Offset < a.Offset + a.Length)
-            source.Fail(number, QStringLiteral("los registros de las líneas %1 y %2 se solapan")
+            source.Fail(number, QCoreApplication::translate("ods", "los registros de las líneas %1 y %2 se solapan")
                                     .arg(std::min(a.Line, b.Line))
                                     .arg(std::max(a.Line, b.Line)));
     }
@@ -73,7 +76,10 @@ TDataPageView::TDataPageView(const TPageSource& source, uint32_t number, const c
 const char* TDataPageView::Line(int line, int* length) const
 {
     if (line < 0 || line >= FCount)
-        FSource.Fail(FNumber, QStringLiteral("la línea %1 no existe (la página tiene %2)").arg(line).arg(FCount));
+        //: %n is the number of lines the page has.
+        FSource.Fail(FNumber,
+                     QCoreApplication::translate("ods", "la línea %1 no existe (la página tiene %n)", nullptr, FCount)
+                         .arg(line));
     const char* entry = FBytes + LineOffset(line);
     const int offset = ODS_FIELD(layout::TDataPage::TLine, Offset, entry);
     *length = ODS_FIELD(layout::TDataPage::TLine, Length, entry);
@@ -100,7 +106,8 @@ TRecordHead TRecordReader::Head(const TDataPageView& page, int line, const char*
     if (h.Flags & layout::RecordIncomplete) {
         h.Size = int(offsetof(layout::TFragmentedRecordHeader, Data));
         if (length < h.Size)
-            FSource.Fail(page.Number(), QStringLiteral("registro cortado en la línea %1").arg(line));
+            FSource.Fail(page.Number(),
+                         QCoreApplication::translate("ods", "registro cortado en la línea %1").arg(line));
         h.FragmentPage = ODS_FIELD(layout::TFragmentedRecordHeader, FragmentPage, record);
         h.FragmentLine = ODS_FIELD(layout::TFragmentedRecordHeader, FragmentLine, record);
         if (longTransaction)
@@ -108,7 +115,8 @@ TRecordHead TRecordReader::Head(const TDataPageView& page, int line, const char*
     } else if (longTransaction) {
         h.Size = int(offsetof(layout::TLongRecordHeader, Data));
         if (length < h.Size)
-            FSource.Fail(page.Number(), QStringLiteral("registro cortado en la línea %1").arg(line));
+            FSource.Fail(page.Number(),
+                         QCoreApplication::translate("ods", "registro cortado en la línea %1").arg(line));
         h.Transaction |= uint64_t(ODS_FIELD(layout::TLongRecordHeader, TransactionHigh, record)) << 32;
     }
     return h;
@@ -120,19 +128,24 @@ TPage TRecordReader::DataPageAt(int relationId, uint32_t pointerPage, uint32_t p
     const TPage pp = FSource.Page(pointerPage, layout::PagePointer);
     const char* p = pp.Data();
     if (ODS_FIELD(TPointerPage, Relation, p) != relationId)
-        FSource.Fail(pointerPage, QStringLiteral("la página de punteros es de la relación %1 y no de la %2")
-                                      .arg(ODS_FIELD(TPointerPage, Relation, p))
-                                      .arg(relationId));
+        FSource.Fail(pointerPage,
+                     QCoreApplication::translate("ods", "la página de punteros es de la relación %1 y no de la %2")
+                         .arg(ODS_FIELD(TPointerPage, Relation, p))
+                         .arg(relationId));
     if (slot >= std::min<uint32_t>(ODS_FIELD(TPointerPage, Count, p), FDataPagesPerPointer))
-        FSource.Fail(pointerPage, QStringLiteral("la entrada %1 de la página de punteros está vacía").arg(slot));
+        FSource.Fail(pointerPage,
+                     QCoreApplication::translate("ods", "la entrada %1 de la página de punteros está vacía").arg(slot));
     const uint32_t number = U32(p + offsetof(TPointerPage, Pages) + slot * 4);
     if (!number)
-        FSource.Fail(pointerPage, QStringLiteral("la entrada %1 de la página de punteros está vacía").arg(slot));
+        FSource.Fail(pointerPage,
+                     QCoreApplication::translate("ods", "la entrada %1 de la página de punteros está vacía").arg(slot));
     TPage data = FSource.Page(number, layout::PageData);
     const uint64_t sequence = uint64_t(pointerSequence) * FDataPagesPerPointer + slot;
     if (ODS_FIELD(layout::TDataPage, Sequence, data.Data()) != sequence)
-        FSource.Fail(number, QStringLiteral("la página de datos dice ser la %1 de su relación y su página de punteros "
-                                            "la pone en el lugar %2")
+        FSource.Fail(number, QCoreApplication::translate(
+                                 "ods",
+                                 "la página de datos dice ser la %1 de su relación y su página de punteros "
+                                 "la pone en el lugar %2")
                                  .arg(ODS_FIELD(layout::TDataPage, Sequence, data.Data()))
                                  .arg(sequence));
     return data;
@@ -153,16 +166,19 @@ void TRecordReader::Scan(int relationId, const std::vector<uint32_t>& pointerPag
         const TPage pp = FSource.Page(pointer, layout::PagePointer);
         const char* p = pp.Data();
         if (ODS_FIELD(TPointerPage, Relation, p) != relationId)
-            FSource.Fail(pointer, QStringLiteral("la página de punteros es de la relación %1 y no de la %2")
-                                      .arg(ODS_FIELD(TPointerPage, Relation, p))
-                                      .arg(relationId));
+            FSource.Fail(pointer,
+                         QCoreApplication::translate("ods", "la página de punteros es de la relación %1 y no de la %2")
+                             .arg(ODS_FIELD(TPointerPage, Relation, p))
+                             .arg(relationId));
         if (ODS_FIELD(TPointerPage, Sequence, p) != sequence)
-            FSource.Fail(pointer, QStringLiteral("la página de punteros dice ser la %1 de su relación y es la %2")
+            FSource.Fail(pointer, QCoreApplication::translate(
+                                      "ods", "la página de punteros dice ser la %1 de su relación y es la %2")
                                       .arg(ODS_FIELD(TPointerPage, Sequence, p))
                                       .arg(sequence));
         const uint32_t count = ODS_FIELD(TPointerPage, Count, p);
         if (count > FDataPagesPerPointer)
-            FSource.Fail(pointer, QStringLiteral("la página de punteros tiene %1 entradas").arg(count));
+            FSource.Fail(pointer, QCoreApplication::translate("ods", "la página de punteros tiene %n entradas", nullptr,
+                                                              PluralCount(count)));
         dataPages.clear();
         slotNumbers.clear();
         for (uint32_t slot = 0; slot < count; ++slot) {
@@ -170,7 +186,9 @@ void TRecordReader::Scan(int relationId, const std::vector<uint32_t>& pointerPag
             if (!dataPage)
                 continue;
             if (!seenData.insert(dataPage).second)
-                FSource.Fail(pointer, QStringLiteral("la página de datos %1 aparece dos veces").arg(dataPage));
+                FSource.Fail(
+                    pointer,
+                    QCoreApplication::translate("ods", "la página de datos %1 aparece dos veces").arg(dataPage));
             FSource.CheckInFile(dataPage);
             dataPages.push_back(dataPage);
             slotNumbers.push_back(slot);
@@ -180,10 +198,12 @@ void TRecordReader::Scan(int relationId, const std::vector<uint32_t>& pointerPag
             const uint64_t expected = uint64_t(sequence) * FDataPagesPerPointer + slotNumbers[i];
             const uint32_t claimed = ODS_FIELD(layout::TDataPage, Sequence, page.Bytes());
             if (claimed != expected)
-                FSource.Fail(page.Number(), QStringLiteral("la página de datos dice ser la %1 de su relación y su "
-                                                           "página de punteros la pone en el lugar %2")
-                                                .arg(claimed)
-                                                .arg(expected));
+                FSource.Fail(page.Number(),
+                             QCoreApplication::translate("ods",
+                                                         "la página de datos dice ser la %1 de su relación y su "
+                                                         "página de punteros la pone en el lugar %2")
+                                 .arg(claimed)
+                                 .arg(expected));
             for (int line = 0; line < page.Count(); ++line) {
                 int length = 0;
                 const char* record = page.Line(line, &length);
@@ -194,8 +214,9 @@ void TRecordReader::Scan(int relationId, const std::vector<uint32_t>& pointerPag
                 if (flags & (layout::RecordChain | layout::RecordFragment | layout::RecordBlob))
                     continue;
                 if (flags & layout::RecordDamaged)
-                    FSource.Fail(page.Number(),
-                                 QStringLiteral("el registro de la línea %1 está marcado como dañado").arg(line));
+                    FSource.Fail(page.Number(), QCoreApplication::translate(
+                                                    "ods", "el registro de la línea %1 está marcado como dañado")
+                                                    .arg(line));
                 if (VisibleVersion(page, line, record, length, relationId, row, limit, used))
                     visit(row);
             }
@@ -220,9 +241,11 @@ bool TRecordReader::VisibleVersion(const TDataPageView& first, int line, const c
             // Every older version belongs to this record alone: one met
             // before is a loop of the chain, or another record's.
             if (!used.insert({number, at}).second)
-                FSource.Fail(number, QStringLiteral("la versión anterior de la línea %1 es de dos registros, o su "
-                                                    "cadena tiene un ciclo")
-                                         .arg(at));
+                FSource.Fail(number,
+                             QCoreApplication::translate("ods",
+                                                         "la versión anterior de la línea %1 es de dos registros, o su "
+                                                         "cadena tiene un ciclo")
+                                 .arg(at));
             held = FSource.Page(number, layout::PageData);
             other.emplace(FSource, number, held.Data(), relationId);
             page = &*other;
@@ -230,13 +253,15 @@ bool TRecordReader::VisibleVersion(const TDataPageView& first, int line, const c
         int length = primaryLength;
         const char* record = step == 0 ? primary : page->Line(at, &length);
         if (!record)
-            FSource.Fail(number, QStringLiteral("la versión de registro %1 no existe").arg(at));
+            FSource.Fail(number, QCoreApplication::translate("ods", "la versión de registro %1 no existe").arg(at));
         const TRecordHead head = Head(*page, at, record, length);
         if (step > 0 && !(head.Flags & layout::RecordChain))
-            FSource.Fail(number, QStringLiteral("la línea %1, versión anterior de un registro, no está marcada como tal")
+            FSource.Fail(number, QCoreApplication::translate(
+                                     "ods", "la línea %1, versión anterior de un registro, no está marcada como tal")
                                      .arg(at));
         if (head.Flags & layout::RecordFragment)
-            FSource.Fail(number, QStringLiteral("la línea %1 es un fragmento y no un registro").arg(at));
+            FSource.Fail(number,
+                         QCoreApplication::translate("ods", "la línea %1 es un fragmento y no un registro").arg(at));
         const bool visible = !FInventory || FInventory->Committed(head.Transaction, number);
         // A deleted version that counts needs no data: the row is gone.
         if (visible && (head.Flags & layout::RecordDeleted))
@@ -259,22 +284,26 @@ bool TRecordReader::VisibleVersion(const TDataPageView& first, int line, const c
                 const int n = int(int8_t(*p++));
                 if (n > 0) {
                     if (end - p < n)
-                        FSource.Fail(number, QStringLiteral("registro de diferencias cortado en la línea %1").arg(at));
+                        FSource.Fail(
+                            number, QCoreApplication::translate("ods", "registro de diferencias cortado en la línea %1")
+                                        .arg(at));
                     if (to + n > older.size())
-                        FSource.Fail(number,
-                                     QStringLiteral("el registro de diferencias de la línea %1 va más allá del "
-                                                    "registro")
-                                         .arg(at));
+                        FSource.Fail(number, QCoreApplication::translate(
+                                                 "ods",
+                                                 "el registro de diferencias de la línea %1 va más allá del "
+                                                 "registro")
+                                                 .arg(at));
                     std::memcpy(older.data() + to, p, size_t(n));
                     p += n;
                     to += n;
                 } else {
                     to += -n;
                     if (to > older.size())
-                        FSource.Fail(number,
-                                     QStringLiteral("el registro de diferencias de la línea %1 va más allá del "
-                                                    "registro")
-                                         .arg(at));
+                        FSource.Fail(number, QCoreApplication::translate(
+                                                 "ods",
+                                                 "el registro de diferencias de la línea %1 va más allá del "
+                                                 "registro")
+                                                 .arg(at));
                 }
             }
             image = older;
@@ -293,7 +322,8 @@ bool TRecordReader::VisibleVersion(const TDataPageView& first, int line, const c
         number = head.BackPage;
         at = head.BackLine;
     }
-    FSource.Fail(number, QStringLiteral("la cadena de versiones de un registro es demasiado larga"));
+    FSource.Fail(number,
+                 QCoreApplication::translate("ods", "la cadena de versiones de un registro es demasiado larga"));
 }
 
 qsizetype TRecordReader::RecordData(const TDataPageView& page, int line, int relationId, const char* record,
@@ -327,9 +357,12 @@ qsizetype TRecordReader::RecordData(const TDataPageView& page, int line, int rel
         }
         // A run whose bytes go past the end of the record.
         if (q != end)
-            FSource.Fail(at, QStringLiteral("el registro comprimido de la línea %1 está cortado").arg(piece));
+            FSource.Fail(
+                at,
+                QCoreApplication::translate("ods", "el registro comprimido de la línea %1 está cortado").arg(piece));
         if (whole + total > MaxRecordLength)
-            FSource.Fail(at, QStringLiteral("registro de más de %1 bytes").arg(MaxRecordLength));
+            FSource.Fail(
+                at, QCoreApplication::translate("ods", "registro de más de %n bytes", nullptr, int(MaxRecordLength)));
         const qsizetype start = out.size();
         out.resize(start + copied);
         char* o = out.data() + start;
@@ -363,18 +396,21 @@ qsizetype TRecordReader::RecordData(const TDataPageView& page, int line, int rel
         if (out.size() >= limit)
             return -1;
         if (!used.insert({nextPage, nextLine}).second)
-            FSource.Fail(nextPage, QStringLiteral("el fragmento de la línea %1 es de dos registros, o su cadena tiene "
-                                                  "un ciclo")
+            FSource.Fail(nextPage, QCoreApplication::translate(
+                                       "ods",
+                                       "el fragmento de la línea %1 es de dos registros, o su cadena tiene "
+                                       "un ciclo")
                                        .arg(nextLine));
         held = FSource.Page(nextPage, layout::PageData);
         const TDataPageView fragmentPage(FSource, nextPage, held.Data(), relationId);
         int size = 0;
         const char* r = fragmentPage.Line(nextLine, &size);
         if (!r)
-            FSource.Fail(nextPage, QStringLiteral("el fragmento %1 no existe").arg(nextLine));
+            FSource.Fail(nextPage, QCoreApplication::translate("ods", "el fragmento %1 no existe").arg(nextLine));
         const TRecordHead fragment = Head(fragmentPage, nextLine, r, size);
         if (!(fragment.Flags & layout::RecordFragment))
-            FSource.Fail(nextPage, QStringLiteral("se esperaba un fragmento en la línea %1").arg(nextLine));
+            FSource.Fail(nextPage,
+                         QCoreApplication::translate("ods", "se esperaba un fragmento en la línea %1").arg(nextLine));
         piece = nextLine;
         unpack(nextPage, r + fragment.Size, size - fragment.Size);
         if (fragment.Flags & layout::RecordIncomplete) {

@@ -2,6 +2,8 @@
 
 #include "ods/Layout.h"
 
+#include <QCoreApplication>
+
 namespace ods {
 
 TTransactionInventory::TTransactionInventory(const TPageSource& source, uint64_t oldestInteresting, uint64_t next)
@@ -13,21 +15,25 @@ TTransactionInventory::TTransactionInventory(const TPageSource& source, uint64_t
 void TTransactionInventory::AddPage(uint64_t sequence, uint32_t page)
 {
     if (!FFound.emplace(sequence, page).second)
-        FSource.Fail(page, QStringLiteral("RDB$PAGES da dos páginas de inventario de transacciones de número %1")
+        FSource.Fail(page, QCoreApplication::translate(
+                               "ods", "RDB$PAGES da dos páginas de inventario de transacciones de número %1")
                                .arg(sequence));
 }
 
 void TTransactionInventory::Finish()
 {
     if (FFound.empty())
-        FSource.Fail(std::nullopt, QStringLiteral("no se encuentra el inventario de transacciones"));
+        FSource.Fail(std::nullopt,
+                     QCoreApplication::translate("ods", "no se encuentra el inventario de transacciones"));
     uint64_t expected = 0;
     for (const auto& [sequence, page] : FFound) {
         if (sequence != expected)
-            FSource.Fail(page, QStringLiteral("falta la página %1 del inventario de transacciones (RDB$PAGES da "
-                                              "la %2)")
-                                   .arg(expected)
-                                   .arg(sequence));
+            FSource.Fail(page,
+                         QCoreApplication::translate("ods",
+                                                     "falta la página %1 del inventario de transacciones (RDB$PAGES da "
+                                                     "la %2)")
+                             .arg(expected)
+                             .arg(sequence));
         FSource.CheckInFile(page);
         FPages.push_back(page);
         ++expected;
@@ -38,10 +44,11 @@ void TTransactionInventory::Finish()
     // inventory (a server killed before it wrote the header), never run
     // ahead of it.
     if (FNext / FPerPage >= FPages.size())
-        FSource.Fail(0, QStringLiteral("la última transacción (%1) está más allá del inventario de transacciones "
-                                       "(%2 páginas)")
-                            .arg(FNext)
-                            .arg(FPages.size()));
+        FSource.Fail(0, QCoreApplication::translate("ods",
+                                                    "la última transacción (%1) está más allá del inventario de "
+                                                    "transacciones (%n páginas)",
+                                                    nullptr, PluralCount(FPages.size()))
+                            .arg(FNext));
 }
 
 bool TTransactionInventory::Committed(uint64_t transaction, uint32_t page) const
@@ -53,10 +60,12 @@ bool TTransactionInventory::Committed(uint64_t transaction, uint32_t page) const
         return true;
     const uint64_t sequence = transaction / FPerPage;
     if (sequence >= FPages.size())
-        FSource.Fail(page, QStringLiteral("un registro es de la transacción %1, más allá del inventario de "
-                                          "transacciones (hasta la %2)")
-                               .arg(transaction)
-                               .arg(FPages.size() * FPerPage - 1));
+        FSource.Fail(page,
+                     QCoreApplication::translate("ods",
+                                                 "un registro es de la transacción %1, más allá del inventario de "
+                                                 "transacciones (hasta la %2)")
+                         .arg(transaction)
+                         .arg(FPages.size() * FPerPage - 1));
     if (sequence != FSequence) {
         FPage = FSource.Page(FPages[size_t(sequence)], layout::PageTransactions);
         FSequence = sequence;

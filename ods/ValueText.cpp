@@ -3,6 +3,7 @@
 #include "ods/ByteOrder.h"
 #include "ods/Types.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QStringDecoder>
 
@@ -218,7 +219,9 @@ QString ScalarText(uint8_t type, int scale, int length, const char* value, int c
 {
     const int fixed = FixedLength(type);
     if (fixed && length != fixed)
-        return QStringLiteral("un valor de tipo %1 mide %2 bytes y no %3").arg(type).arg(length).arg(fixed);
+        return QCoreApplication::translate("ods", "un valor de tipo %1 mide %n bytes y no %2", nullptr, length)
+            .arg(type)
+            .arg(fixed);
     switch (type) {
     case dtype::Text: {
         int n = length;
@@ -232,10 +235,10 @@ QString ScalarText(uint8_t type, int scale, int length, const char* value, int c
         return {};
     case dtype::Varying: {
         if (length < 2)
-            return QStringLiteral("un VARCHAR de %1 bytes").arg(length);
+            return QCoreApplication::translate("ods", "un VARCHAR de %n bytes", nullptr, length);
         const int n = U16(value);
         if (n > length - 2)
-            return QStringLiteral("un VARCHAR(%1) dice tener %2 bytes").arg(length - 2).arg(n);
+            return QCoreApplication::translate("ods", "un VARCHAR(%1) dice tener %n bytes", nullptr, n).arg(length - 2);
         StringText(value + 2, n, charsetId, out);
         return {};
     }
@@ -257,7 +260,8 @@ QString ScalarText(uint8_t type, int scale, int length, const char* value, int c
     case dtype::Time: out.Text = TimeText(U32(value)); break;
     case dtype::Timestamp: out.Text = DateText(I32(value)) + QLatin1Char(' ') + TimeText(U32(value + 4)); break;
     case dtype::Boolean: out.Text = value[0] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); break;
-    default: return QStringLiteral("tipo de dato %1 desconocido").arg(type);
+    default:
+        return QCoreApplication::translate("ods", "tipo de dato %1 desconocido").arg(type);
     }
     return {};
 }

@@ -2,6 +2,8 @@
 
 #include "platform/NativePlatform.h"
 
+#include <QCoreApplication>
+
 #include <arpa/inet.h>
 #include <netdb.h>
 
@@ -73,13 +75,16 @@ QString MessageBoxCaption(TMessageKind AKind)
 {
     switch (AKind) {
     case TMessageKind::Error:
-        return QStringLiteral("Error");
+        //: The caption of an error box.
+        return QCoreApplication::translate("TPlatform", "Error");
     case TMessageKind::Warning:
-        return QStringLiteral("Aviso");
+        //: The caption of a warning box.
+        return QCoreApplication::translate("TPlatform", "Aviso");
     case TMessageKind::Information:
         break;
     }
-    return QStringLiteral("Información");
+    //: The caption of an information box.
+    return QCoreApplication::translate("TPlatform", "Información");
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The installed package: unpacks the .deb into a scratch root (dpkg -x), checks
-# its layout and its Depends, runs `zelmora --version` and a
+# its layout (the catalogues and the Spanish manual page too) and its Depends,
+# runs `zelmora --version`, `zelmora --help` in each locale's language and a
 # `zelmora --no-window --dry-run` against a sandbox through the installed
 # command link, and checks that the installed program loaded the client
 # library through the links in its own folder. Then, as root, it installs the
@@ -96,6 +97,31 @@ out=$("${nodisplay[@]}" "$command" --version 2>&1) || fail "zelmora --version: s
 [ "$out" = "zelmora $version" ] || fail "zelmora --version printed '$out', not 'zelmora $version'"
 pass "zelmora --version: $out"
 
+# The catalogues and the Spanish manual page; the installed program finds its
+# catalogues from its own folder and speaks the locale's language.
+for f in usr/share/zelmora/translations/zelmora_en.qm usr/share/zelmora/translations/zelmora_es.qm \
+         usr/share/man/es/man1/zelmora.1.gz; do
+  [ -f "$root/$f" ] || fail "no /$f in the package"
+done
+# speaks COMMAND LOCALE-VARIABLE... : the first line of the command's --help
+# in that locale alone.
+speaks() {
+  local program=$1; shift
+  "${nodisplay[@]}" -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG "$@" "$program" --help 2>&1 | head -n 1
+}
+first_lines() {
+  local line
+  for locale in LANG=en_US.UTF-8 LANGUAGE=en LANG=es_ES.UTF-8 LC_ALL=C; do
+    line=$(speaks "$1" "$locale")
+    case $locale in
+      LANG=en*|LANGUAGE=en) [[ $line == "Usage: zelmora "* ]] || fail "$1 --help under $locale: $line" ;;
+      *) [[ $line == "Uso: zelmora "* ]] || fail "$1 --help under $locale: $line" ;;
+    esac
+  done
+}
+first_lines "$command"
+pass "the catalogues and zelmora.1 in Spanish are there; zelmora --help in English under LANG=en_US.UTF-8 and LANGUAGE=en, in Spanish under LANG=es_ES.UTF-8 and LC_ALL=C"
+
 # The sandbox of the demo (scripts/sandbox.sh), read through the legacy stand-in
 # in the working folder. One old account already exists on the target.
 zun_sandbox_make "$scratch/sandbox" server $$ >/dev/null
@@ -174,7 +200,8 @@ apt_test() {
   done
   out=$("${nodisplay[@]}" /usr/bin/zelmora --version 2>&1) || fail "installed zelmora --version: status $? ($out)"
   [ "$out" = "zelmora $version" ] || fail "installed zelmora --version printed '$out'"
-  pass "every file and link of dpkg -L is there; /usr/bin/zelmora --version: $out"
+  first_lines /usr/bin/zelmora
+  pass "every file and link of dpkg -L is there; /usr/bin/zelmora --version: $out; --help in each locale's language"
 
   DEBIAN_FRONTEND=noninteractive "${apt[@]}" purge "$name" > "$scratch/apt-purge" 2>&1 ||
     { cat "$scratch/apt-purge" >&2; fail "apt-get purge $name"; }

@@ -7,6 +7,9 @@ ZUN_PACKAGES=(
   # names and the leak suppressions, which name functions, match nothing.
   clang libclang-rt-14-dev llvm
   qt6-base-dev libgl-dev
+  # The catalogues: lupdate and lrelease, CMake's Qt6::LinguistTools, and
+  # Qt's own catalogues (qtbase_*.qm) that the window loads.
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   libgtest-dev libbenchmark-dev
   firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
   # Firebird's sample database employee, a fixture of the layer's tests.

@@ -1,5 +1,6 @@
 #include "tool/LineaComandos.h"
 
+#include "tool/Idioma.h"
 #include "tool/ResumenJson.h"
 
 #include "conversion/ConversionUsuarios.h"
@@ -67,7 +68,8 @@ QString GuardarInforme(QSaveFile& AInforme, const std::vector<TCuentaConvertida>
     return {};
 }
 
-// A file the report must never replace, and how the refusal names it.
+// A file the report must never replace, and how the refusal says what it is
+// ("es la base de datos de usuarios anterior").
 struct TArchivoProtegido {
     QString Ruta;
     QString Nombre;
@@ -87,17 +89,17 @@ QString RechazoDelInforme(const QString& ARuta, const std::vector<TArchivoProteg
             return {};  // opening it says why it cannot be written
         for (const TArchivoProtegido& a : AProtegidos) {
             if (!a.Ruta.isEmpty() && QDir::cleanPath(QDir(a.Ruta).absolutePath()) == QDir::cleanPath(ARuta))
-                return QStringLiteral("es ") + a.Nombre;
+                return a.Nombre;
         }
         return {};
     }
     if (S_ISLNK(informe.st_mode))
-        return QStringLiteral("es un enlace simbólico; el informe no se escribe a través de un enlace");
+        return TLineaComandos::tr("es un enlace simbólico; el informe no se escribe a través de un enlace");
     // Another user's file in a shared folder: whoever planted it would keep
     // the right to change what the report says.
     if (informe.st_uid != ::geteuid()) {
         const struct passwd* dueno = ::getpwuid(informe.st_uid);
-        return QStringLiteral("es del usuario %1; el informe no se escribe sobre un archivo de otro usuario")
+        return TLineaComandos::tr("es del usuario %1; el informe no se escribe sobre un archivo de otro usuario")
             .arg(dueno ? QString::fromLocal8Bit(dueno->pw_name) : QString::number(informe.st_uid));
     }
     for (const TArchivoProtegido& a : AProtegidos) {
@@ -105,10 +107,10 @@ QString RechazoDelInforme(const QString& ARuta, const std::vector<TArchivoProteg
         if (a.Ruta.isEmpty() || ::stat(QFile::encodeName(a.Ruta).constData(), &protegido) != 0)
             continue;
         if (protegido.st_dev == informe.st_dev && protegido.st_ino == informe.st_ino)
-            return QStringLiteral("es ") + a.Nombre;
+            return a.Nombre;
     }
     if (!S_ISREG(informe.st_mode))
-        return QStringLiteral("no es un archivo regular");
+        return TLineaComandos::tr("no es un archivo regular");
     if (informe.st_size == 0)
         return {};
     // Every report this tool has written begins so, with or without the
@@ -124,8 +126,10 @@ QString RechazoDelInforme(const QString& ARuta, const std::vector<TArchivoProteg
         ::close(fd);
     }
     if (leidos != cabecera.size() || inicio != cabecera) {
-        return QStringLiteral("ya existe y no es un informe de zelmora (no empieza por la línea usuario,estado,motivo); "
-                              "no se reemplaza");
+        //: usuario,estado,motivo stays as it is: the first words of the report's header.
+        return TLineaComandos::tr(
+            "ya existe y no es un informe de zelmora (no empieza por la línea "
+            "usuario,estado,motivo); no se reemplaza");
     }
     return {};
 }
@@ -152,94 +156,139 @@ QString TextoVersion() { return QStringLiteral("zelmora ") + QStringLiteral(ZUN_
 
 QString TextoAyuda()
 {
-    return QStringLiteral(
-        "Uso: zelmora [--user-folder] [--no-window [--old RUTA] [--new RUTA] [--dry-run]\n"
-        "                         [--report ARCHIVO [--report-mode 600|644]]\n"
-        "                         [--passwords name|random|keep]\n"
-        "                         [--usermanager Srp|Legacy_UserManager] [--details none|keep]\n"
-        "                         [--reader auto|server|file] [--json]]\n"
-        "\n"
-        "Convierte las cuentas de un servidor Firebird 2.x o 1.5 en cuentas del servidor Firebird 3.0.\n"
-        "Sin opciones abre la ventana de conversión.\n"
-        "\n"
-        "Opciones:\n"
-        "  --no-window        convierte sin ventana: los mensajes van a la consola\n"
-        "  --old RUTA         base de datos de usuarios anterior (security2.fdb o la de 1.5)\n"
-        "  --new RUTA         base de datos de usuarios de Firebird 3.0 (security3.fdb)\n"
-        "                     (sin --old o --new, las de las carpetas de instalación estándar)\n"
-        "  --dry-run          revisa y lee las cuentas anteriores, dice cuáles ya existen en\n"
-        "                     Firebird 3.0 y no crea ninguna\n"
-        "  --report ARCHIVO   escribe un informe CSV con una línea por cuenta (modo 0600, de\n"
-        "                     quien ejecuta; nunca sobre un archivo de otro usuario)\n"
-        "  --report-mode 600|644\n"
-        "                     modo del informe: solo su dueño lo lee (600, la de siempre) o\n"
-        "                     todos (644)\n"
-        "  --passwords name|random|keep\n"
-        "                     primera contraseña de cada cuenta nueva: su nombre (name, la de\n"
-        "                     siempre) o una aleatoria de 20 letras y cifras (random), escrita\n"
-        "                     solo en Zelmora-passwords-FECHA-HORA.csv (modo 0600) en la carpeta\n"
-        "                     de trabajo; o la de la cuenta anterior (keep), que entra por\n"
-        "                     Legacy_Auth (solo cuentan 8 caracteres); gana a [Firebird30]\n"
-        "                     passwords de Zelmora.ini\n"
-        "  --usermanager Srp|Legacy_UserManager\n"
-        "                     gestor de usuarios de Firebird 3.0 que recibe las cuentas: Srp (el de\n"
-        "                     siempre) o Legacy_UserManager, cuyas cuentas entran por Legacy_Auth\n"
-        "                     como las de los clientes Firebird 2.x (keep siempre lo usa); antes\n"
-        "                     de crear nada se revisa el firebird.conf de [Firebird30] firebird_conf;\n"
-        "                     gana a [Firebird30] usermanager de Zelmora.ini\n"
-        "  --details none|keep\n"
-        "                     qué más lleva cada cuenta nueva: solo su nombre (none, la de siempre)\n"
-        "                     o también sus datos anteriores (keep): nombre, segundo nombre y\n"
-        "                     apellido, comentario, uid, gid, grupo y el rol de administrador, con\n"
-        "                     el que la cuenta gestiona las demás; gana a [Firebird30] details de\n"
-        "                     Zelmora.ini\n"
-        "  --reader auto|server|file\n"
-        "                     cómo se leen las cuentas anteriores: con el servidor privado\n"
-        "                     anterior (server), directamente del archivo de la base anterior,\n"
-        "                     sin servidor (file), o con el servidor cuando su distribución está\n"
-        "                     en la carpeta de trabajo y del archivo si no (auto, la de siempre);\n"
-        "                     para leer el archivo, el servicio anterior debe estar detenido;\n"
-        "                     gana a [Firebird25] reader de Zelmora.ini\n"
-        "  --json             al terminar, en lugar del resumen (y de la lista de --dry-run),\n"
-        "                     escribe en la salida estándar un solo objeto JSON con el estado de\n"
-        "                     salida, las opciones, las rutas, las cuentas y sus estados y los\n"
-        "                     mensajes; todos los mensajes van a la salida de error\n"
-        "  --user-folder      trabaja en la carpeta del usuario ~/.local/share/zelmora (o\n"
-        "                     $XDG_DATA_HOME/zelmora), la del menú del escritorio; la primera vez\n"
-        "                     la crea con un Zelmora.ini comentado\n"
-        "  -h, --help         muestra esta ayuda\n"
-        "  -v, --version      muestra la versión\n"
-        "\n"
-        "Zelmora.ini, en la carpeta de trabajo (la actual, o la del usuario con --user-folder), da\n"
-        "el puerto del servidor privado anterior, las contraseñas de administrador y la forma de la\n"
-        "primera contraseña ([Firebird30] passwords).\n"
-        "\n"
-        "Estado de salida: 0 la conversión terminó correctamente; 1 un paso falló; 2 la línea de\n"
-        "órdenes no es válida; 3 algunas cuentas no se crearon.\n");
+    // Each piece is a line or more of the help; an empty one is an empty line.
+    // The options' words, Zelmora.ini's keys and the exit statuses are the
+    // same in every language.
+    static const char* const Piezas[] = {
+        //: The command line's syntax. The options and their words stay as they are; RUTA (a path) and ARCHIVO (a
+        //: file) are placeholders. The continuation lines are aligned under the first option.
+        QT_TRANSLATE_NOOP("TLineaComandos",
+                          "Uso: zelmora [--user-folder] [--no-window [--old RUTA] [--new RUTA] [--dry-run]\n"
+                          "                         [--report ARCHIVO [--report-mode 600|644]]\n"
+                          "                         [--passwords name|random|keep]\n"
+                          "                         [--usermanager Srp|Legacy_UserManager] [--details none|keep]\n"
+                          "                         [--reader auto|server|file] [--json]]"),
+        "",
+        QT_TRANSLATE_NOOP("TLineaComandos",
+                          "Convierte las cuentas de un servidor Firebird 2.x o 1.5 en cuentas del servidor "
+                          "Firebird 3.0.\n"
+                          "Sin opciones abre la ventana de conversión."),
+        "",
+        QT_TRANSLATE_NOOP("TLineaComandos", "Opciones:"),
+        //: One option of --help: the option and its words stay as they are; its description starts in the 22nd
+        //: column, as do its further lines (and those of every option after it).
+        QT_TRANSLATE_NOOP("TLineaComandos",
+                          "  --no-window        convierte sin ventana: los mensajes van a la consola"),
+        QT_TRANSLATE_NOOP("TLineaComandos",
+                          "  --old RUTA         base de datos de usuarios anterior (security2.fdb o la de 1.5)"),
+        QT_TRANSLATE_NOOP("TLineaComandos",
+                          "  --new RUTA         base de datos de usuarios de Firebird 3.0 (security3.fdb)\n"
+                          "                     (sin --old o --new, las de las carpetas de instalación estándar)"),
+        QT_TRANSLATE_NOOP("TLineaComandos",
+                          "  --dry-run          revisa y lee las cuentas anteriores, dice cuáles ya existen en\n"
+                          "                     Firebird 3.0 y no crea ninguna"),
+        QT_TRANSLATE_NOOP("TLineaComandos",
+                          "  --report ARCHIVO   escribe un informe CSV con una línea por cuenta (modo 0600, de\n"
+                          "                     quien ejecuta; nunca sobre un archivo de otro usuario)"),
+        QT_TRANSLATE_NOOP("TLineaComandos",
+                          "  --report-mode 600|644\n"
+                          "                     modo del informe: solo su dueño lo lee (600, la de siempre) o\n"
+                          "                     todos (644)"),
+        QT_TRANSLATE_NOOP("TLineaComandos",
+                          "  --passwords name|random|keep\n"
+                          "                     primera contraseña de cada cuenta nueva: su nombre (name, la de\n"
+                          "                     siempre) o una aleatoria de 20 letras y cifras (random), escrita\n"
+                          "                     solo en Zelmora-passwords-FECHA-HORA.csv (modo 0600) en la carpeta\n"
+                          "                     de trabajo; o la de la cuenta anterior (keep), que entra por\n"
+                          "                     Legacy_Auth (solo cuentan 8 caracteres); gana a [Firebird30]\n"
+                          "                     passwords de Zelmora.ini"),
+        QT_TRANSLATE_NOOP(
+            "TLineaComandos",
+            "  --usermanager Srp|Legacy_UserManager\n"
+            "                     gestor de usuarios de Firebird 3.0 que recibe las cuentas: Srp (el de\n"
+            "                     siempre) o Legacy_UserManager, cuyas cuentas entran por Legacy_Auth\n"
+            "                     como las de los clientes Firebird 2.x (keep siempre lo usa); antes\n"
+            "                     de crear nada se revisa el firebird.conf de [Firebird30] firebird_conf;\n"
+            "                     gana a [Firebird30] usermanager de Zelmora.ini"),
+        QT_TRANSLATE_NOOP("TLineaComandos",
+                          "  --details none|keep\n"
+                          "                     qué más lleva cada cuenta nueva: solo su nombre (none, la de siempre)\n"
+                          "                     o también sus datos anteriores (keep): nombre, segundo nombre y\n"
+                          "                     apellido, comentario, uid, gid, grupo y el rol de administrador, con\n"
+                          "                     el que la cuenta gestiona las demás; gana a [Firebird30] details de\n"
+                          "                     Zelmora.ini"),
+        QT_TRANSLATE_NOOP("TLineaComandos",
+                          "  --reader auto|server|file\n"
+                          "                     cómo se leen las cuentas anteriores: con el servidor privado\n"
+                          "                     anterior (server), directamente del archivo de la base anterior,\n"
+                          "                     sin servidor (file), o con el servidor cuando su distribución está\n"
+                          "                     en la carpeta de trabajo y del archivo si no (auto, la de siempre);\n"
+                          "                     para leer el archivo, el servicio anterior debe estar detenido;\n"
+                          "                     gana a [Firebird25] reader de Zelmora.ini"),
+        QT_TRANSLATE_NOOP("TLineaComandos",
+                          "  --json             al terminar, en lugar del resumen (y de la lista de --dry-run),\n"
+                          "                     escribe en la salida estándar un solo objeto JSON con el estado de\n"
+                          "                     salida, las opciones, las rutas, las cuentas y sus estados y los\n"
+                          "                     mensajes; todos los mensajes van a la salida de error"),
+        QT_TRANSLATE_NOOP("TLineaComandos",
+                          "  --user-folder      trabaja en la carpeta del usuario ~/.local/share/zelmora (o\n"
+                          "                     $XDG_DATA_HOME/zelmora), la del menú del escritorio; la primera vez\n"
+                          "                     la crea con un Zelmora.ini comentado"),
+        QT_TRANSLATE_NOOP("TLineaComandos", "  -h, --help         muestra esta ayuda"),
+        QT_TRANSLATE_NOOP("TLineaComandos", "  -v, --version      muestra la versión"),
+        "",
+        QT_TRANSLATE_NOOP("TLineaComandos",
+                          "Zelmora.ini, en la carpeta de trabajo (la actual, o la del usuario con --user-folder), da\n"
+                          "el puerto del servidor privado anterior, las contraseñas de administrador y la forma de la\n"
+                          "primera contraseña ([Firebird30] passwords)."),
+        "",
+        //: The exit statuses stay as they are (0, 1, 2, 3): programs read them.
+        QT_TRANSLATE_NOOP("TLineaComandos",
+                          "Estado de salida: 0 la conversión terminó correctamente; 1 un paso falló; 2 la línea de\n"
+                          "órdenes no es válida; 3 algunas cuentas no se crearon."),
+    };
+    QString ayuda;
+    for (const char* pieza : Piezas)
+        ayuda += (*pieza ? TLineaComandos::tr(pieza) : QString()) + QLatin1Char('\n');
+    return ayuda;
 }
 
 namespace {
 
-const char* const ComoSinVentana =
-    "Para convertir las cuentas sin ventana, ejecute:\n"
-    "  zelmora --no-window [--old RUTA] [--new RUTA] [--dry-run] [--report ARCHIVO]\n"
-    "Más información: zelmora --help\n";
+// These texts are also said while Qt starts its window system, before any
+// application could translate them: TIdioma reads them from the catalogue.
+QString ComoSinVentana()
+{
+    //: RUTA (a path) and ARCHIVO (a file) are placeholders; the options stay as they are.
+    return TIdioma::Traducir("TLineaComandos",
+                             QT_TRANSLATE_NOOP("TLineaComandos",
+                                               "Para convertir las cuentas sin ventana, ejecute:\n"
+                                               "  zelmora --no-window [--old RUTA] [--new RUTA] [--dry-run] [--report "
+                                               "ARCHIVO]\n"
+                                               "Más información: zelmora --help"))
+           + QLatin1Char('\n');
+}
 
 }  // namespace
 
 QString TextoSinPantalla()
 {
-    return QStringLiteral(
-               "zelmora: no hay una pantalla disponible (DISPLAY y WAYLAND_DISPLAY no están definidas), así que la "
-               "ventana no puede abrirse.\n")
-           + QString::fromUtf8(ComoSinVentana);
+    return TIdioma::Traducir("TLineaComandos",
+                             QT_TRANSLATE_NOOP("TLineaComandos",
+                                               "zelmora: no hay una pantalla disponible (DISPLAY y WAYLAND_DISPLAY no "
+                                               "están definidas), así que la ventana no puede abrirse."))
+           + QLatin1Char('\n') + ComoSinVentana();
 }
 
 QString TextoPantallaInutilizable(const QString& AAjustes)
 {
-    return QStringLiteral("zelmora: no es posible abrir la pantalla (%1), así que la ventana no puede abrirse.\n")
+    //: %1 names the settings that chose the display ("DISPLAY=:1").
+    return TIdioma::Traducir("TLineaComandos",
+                             QT_TRANSLATE_NOOP("TLineaComandos",
+                                               "zelmora: no es posible abrir la pantalla (%1), así que la ventana no "
+                                               "puede abrirse."))
                .arg(AAjustes)
-           + QString::fromUtf8(ComoSinVentana);
+           + QLatin1Char('\n') + ComoSinVentana();
 }
 
 bool HayPantalla()
@@ -248,11 +297,12 @@ bool HayPantalla()
            || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-std::optional<int> ResponderSinAplicacion(const TOpcionesZelmora& AOpciones)
+std::optional<int> ResponderSinConversion(const TOpcionesZelmora& AOpciones)
 {
     if (!AOpciones.Error.isEmpty()) {
-        Escribir(stderr,
-                 QStringLiteral("zelmora: ") + AOpciones.Error + QStringLiteral("\nMás información: zelmora --help\n"));
+        //: %1 is why the command line cannot be used.
+        Escribir(stderr, TLineaComandos::tr("zelmora: %1\nMás información: zelmora --help").arg(AOpciones.Error)
+                             + QLatin1Char('\n'));
         if (AOpciones.Json)
             Escribir(stdout, QString::fromUtf8(TextoResumenJson(
                                  ResumenSinConversion(SalidaUso, AOpciones.VistaPrevia, AOpciones.Error))));
@@ -303,7 +353,7 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
         return o;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        o.Error = QStringLiteral("Argumento no reconocido: ") + parser.positionalArguments().constFirst();
+        o.Error = TLineaComandos::tr("Argumento no reconocido: %1").arg(parser.positionalArguments().constFirst());
         return o;
     }
     o.Ayuda = parser.isSet(ayuda);
@@ -314,11 +364,11 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
          {&anterior, &nueva, &informe, &modoInforme, &passwords, &lectura, &gestor, &detalles}) {
         const QStringList valores = parser.values(*opcion);
         if (valores.size() > 1) {
-            o.Error = QStringLiteral("La opción --%1 se dio más de una vez.").arg(opcion->names().constFirst());
+            o.Error = TLineaComandos::tr("La opción --%1 se dio más de una vez.").arg(opcion->names().constFirst());
             return o;
         }
         if (!valores.isEmpty() && valores.constFirst().isEmpty()) {
-            o.Error = QStringLiteral("La opción --%1 necesita un valor.").arg(opcion->names().constFirst());
+            o.Error = TLineaComandos::tr("La opción --%1 necesita un valor.").arg(opcion->names().constFirst());
             return o;
         }
     }
@@ -331,11 +381,11 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
     if (parser.isSet(modoInforme)) {
         const QString modo = parser.value(modoInforme);
         if (modo != QLatin1String("600") && modo != QLatin1String("644")) {
-            o.Error = QStringLiteral("La opción --report-mode admite 600 o 644, no «%1».").arg(modo);
+            o.Error = TLineaComandos::tr("La opción --report-mode admite 600 o 644, no «%1».").arg(modo);
             return o;
         }
         if (!parser.isSet(informe)) {
-            o.Error = QStringLiteral("La opción --report-mode solo vale junto con --report.");
+            o.Error = TLineaComandos::tr("La opción --report-mode solo vale junto con --report.");
             return o;
         }
         o.InformeLegible = modo == QLatin1String("644");
@@ -356,8 +406,9 @@ TOpcionesZelmora AnalizarLineaComandos(const QStringList& AArgumentos, const QSt
                               || parser.isSet(passwords) || parser.isSet(lectura) || parser.isSet(gestor)
                               || parser.isSet(detalles) || o.Json;
     if (deConversion && !o.SinVentana && !o.Ayuda && !o.Version) {
-        o.Error = QStringLiteral("Las opciones --old, --new, --dry-run, --report, --passwords, --usermanager, --reader, "
-                                 "--details y --json solo valen junto con --no-window.");
+        o.Error = TLineaComandos::tr(
+            "Las opciones --old, --new, --dry-run, --report, --passwords, --usermanager, "
+            "--reader, --details y --json solo valen junto con --no-window.");
     }
     return o;
 }
@@ -398,12 +449,14 @@ int Ejecutar(const TOpcionesZelmora& AOpciones, TConversionUsuarios& conversion,
         TPlatform& p = TPlatform::Current();
         const QString rechazo = RechazoDelInforme(
             AOpciones.Informe,
-            {{elecciones.SecurityAnterior, QStringLiteral("la base de datos de usuarios anterior")},
-             {elecciones.Security30, QStringLiteral("la base de datos de usuarios de Firebird 3.0")},
+            {{elecciones.SecurityAnterior, TLineaComandos::tr("es la base de datos de usuarios anterior")},
+             {elecciones.Security30, TLineaComandos::tr("es la base de datos de usuarios de Firebird 3.0")},
              {p.GetCurrentDir() + p.PathDelimiter() + TConversionUsuarios::NombreConfiguracion(),
-              QStringLiteral("el archivo de configuración ") + TConversionUsuarios::NombreConfiguracion()}});
+              TLineaComandos::tr("es el archivo de configuración %1")
+                  .arg(TConversionUsuarios::NombreConfiguracion())}});
         if (!rechazo.isEmpty()) {
-            fallo(QStringLiteral("no se escribe el informe %1: %2").arg(AOpciones.Informe, rechazo));
+            //: %2 says why, as "es un enlace simbólico; ...".
+            fallo(TLineaComandos::tr("no se escribe el informe %1: %2").arg(AOpciones.Informe, rechazo));
             return SalidaUso;
         }
         informe = std::make_unique<QSaveFile>(AOpciones.Informe);
@@ -411,9 +464,9 @@ int Ejecutar(const TOpcionesZelmora& AOpciones, TConversionUsuarios& conversion,
         // never the old file's: 0600, or 0644 when asked.
         const mode_t modo = AOpciones.InformeLegible ? 0644 : 0600;
         if (!informe->open(QIODevice::WriteOnly) || ::fchmod(informe->handle(), modo) != 0) {
-            fallo(QStringLiteral("no es posible escribir el informe %1: %2")
-                      .arg(AOpciones.Informe, informe->isOpen() ? QString::fromLocal8Bit(std::strerror(errno))
-                                                                : informe->errorString()));
+            fallo(TLineaComandos::tr("no es posible escribir el informe %1: %2")
+                      .arg(AOpciones.Informe,
+                           informe->isOpen() ? QString::fromLocal8Bit(std::strerror(errno)) : informe->errorString()));
             return SalidaUso;
         }
     }
@@ -424,7 +477,10 @@ int Ejecutar(const TOpcionesZelmora& AOpciones, TConversionUsuarios& conversion,
     // the account in hand: nothing is cut in half.
     conversion.OnProgreso = [&](TConversionUsuarios&, int AHechas, int ATotal, bool&) {
         if (terminal && ATotal > 0) {
-            Escribir(stderr, QStringLiteral("\rCreando las cuentas en Firebird 3.0… %1 de %2").arg(AHechas).arg(ATotal));
+            //: The progress line: %1 accounts made of %n.
+            Escribir(stderr, QLatin1Char('\r')
+                                 + TLineaComandos::tr("Creando las cuentas en Firebird 3.0… %1 de %n", nullptr, ATotal)
+                                       .arg(AHechas));
             lineaAbierta = true;
             if (AHechas == ATotal) {
                 Escribir(stderr, QStringLiteral("\n"));
@@ -442,13 +498,13 @@ int Ejecutar(const TOpcionesZelmora& AOpciones, TConversionUsuarios& conversion,
         } catch (const std::exception& e) {
             TPlatform::Current().ShowMessageBox(TMessageKind::Error, rtl::MessageOf(e));
         } catch (...) {
-            TPlatform::Current().ShowMessageBox(TMessageKind::Error, QStringLiteral("Error desconocido."));
+            TPlatform::Current().ShowMessageBox(TMessageKind::Error, TLineaComandos::tr("Error desconocido."));
         }
     }
     if (lineaAbierta)
         Escribir(stderr, QStringLiteral("\n"));
     if (resultado == TResultadoConversion::Cancelada && conversion.GetCuentas().empty())
-        fallo(QStringLiteral("la conversión se interrumpió antes de empezar."));
+        fallo(TLineaComandos::tr("la conversión se interrumpió antes de empezar."));
 
     const std::vector<TCuentaConvertida>& cuentas = conversion.GetCuentas();
     if (AOpciones.Json) {
@@ -461,6 +517,8 @@ int Ejecutar(const TOpcionesZelmora& AOpciones, TConversionUsuarios& conversion,
         }
     } else if (AOpciones.VistaPrevia) {
         if (resultado == TResultadoConversion::Correcta || resultado == TResultadoConversion::CuentasNoCreadas) {
+            // The listing is for programs too: its words are the same in every
+            // language (the reason or the details after a name are not).
             Escribir(stdout, QStringLiteral("lectura: ") + conversion.GetLecturaHecha() + QLatin1Char('\n'));
             // With the details kept, a third column says what each account
             // would carry of them.
@@ -481,31 +539,45 @@ int Ejecutar(const TOpcionesZelmora& AOpciones, TConversionUsuarios& conversion,
             QString nota = conversion.NotaSysdbaDeFabrica();
             if (!nota.isEmpty())
                 Escribir(stdout, nota.mid(1).replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
-            const QString sinPassword =
-                conversion.GetPlan().Passwords == TModoPasswords::Conservada
-                    ? QStringLiteral(", %1 sin contraseña").arg(conversion.ContarCuentas(TEstadoCuenta::SinPassword))
-                    : QString();
+            const QString sinPassword = conversion.GetPlan().Passwords == TModoPasswords::Conservada
+                                            //: A part of the preview's line: the accounts without a stored password.
+                                            ? TLineaComandos::tr(", %n sin contraseña", nullptr,
+                                                                 conversion.ContarCuentas(TEstadoCuenta::SinPassword))
+                                            : QString();
             const int invalidas = conversion.ContarCuentas(TEstadoCuenta::NoCreada);
             const QString noCreables =
-                invalidas > 0 ? QStringLiteral(", %1 que no pueden crearse").arg(invalidas) : QString();
-            Escribir(stdout, QStringLiteral("Vista previa: %1 cuentas por crear, %2 ya existen%3%4; no se creó ninguna.\n")
-                                 .arg(conversion.ContarCuentas(TEstadoCuenta::PorCrear))
-                                 .arg(conversion.ContarCuentas(TEstadoCuenta::Existente))
-                                 .arg(sinPassword, noCreables));
+                //: A part of the preview's line: the accounts no server can create.
+                invalidas > 0 ? TLineaComandos::tr(", %n que no pueden crearse", nullptr, invalidas) : QString();
+            //: The preview's line: %1 the accounts to create ("%n cuentas por crear"), %2 those that exist ("%n ya
+            //: existen"), %3 and %4 the parts that follow them when there are such accounts.
+            Escribir(stdout, TLineaComandos::tr("Vista previa: %1, %2%3%4; no se creó ninguna.")
+                                     .arg(TLineaComandos::tr("%n cuentas por crear", nullptr,
+                                                             conversion.ContarCuentas(TEstadoCuenta::PorCrear)),
+                                          TLineaComandos::tr("%n ya existen", nullptr,
+                                                             conversion.ContarCuentas(TEstadoCuenta::Existente)),
+                                          sinPassword, noCreables)
+                                 + QLatin1Char('\n'));
             EscribirLineas(stdout, conversion.AvisoDetalles());
         }
     } else if (resultado != TResultadoConversion::PasoFallido || !cuentas.empty()) {
-        Escribir(stdout, QStringLiteral("Cuentas: %1 creadas, %2 ya existían, %3 no creadas.\n")
-                             .arg(conversion.ContarCuentas(TEstadoCuenta::Creada))
-                             .arg(conversion.ContarCuentas(TEstadoCuenta::YaExistia))
-                             .arg(conversion.ContarCuentas(TEstadoCuenta::NoCreada)));
+        //: The summary line: %1 the accounts created ("%n creadas"), %2 those that existed ("%n ya existían"), %3
+        //: those not created ("%n no creadas").
+        Escribir(
+            stdout,
+            TLineaComandos::tr("Cuentas: %1, %2, %3.")
+                    .arg(
+                        TLineaComandos::tr("%n creadas", nullptr, conversion.ContarCuentas(TEstadoCuenta::Creada)),
+                        TLineaComandos::tr("%n ya existían", nullptr,
+                                           conversion.ContarCuentas(TEstadoCuenta::YaExistia)),
+                        TLineaComandos::tr("%n no creadas", nullptr, conversion.ContarCuentas(TEstadoCuenta::NoCreada)))
+                + QLatin1Char('\n'));
         EscribirLineas(stdout, conversion.AvisoDetalles());
     }
 
     if (informe) {
         const QString motivo = GuardarInforme(*informe, cuentas, conversion.GetLecturaHecha());
         if (!motivo.isEmpty()) {
-            fallo(QStringLiteral("no es posible escribir el informe %1: %2").arg(AOpciones.Informe, motivo));
+            fallo(TLineaComandos::tr("no es posible escribir el informe %1: %2").arg(AOpciones.Informe, motivo));
             return SalidaUso;
         }
         AFin.InformeEscrito = true;
@@ -538,8 +610,8 @@ int EjecutarSinVentana(const TOpcionesZelmora& AOpciones)
             estado = Ejecutar(AOpciones, conversion, fin);
         } catch (...) {
             // What the run's own guard let through still gets its summary.
-            fin.Mensaje = QStringLiteral("Error desconocido.");
-            Escribir(stderr, QStringLiteral("zelmora: error desconocido.\n"));
+            fin.Mensaje = TLineaComandos::tr("Error desconocido.");
+            Escribir(stderr, TLineaComandos::tr("zelmora: error desconocido.") + QLatin1Char('\n'));
         }
         Escribir(stdout, QString::fromUtf8(TextoResumenJson(ResumenDeConversion(
                              conversion, estado, fin.Resultado, AOpciones.VistaPrevia,

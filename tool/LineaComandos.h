@@ -5,9 +5,15 @@
 
 #include "conversion/PlanConversion.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+// The texts of the command line and of the run without a window.
+struct TLineaComandos {
+    Q_DECLARE_TR_FUNCTIONS(TLineaComandos)
+};
 
 // Exit statuses of the program.
 enum TEstadoSalida : int {
@@ -50,19 +56,21 @@ QString TextoVersion();
 // What the program says when it has no display to open the window on.
 QString TextoSinPantalla();
 // What it says when the display that the settings (AAjustes, as
-// "DISPLAY=:1") name cannot be opened.
+// "DISPLAY=:1") name cannot be opened. Both are said in the language of the
+// TIdioma that lives, also while Qt starts its window system.
 QString TextoPantallaInutilizable(const QString& AAjustes);
 
 // Whether a window can be opened: a Qt platform was chosen explicitly, or
 // there is an X or Wayland display to talk to.
 bool HayPantalla();
 
-// What the program answers before it makes any Qt application: a command
-// line that cannot be used, --help, --version, and a window asked for with
-// no display. Prints the answer and gives the exit status; none when the run
-// goes on (without a window, or to the window). With --json a command line
-// that cannot be used also gets its summary on standard output.
-std::optional<int> ResponderSinAplicacion(const TOpcionesZelmora& AOpciones);
+// What the program answers without any conversion, under an application
+// without a window system (so that its catalogue speaks): a command line
+// that cannot be used, --help, --version, and a window asked for with no
+// display. Prints the answer and gives the exit status; none when the run
+// goes on without a window. With --json a command line that cannot be used
+// also gets its summary on standard output.
+std::optional<int> ResponderSinConversion(const TOpcionesZelmora& AOpciones);
 
 // Runs the conversion (or with VistaPrevia, the preview) as the options say,
 // with the console as the platform's message boxes. Needs a QCoreApplication;

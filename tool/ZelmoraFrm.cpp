@@ -22,10 +22,15 @@ TZelmoraForm::TZelmoraForm(QWidget* AOwner) : QDialog(AOwner)
 
 TZelmoraForm::~TZelmoraForm() { FormDestroy(); }
 
+QString TZelmoraForm::Titulo()
+{
+    return tr("Convertir los usuarios a Firebird 3.0");
+}
+
 void TZelmoraForm::CrearControles()
 {
     setObjectName(QStringLiteral("ZelmoraForm"));
-    setWindowTitle(QStringLiteral("Convertir los usuarios a Firebird 3.0"));
+    setWindowTitle(Titulo());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(526, 192);
@@ -58,25 +63,34 @@ void TZelmoraForm::CrearControles()
         return e;
     };
 
+    // The layout is fixed pixels for Tahoma 11 px: every text of every
+    // language must fit its control (tests/tool check both catalogues).
+    //: Two lines at most in the window: 354 pixels of Tahoma 11 px each.
     lblInfo = etiqueta(this, "lblInfo",
-                       QStringLiteral("Esta herramienta convierte los usuarios del servidor Firebird de versiones "
-                                      "anteriores a la versión 3.0 que requiere Corvanta 2019."),
+                       tr("Esta herramienta convierte los usuarios del servidor Firebird de versiones anteriores a la "
+                          "versión 3.0 que requiere Corvanta 2019."),
                        QRect(8, 8, 354, 26));
     lblInfo->setWordWrap(true);
     lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    btnConvertir = boton(this, "btnConvertir", QStringLiteral("&Convertir"), QRect(435, 8, 75, 30));
-    btnCancelar = boton(this, "btnCancelar", QStringLiteral("Cancelar"), QRect(435, 39, 75, 30));
+    //: A button of 75 pixels; & marks the access key, which must differ from the window's others.
+    btnConvertir = boton(this, "btnConvertir", tr("&Convertir"), QRect(435, 8, 75, 30));
+    //: A button of 75 pixels.
+    btnCancelar = boton(this, "btnCancelar", tr("Cancelar"), QRect(435, 39, 75, 30));
 
-    gbSecurity = new QGroupBox(QStringLiteral(" Ubicación de las bases de datos de usuarios "), this);
+    //: The title of the group of the two paths; a blank on each side.
+    gbSecurity = new QGroupBox(tr(" Ubicación de las bases de datos de usuarios "), this);
     gbSecurity->setObjectName(QStringLiteral("gbSecurity"));
     gbSecurity->setGeometry(8, 48, 409, 127);
-    lblSecurity = etiqueta(gbSecurity, "lblSecurity", QStringLiteral("&Firebird 2.x ó Firebird 1.5:"),
-                           QRect(12, 20, 126, 13));
+    //: A label of 126 pixels; & marks the access key.
+    lblSecurity = etiqueta(gbSecurity, "lblSecurity", tr("&Firebird 2.x ó Firebird 1.5:"), QRect(12, 20, 126, 13));
     edtSecurityAnterior = edicion(gbSecurity, "edtSecurityAnterior", QRect(12, 39, 305, 21));
-    btnExaminar = boton(gbSecurity, "btnExaminar", QStringLiteral("&Examinar"), QRect(323, 37, 75, 25));
-    lblSecurity2 = etiqueta(gbSecurity, "lblSecurity2", QStringLiteral("Fire&bird 3.0:"), QRect(12, 72, 59, 13));
+    //: A button of 75 pixels that opens a file dialog; & marks the access key.
+    btnExaminar = boton(gbSecurity, "btnExaminar", tr("&Examinar"), QRect(323, 37, 75, 25));
+    //: A label of 59 pixels; & marks the access key.
+    lblSecurity2 = etiqueta(gbSecurity, "lblSecurity2", tr("Fire&bird 3.0:"), QRect(12, 72, 59, 13));
     edtSecurity30 = edicion(gbSecurity, "edtSecurity30", QRect(12, 91, 305, 21));
-    btnExaminar2 = boton(gbSecurity, "btnExaminar2", QStringLiteral("E&xaminar"), QRect(323, 89, 75, 25));
+    //: The second browse button: the same word with another access key.
+    btnExaminar2 = boton(gbSecurity, "btnExaminar2", tr("E&xaminar"), QRect(323, 89, 75, 25));
     lblSecurity->setBuddy(edtSecurityAnterior);
     lblSecurity2->setBuddy(edtSecurity30);
 
@@ -88,17 +102,17 @@ void TZelmoraForm::CrearControles()
     setTabOrder(btnExaminar, btnExaminar2);
     btnConvertir->setFocus();
 
-    const QString filtro = QStringLiteral("Firebird database|*.fdb");
+    //: The file dialogs' filter: a description, then after | the pattern, which stays as it is.
+    const QString filtro = tr("Firebird database|*.fdb");
     OpenDialog = new TOpenDialog(this);
     OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
-    OpenDialog->SetTitle(
-        QStringLiteral("Base de datos Security2.fdb ó Security.fdb (Firebird v2.x ó Firebird v1.5)"));
+    OpenDialog->SetTitle(tr("Base de datos Security2.fdb ó Security.fdb (Firebird v2.x ó Firebird v1.5)"));
     OpenDialog->SetDefaultExt(QStringLiteral("fdb"));
     OpenDialog->SetFileName(QStringLiteral("security2.fdb"));
     OpenDialog->SetFilter(filtro);
     OpenDialog2 = new TOpenDialog(this);
     OpenDialog2->setObjectName(QStringLiteral("OpenDialog2"));
-    OpenDialog2->SetTitle(QStringLiteral("Base de datos Security3.fdb (Firebird v3.0)"));
+    OpenDialog2->SetTitle(tr("Base de datos Security3.fdb (Firebird v3.0)"));
     OpenDialog2->SetDefaultExt(QStringLiteral("fdb"));
     OpenDialog2->SetFileName(QStringLiteral("security3.fdb"));
     OpenDialog2->SetFilter(filtro);
@@ -165,7 +179,8 @@ void TZelmoraForm::Protegido(F&& AHandler)
     } catch (const std::exception& e) {
         MostrarError(rtl::MessageOf(e));
     } catch (...) {
-        MostrarError(QStringLiteral("Error desconocido."));
+        // Qualified: lupdate would take the template's parameter for the class.
+        MostrarError(TZelmoraForm::tr("Error desconocido."));
     }
 }
 
@@ -209,7 +224,7 @@ void TZelmoraForm::btnConvertirClick()
         fallo = rtl::MessageOf(e);
     } catch (...) {
         fallida = true;
-        fallo = QStringLiteral("Error desconocido.");
+        fallo = tr("Error desconocido.");
     }
     CerrarProgreso();
     btnConvertir->setEnabled(true);
@@ -238,13 +253,13 @@ void TZelmoraForm::Progreso(int AHechas, int ATotal, bool& ACancelar)
 {
     if (AHechas == 0) {
         CerrarProgreso();
-        FProgreso = new QProgressDialog(QStringLiteral("Creando las cuentas en Firebird 3.0…"),
-                                        QStringLiteral("Cancelar"), 0, ATotal, this);
+        FProgreso = new QProgressDialog(tr("Creando las cuentas en Firebird 3.0…"), tr("Cancelar"), 0, ATotal, this);
         FProgreso->setObjectName(QStringLiteral("Progreso"));
         FProgreso->setWindowTitle(windowTitle());
         FProgreso->setWindowModality(Qt::WindowModal);
         auto* barra = new QProgressBar(FProgreso);
-        barra->setFormat(QStringLiteral("%v de %m"));
+        //: The progress bar: %v accounts made of %m; both stay as they are.
+        barra->setFormat(tr("%v de %m"));
         FProgreso->setBar(barra);
         FProgreso->setRange(0, ATotal);
         FProgreso->setMinimumDuration(1000);  // only when the creation lasts

@@ -26,6 +26,9 @@ public:
     explicit TZelmoraForm(QWidget* AOwner = nullptr);
     ~TZelmoraForm() override;
 
+    // The window's title, which the program also takes as its name.
+    static QString Titulo();
+
     // Controls, named as their object names.
     QLabel* lblInfo = nullptr;
     QPushButton* btnConvertir = nullptr;

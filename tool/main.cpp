@@ -8,6 +8,7 @@
 // shows, every message box is written to standard output instead of shown, and
 // the exit status tells whether the run ended with the success box.
 
+#include "tool/Idioma.h"
 #include "tool/Pantalla.h"
 #include "tool/ZelmoraFrm.h"
 #include "conversion/CarpetaUsuario.h"
@@ -28,6 +29,16 @@
 
 namespace {
 
+// Said by the platform's thread at any time, an application or none.
+QString TextoFinForzado()
+{
+    return TIdioma::Traducir("TLineaComandos",
+                             QT_TRANSLATE_NOOP("TLineaComandos",
+                                               "zelmora: la conversión se interrumpió sin esperar al paso en curso, "
+                                               "que no respondía; las cuentas ya creadas en Firebird 3.0 quedan "
+                                               "creadas y no se escribió el informe."));
+}
+
 class TAutorunPlatform : public TDesktopPlatform {
 public:
     bool Succeeded = false;
@@ -40,30 +51,42 @@ public:
     }
 };
 
-// AAviso: a text the window shows in an information box when it opens.
-// AError: why the window cannot be worked in (the working folder): shown in
-// an error box in its place, for a start from the desktop menu, which has no
-// terminal to read standard error on.
-int Ventana(int argc, char* argv[], const QString& AAviso, const QString& AError = {})
+// The window: its catalogues and Qt's before anything is said in it, then,
+// with ACarpetaUsuario, the per-user working folder (a folder just made is
+// announced in a box when the window opens; one that cannot be made is said
+// in an error box in the window's place, for a start from the desktop menu,
+// which has no terminal to read standard error on).
+int Ventana(int argc, char* argv[], TIdioma& AIdioma, bool ACarpetaUsuario)
 {
     // Qt aborts, in English, where the display cannot be opened: the tool's
-    // own text and status instead.
+    // own text and status instead, in the catalogue's language.
     std::optional<TArranquePantalla> arranque(std::in_place, SalidaUso);
     QApplication app(argc, argv);
     arranque.reset();
-    const QString title = QStringLiteral("Convertir los usuarios a Firebird 3.0");
+    AIdioma.Instalar(true);
     // The application name is also its display name. Setting the display name
     // itself would make Qt append it to every window caption, so that the
     // boxes would no longer read just "Error" or "Información".
-    QApplication::setApplicationName(title);
+    QApplication::setApplicationName(TZelmoraForm::Titulo());
     platform::RegisterTahoma();
+
+    QString aviso;
+    QString error;
+    if (ACarpetaUsuario) {
+        const TCarpetaUsuario carpeta = PrepararCarpetaUsuario();
+        error = carpeta.Error;
+        if (!error.isEmpty())
+            std::fprintf(stderr, "zelmora: %s\n", error.toUtf8().constData());
+        else if (carpeta.Creada)
+            aviso = TextoCarpetaCreada(carpeta.Ruta);
+    }
 
     const bool autorun = qEnvironmentVariable("ZUN_DEMO_AUTORUN") == QLatin1String("1");
     TDesktopPlatform desktop;
     TAutorunPlatform autorunPlatform;
     TPlatform* const previous = TPlatform::SetCurrent(autorun ? &autorunPlatform : &desktop);
-    if (!AError.isEmpty()) {
-        TPlatform::Current().ShowMessageBox(TMessageKind::Error, AError);
+    if (!error.isEmpty()) {
+        TPlatform::Current().ShowMessageBox(TMessageKind::Error, error);
         TPlatform::SetCurrent(previous);
         return SalidaPasoFallido;
     }
@@ -86,8 +109,8 @@ int Ventana(int argc, char* argv[], const QString& AAviso, const QString& AError
         if (platform::TerminationRequested())
             return SalidaPasoFallido;
         form.show();
-        if (!AAviso.isEmpty())
-            TPlatform::Current().ShowMessageBox(TMessageKind::Information, AAviso);
+        if (!aviso.isEmpty())
+            TPlatform::Current().ShowMessageBox(TMessageKind::Information, aviso);
         if (autorun) {
             QTimer::singleShot(0, &form, [&form] {
                 form.btnConvertir->click();
@@ -105,6 +128,14 @@ int Ventana(int argc, char* argv[], const QString& AAviso, const QString& AError
     return status;
 }
 
+// Whether the run goes to the window: a command line that can be used,
+// neither --help nor --version nor --no-window, and a display.
+bool AbreVentana(const TOpcionesZelmora& AOpciones)
+{
+    return AOpciones.Error.isEmpty() && !AOpciones.Ayuda && !AOpciones.Version && !AOpciones.SinVentana
+           && HayPantalla();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -117,16 +148,25 @@ int main(int argc, char* argv[])
     // later has that call broken off, and ends through its cancel; a second
     // request ends the program without waiting for it any further.
     platform::SetCancelHandler([] { TzunDADatabase::AbortAllOperations(); });
-    platform::SetForcedEndText(QStringLiteral(
-        "zelmora: la conversión se interrumpió sin esperar al paso en curso, que no respondía; las cuentas ya creadas "
-        "en Firebird 3.0 quedan creadas y no se escribió el informe."));
+    // The user's language, chosen from the locale before anything is said.
+    TIdioma idioma;
+    platform::SetForcedEndText(TextoFinForzado());
     QStringList argumentos;
     for (int i = 0; i < argc; ++i)
         argumentos << QString::fromLocal8Bit(argv[i]);
+    // The first reading only chooses the application: the window's, or one
+    // without a window system. What the command line says is read again
+    // below, once the catalogue is installed, in the user's language.
+    const TOpcionesZelmora eleccion = AnalizarLineaComandos(argumentos, QDir::currentPath());
+    if (AbreVentana(eleccion))
+        return Ventana(argc, argv, idioma, eleccion.CarpetaUsuario);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zelmora"));
+    idioma.Instalar(false);
     const TOpcionesZelmora opciones = AnalizarLineaComandos(argumentos, QDir::currentPath());
-    if (const std::optional<int> estado = ResponderSinAplicacion(opciones))
+    if (const std::optional<int> estado = ResponderSinConversion(opciones))
         return *estado;
-    QString aviso;
     if (opciones.CarpetaUsuario) {
         const TCarpetaUsuario carpeta = PrepararCarpetaUsuario();
         if (!carpeta.Error.isEmpty()) {
@@ -136,26 +176,20 @@ int main(int argc, char* argv[])
                                .constData(),
                            stdout);
             }
-            if (opciones.SinVentana || !HayPantalla())
-                return SalidaPasoFallido;
-            return Ventana(argc, argv, {}, carpeta.Error);
-        }
-        if (carpeta.Creada)
-            aviso = TextoCarpetaCreada(carpeta.Ruta);
-    }
-    if (opciones.SinVentana) {
-        QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("zelmora"));
-        if (!aviso.isEmpty())
-            std::fprintf(stderr, "%s\n", aviso.replace(QLatin1Char('\r'), QLatin1Char('\n')).toUtf8().constData());
-        try {
-            return EjecutarSinVentana(opciones);
-        } catch (...) {
-            // Nothing may end the program without a word: EjecutarSinVentana
-            // gives every failure of the run its box; this is what is left.
-            std::fputs("zelmora: error desconocido.\n", stderr);
             return SalidaPasoFallido;
         }
+        if (carpeta.Creada) {
+            QString aviso = TextoCarpetaCreada(carpeta.Ruta);
+            std::fprintf(stderr, "%s\n", aviso.replace(QLatin1Char('\r'), QLatin1Char('\n')).toUtf8().constData());
+        }
     }
-    return Ventana(argc, argv, aviso);
+    try {
+        return EjecutarSinVentana(opciones);
+    } catch (...) {
+        // Nothing may end the program without a word: EjecutarSinVentana
+        // gives every failure of the run its box; this is what is left.
+        std::fputs((TLineaComandos::tr("zelmora: error desconocido.") + QLatin1Char('\n')).toUtf8().constData(),
+                   stderr);
+        return SalidaPasoFallido;
+    }
 }
