@@ -86,7 +86,7 @@ QString TextoIniComentado()
                QT_TRANSLATE_NOOP("TCarpetaUsuario",
                                  "El firebird.conf del servidor Firebird 3.0, que se revisa antes de crear cuentas\n"
                                  "de Legacy_UserManager."))
-           + QStringLiteral(";firebird_conf=/etc/firebird/3.0/firebird.conf\n");
+           + QStringLiteral(";firebird_conf=") + FirebirdConfPorDefecto() + QLatin1Char('\n');
 }
 
 QString TextoCarpetaCreada(const QString& ARuta)

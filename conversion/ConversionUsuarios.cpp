@@ -541,7 +541,6 @@ bool TConversionUsuarios::CrearUsuarios30()
         PrepararSesion30(sesion, FPlan.Security30, FPlan.Password30);
         TzunDADatabase& db = sesion->GetDatabase();
         TzunDATransaction& transaccion = sesion->GetTransaction();
-        TzunDAQuery& q = sesion->GetQuery();
         db.Open();
         // A manager that holds accounts the server may not name is looked up
         // first, and an account that is there already is left as it is.
@@ -571,11 +570,9 @@ bool TConversionUsuarios::CrearUsuarios30()
             }
             try {
                 transaccion.StartTransaction();
-                q.GetSQL()->Clear();
                 TCuentaNueva nueva = passwords.CuentaNueva(anterior);
                 nueva.Detalles = FDetalles->Llevados(anterior);
                 FGestor->Crear(*sesion, nueva);
-                q.GetSQL()->Clear();
                 sesion->Ejecutar(SentenciaOtorgarCreacion(cuenta.Nombre));
                 archivoRechazo = passwords.AntesDeConfirmar(anterior);
                 if (archivoRechazo.isEmpty()) {

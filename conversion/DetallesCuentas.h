@@ -22,7 +22,6 @@ public:
     // The way the plan names.
     static std::unique_ptr<TDetallesCuentas> Para(TModoDetalles AModo);
 
-    virtual TModoDetalles Tipo() const = 0;
     // The details the account carries to the new server; none when it
     // carries its name alone.
     virtual const TDetallesCuenta* Llevados(const TCuentaAnterior& ACuenta) const = 0;
@@ -42,7 +41,6 @@ public:
 class TDetallesNinguno final : public TDetallesCuentas {
     Q_DECLARE_TR_FUNCTIONS(TDetallesNinguno)
 public:
-    TModoDetalles Tipo() const override { return TModoDetalles::Ninguno; }
     const TDetallesCuenta* Llevados(const TCuentaAnterior&) const override { return nullptr; }
     QString AvisoNoLlevados(const std::vector<TCuentaAnterior>& ACuentas) const override;
 };
@@ -50,7 +48,6 @@ public:
 // Every detail an account has.
 class TDetallesConservados final : public TDetallesCuentas {
 public:
-    TModoDetalles Tipo() const override { return TModoDetalles::Conservar; }
     const TDetallesCuenta* Llevados(const TCuentaAnterior& ACuenta) const override
     {
         return ACuenta.Detalles.Vacios() ? nullptr : &ACuenta.Detalles;

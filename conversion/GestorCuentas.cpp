@@ -26,7 +26,6 @@ QSet<QString> Nombres(TSesionPaso& ASesion, const QString& ASql, const QString& 
 {
     TzunDAQuery& q = ASesion.GetQuery();
     ASesion.GetTransaction().StartTransaction();
-    q.GetSQL()->Clear();
     ASesion.Ejecutar(ASql);
     QSet<QString> nombres;
     while (!q.GetEof()) {
@@ -180,7 +179,6 @@ QStringList TGestorSrp::Sentencias(const TCuentaNueva& ACuenta) const
 void TGestorSrp::Crear(TSesionPaso& ASesion, const TCuentaNueva& ACuenta) const
 {
     for (const QString& sentencia : Sentencias(ACuenta)) {
-        ASesion.GetQuery().GetSQL()->Clear();
         ASesion.Ejecutar(sentencia);
     }
 }
@@ -196,7 +194,6 @@ QSet<QString> TGestorLegacy::Cuentas(TSesionPaso& ASesion, bool& ASysdbaDeFabric
         Nombres(ASesion, QStringLiteral("SELECT PLG$USER_NAME FROM PLG$USERS"), QStringLiteral("PLG$USER_NAME"));
     TzunDAQuery& q = ASesion.GetQuery();
     ASysdbaDeFabrica = false;
-    q.GetSQL()->Clear();
     ASesion.Ejecutar(QStringLiteral("SELECT PLG$PASSWD FROM PLG$USERS WHERE PLG$USER_NAME = 'SYSDBA'"));
     if (!q.GetEof())
         ASysdbaDeFabrica = EsPasswordDeFabrica(q.FieldByName(QStringLiteral("PLG$PASSWD"))->GetAsString().toLatin1());
@@ -272,7 +269,6 @@ void TGestorLegacy::Crear(TSesionPaso& ASesion, const TCuentaNueva& ACuenta) con
 {
     TzunDAQuery& q = ASesion.GetQuery();
     if (!FEscribeTabla && ACuenta.Guardada.isEmpty()) {
-        q.GetSQL()->Clear();
         ASesion.Ejecutar(SentenciaCrear(ACuenta.Nombre, ACuenta.Password));
         return;
     }
@@ -304,10 +300,8 @@ void TGestorLegacy::Crear(TSesionPaso& ASesion, const TCuentaNueva& ACuenta) con
     q.ExecQuery();
     // Legacy_UserManager's administrators are the members of RDB$ADMIN in
     // the security database.
-    if (ACuenta.Detalles && ACuenta.Detalles->Administrador) {
-        q.GetSQL()->Clear();
+    if (ACuenta.Detalles && ACuenta.Detalles->Administrador)
         ASesion.Ejecutar(QStringLiteral("GRANT RDB$ADMIN TO USER ") + TConversionUsuarios::Identificador(ACuenta.Nombre));
-    }
 }
 
 QStringList TGestorLegacy::AjustesQueFaltan(const TConfiguracionFirebird& AConf, const QString& AArchivo) const
@@ -370,7 +364,5 @@ bool TGestorLegacy::EsPasswordDeFabrica(const QByteArray& AGuardada)
     // client's crypt.
     if (guardada.size() <= 12)
         return false;
-    const QByteArray sal = guardada.left(12);
-    return guardada
-           == sal + QCryptographicHash::hash(sal + QByteArray("SYSDBA") + cliente, QCryptographicHash::Sha1).toBase64();
+    return guardada == FormaGuardada(QStringLiteral("SYSDBA"), QStringLiteral("masterkey"), guardada.left(12));
 }

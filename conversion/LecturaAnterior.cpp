@@ -107,11 +107,12 @@ QString ProcesoQueLoTiene(const TFileHolders& ATienen)
 // Whether a process this user cannot look into could be a Firebird server.
 bool ServidorFirebirdOculto(TPlatform& APlatform)
 {
-    static const char* const Nombres[] = {"firebird", "fbserver", "fb_inet_server", "fb_smp_server", "fbguard",
-                                          "fbserver-zun-migr2019.exe"};
+    static const char* const Nombres[] = {"firebird", "fbserver", "fb_inet_server", "fb_smp_server", "fbguard"};
     for (const TProcessEntry& e : APlatform.ProcessSnapshot()) {
         if (APlatform.OtherUserOf(e.ProcessId).isEmpty())
             continue;
+        if (platform::MatchesImageName(e, TConversionUsuarios::NombreImagenServidor25()))
+            return true;
         for (const char* n : Nombres) {
             if (platform::MatchesImageName(e, QLatin1String(n)))
                 return true;
@@ -403,8 +404,6 @@ void TLecturaServidor25::Consultar(const TPlanConversion& APlan, const TPedidoLe
     // The table of the accounts: the server's catalogue says which layout the
     // database has.
     const auto tiene = [&](const QString& ATabla) {
-        q.Close();
-        q.GetSQL()->Clear();
         sesion.Ejecutar(QStringLiteral("SELECT COUNT(*) AS COUNT_TABLE FROM RDB$RELATIONS R WHERE "
                                        "R.RDB$RELATION_NAME = '%1' ")
                             .arg(ATabla));
@@ -418,8 +417,6 @@ void TLecturaServidor25::Consultar(const TPlanConversion& APlan, const TPedidoLe
     else
         throw Exception(TLecturaAnterior::tr("No se pudo determinar el nombre de la tabla de usuarios."));
     // Of the details, the columns the table has.
-    q.Close();
-    q.GetSQL()->Clear();
     sesion.Ejecutar(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) AS CAMPO FROM RDB$RELATION_FIELDS WHERE "
                                    "RDB$RELATION_NAME = '%1'")
                         .arg(d->Tabla));
@@ -438,8 +435,6 @@ void TLecturaServidor25::Consultar(const TPlanConversion& APlan, const TPedidoLe
         if (!c.isEmpty())
             columnas += QStringLiteral(", ") + c;
     }
-    q.Close();
-    q.GetSQL()->Clear();
     sesion.Ejecutar(QStringLiteral("SELECT ") + columnas + QStringLiteral(" FROM ") + d->Tabla + QStringLiteral(" WHERE ")
                     + d->ColumnaNombre + QStringLiteral(" <> 'SYSDBA'"));
     const auto texto = [&](const QString& AColumna) {
@@ -469,8 +464,6 @@ void TLecturaServidor25::Consultar(const TPlanConversion& APlan, const TPedidoLe
     }
     // The administrator role: its grants, in the database's catalogue.
     if (d->RolAdministrador) {
-        q.Close();
-        q.GetSQL()->Clear();
         sesion.Ejecutar(QStringLiteral("SELECT RDB$USER, RDB$RELATION_NAME, RDB$PRIVILEGE, RDB$USER_TYPE FROM "
                                        "RDB$USER_PRIVILEGES WHERE RDB$RELATION_NAME = 'RDB$ADMIN'"));
         QSet<QString> administradores;

@@ -143,7 +143,7 @@ TCuentasDelArchivo LeerCuentasDelArchivo(const QString& ARuta, bool AConPassword
         if (EsAdministradorAnterior(nombreTexto))
             return;
         cuenta.Nombre = TConversionUsuarios::NombreAlmacenado(nombreTexto);
-        if (AConPasswords && conPassword) {
+        if (conPassword) {
             const ods::TValue* password = valor(1);
             cuenta.Password = password ? BytesGuardados(password->Text, conjuntos[1]) : QByteArray();
         }

@@ -23,7 +23,6 @@ public:
     // The way the plan names.
     static std::unique_ptr<TPrimeraPassword> Para(TModoPasswords AModo);
 
-    virtual TModoPasswords Tipo() const = 0;
     // Whether the read of the old accounts must bring their stored passwords.
     virtual bool NecesitaPasswordsAnteriores() const { return false; }
 
@@ -71,7 +70,6 @@ public:
 // The password is the account's own name (as the conversion has always done).
 class TPasswordNombre final : public TPrimeraPassword {
 public:
-    TModoPasswords Tipo() const override { return TModoPasswords::Nombre; }
     TCuentaNueva CuentaNueva(const TCuentaAnterior& ACuenta) override;
 };
 
@@ -79,7 +77,6 @@ public:
 // and on disk before its account is committed.
 class TPasswordAleatoria final : public TPrimeraPassword {
 public:
-    TModoPasswords Tipo() const override { return TModoPasswords::Aleatoria; }
     bool Preparar(QString& AError) override;
     TCuentaNueva CuentaNueva(const TCuentaAnterior& ACuenta) override;
     QString AntesDeConfirmar(const TCuentaAnterior& ACuenta) override;
@@ -100,7 +97,6 @@ private:
 class TPasswordConservada final : public TPrimeraPassword {
     Q_DECLARE_TR_FUNCTIONS(TPasswordConservada)
 public:
-    TModoPasswords Tipo() const override { return TModoPasswords::Conservada; }
     bool NecesitaPasswordsAnteriores() const override { return true; }
     std::optional<QString> MotivoNoCreable(const TCuentaAnterior& ACuenta) const override;
     TCuentaNueva CuentaNueva(const TCuentaAnterior& ACuenta) override;

@@ -31,6 +31,7 @@ TSesionPaso::~TSesionPaso()
 
 void TSesionPaso::Ejecutar(const QString& ASql)
 {
+    FQuery->GetSQL()->Clear();
     FQuery->GetSQL()->Add(ASql);
     FQuery->ExecQuery();
 }

@@ -28,7 +28,7 @@ public:
     TzunDATransaction& GetTransaction() { return *FTransaction; }
     TzunDAQuery& GetQuery() { return *FQuery; }
 
-    // Adds ASql to the query's SQL as one line and runs it.
+    // Makes ASql the query's whole SQL (closing it if it is open) and runs it.
     void Ejecutar(const QString& ASql);
 
     // Releases the three: a transaction still active is committed, the
