@@ -120,27 +120,30 @@ TEST(ConversionOptions, EachWordIsReadAsItsValueAndNothingElseIs)
 {
     struct Case {
         const char* Word;
-        std::optional<int> Passwords, Gestor, Lectura;
+        std::optional<int> Passwords, Gestor, Lectura, Detalles;
     };
     const auto n = [](auto AValor) { return std::optional<int>(static_cast<int>(AValor)); };
     const std::vector<Case> cases{
-        {"name", n(TModoPasswords::Nombre), {}, {}},
-        {"random", n(TModoPasswords::Aleatoria), {}, {}},
-        {"keep", n(TModoPasswords::Conservada), {}, {}},
-        {"Srp", {}, n(TGestorUsuarios::Srp), {}},
-        {"Legacy_UserManager", {}, n(TGestorUsuarios::Legacy), {}},
-        {"auto", {}, {}, n(TModoLectura::Automatica)},
-        {"server", {}, {}, n(TModoLectura::Servidor)},
-        {"file", {}, {}, n(TModoLectura::Archivo)},
-        {"", {}, {}, {}},
-        {"Name", {}, {}, {}},
-        {"RANDOM", {}, {}, {}},
-        {" keep", {}, {}, {}},
-        {"aleatoria", {}, {}, {}},
-        {"srp", {}, {}, {}},
-        {"legacy_usermanager", {}, {}, {}},
-        {"Legacy", {}, {}, {}},
-        {"File", {}, {}, {}},
+        {"name", n(TModoPasswords::Nombre), {}, {}, {}},
+        {"random", n(TModoPasswords::Aleatoria), {}, {}, {}},
+        {"keep", n(TModoPasswords::Conservada), {}, {}, n(TModoDetalles::Conservar)},
+        {"Srp", {}, n(TGestorUsuarios::Srp), {}, {}},
+        {"Legacy_UserManager", {}, n(TGestorUsuarios::Legacy), {}, {}},
+        {"auto", {}, {}, n(TModoLectura::Automatica), {}},
+        {"server", {}, {}, n(TModoLectura::Servidor), {}},
+        {"file", {}, {}, n(TModoLectura::Archivo), {}},
+        {"none", {}, {}, {}, n(TModoDetalles::Ninguno)},
+        {"", {}, {}, {}, {}},
+        {"None", {}, {}, {}, {}},
+        {"Keep", {}, {}, {}, {}},
+        {"Name", {}, {}, {}, {}},
+        {"RANDOM", {}, {}, {}, {}},
+        {" keep", {}, {}, {}, {}},
+        {"aleatoria", {}, {}, {}, {}},
+        {"srp", {}, {}, {}, {}},
+        {"legacy_usermanager", {}, {}, {}, {}},
+        {"Legacy", {}, {}, {}, {}},
+        {"File", {}, {}, {}, {}},
     };
     const auto valor = [](const auto& AOpcion, const char* APalabra) {
         const auto v = AOpcion.De(QLatin1String(APalabra));
@@ -150,6 +153,7 @@ TEST(ConversionOptions, EachWordIsReadAsItsValueAndNothingElseIs)
         EXPECT_EQ(valor(OpcionPasswords(), c.Word), c.Passwords) << c.Word;
         EXPECT_EQ(valor(OpcionGestor(), c.Word), c.Gestor) << c.Word;
         EXPECT_EQ(valor(OpcionLectura(), c.Word), c.Lectura) << c.Word;
+        EXPECT_EQ(valor(OpcionDetalles(), c.Word), c.Detalles) << c.Word;
     }
     // And each value back to its word.
     for (TModoPasswords m : {TModoPasswords::Nombre, TModoPasswords::Aleatoria, TModoPasswords::Conservada})
@@ -160,8 +164,6 @@ TEST(ConversionOptions, EachWordIsReadAsItsValueAndNothingElseIs)
               QStringLiteral("El valor de reader en [Firebird25] admite auto, server o file, no «disk»."));
 }
 
-// Kept passwords exist only in the legacy form: the choices that a face fixed
-// are refused together, naming both; any other pair goes.
 // The private server's port as every message names it: where it is set, and
 // that an empty setting is the default a user never typed.
 TEST(ConversionTexts, ThePrivateServersPortIsNamedWithItsSetting)
@@ -177,6 +179,8 @@ TEST(ConversionTexts, ThePrivateServersPortIsNamedWithItsSetting)
     }
 }
 
+// Kept passwords exist only in the legacy form: the choices that a face fixed
+// are refused together, naming both; any other pair goes.
 TEST(ConversionOptions, KeptPasswordsAndAnExplicitSrpAreRefusedTogether)
 {
     for (std::optional<TModoPasswords> p : {std::optional<TModoPasswords>(), std::optional(TModoPasswords::Nombre),
