@@ -20,6 +20,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
@@ -56,6 +57,37 @@ bool SendSignal(pid_t APid, int APidFd, int ASignal)
     return ::kill(APid, ASignal) == 0;
 }
 
+// The processes StartProcess made that have not been ended or let go, for
+// the end without waiting. A pidfd where there is one (a process id may be
+// taken by another process once its own has been collected elsewhere).
+constexpr int MaxStarted = 16;
+struct TStarted {
+    pid_t Pid = 0;
+    int PidFd = -1;
+};
+std::mutex GStartedLock;
+TStarted GStarted[MaxStarted];
+
+void RegisterStartedProcess(qint64 AProcessId, int APidFd)
+{
+    const std::lock_guard<std::mutex> guard(GStartedLock);
+    for (TStarted& s : GStarted) {
+        if (s.Pid == 0) {
+            s = {static_cast<pid_t>(AProcessId), APidFd};
+            return;
+        }
+    }
+}
+
+void ForgetStartedProcess(qint64 AProcessId)
+{
+    const std::lock_guard<std::mutex> guard(GStartedLock);
+    for (TStarted& s : GStarted) {
+        if (s.Pid == static_cast<pid_t>(AProcessId))
+            s = {};
+    }
+}
+
 // Waits for the end of one of our own children and collects it; a process that
 // is not our child is left alone.
 void Reap(pid_t APid)
@@ -69,12 +101,12 @@ class TLinuxProcess final : public TProcessHandle {
 public:
     explicit TLinuxProcess(pid_t APid) : FPid(APid), FPidFd(OpenPidFd(APid))
     {
-        platform::RegisterStartedProcess(FPid, FPidFd);
+        RegisterStartedProcess(FPid, FPidFd);
     }
     ~TLinuxProcess() override
     {
         if (!FEnded)
-            platform::ForgetStartedProcess(FPid);
+            ForgetStartedProcess(FPid);
         if (FPidFd >= 0)
             ::close(FPidFd);
     }
@@ -118,7 +150,7 @@ private:
     void Ended()
     {
         FEnded = true;
-        platform::ForgetStartedProcess(FPid);
+        ForgetStartedProcess(FPid);
     }
 
     pid_t FPid;
@@ -222,25 +254,33 @@ std::vector<QByteArray> EnvironmentBlock(const QProcessEnvironment& AEnvironment
     return block;
 }
 
-// The text on the console, as far as it can be written: a terminal that
-// went away (EIO) or a pipe nobody reads any more (EPIPE) does not stop the
-// run, whose report and cleanup are still to come.
-void WriteLines(std::FILE* AStream, const QString& AText)
+// The processes' folders of /proc, with their process ids.
+std::vector<std::pair<qint64, QString>> ProcessFolders()
 {
-    const QByteArray bytes = platform::MessageBoxText(AText).toUtf8() + '\n';
-    // What the stream holds goes first.
-    if (std::fflush(AStream) != 0)
-        std::clearerr(AStream);
-    const int fd = ::fileno(AStream);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += n;
+    std::vector<std::pair<qint64, QString>> folders;
+    const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        bool numeric = false;
+        const qint64 pid = name.toLongLong(&numeric);
+        if (numeric)
+            folders.emplace_back(pid, QStringLiteral("/proc/") + name);
     }
+    return folders;
+}
+
+// A process as the snapshot lists it: its program's file, then its first
+// argument when that names something else.
+TProcessEntry EntryOf(qint64 APid, const QString& AFolder)
+{
+    TProcessEntry entry;
+    entry.ProcessId = APid;
+    const QString exe = ReadLink(AFolder + QStringLiteral("/exe"));
+    if (!exe.isEmpty())
+        entry.ExeFiles << exe;
+    const QString argv0 = FirstArgument(AFolder);
+    if (!argv0.isEmpty() && argv0 != exe)
+        entry.ExeFiles << argv0;
+    return entry;
 }
 
 }  // namespace
@@ -292,13 +332,7 @@ TFileHolders TNativePlatform::ProcessesHoldingFile(const QString& APath)
     struct stat file {};
     if (::stat(QFile::encodeName(APath).constData(), &file) != 0)
         return result;  // no such file: nobody holds it
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& name : pids) {
-        bool numeric = false;
-        const qint64 pid = name.toLongLong(&numeric);
-        if (!numeric)
-            continue;
-        const QString dir = QStringLiteral("/proc/") + name;
+    for (const auto& [pid, dir] : ProcessFolders()) {
         const QByteArray fds = QFile::encodeName(dir + QStringLiteral("/fd"));
         DIR* d = ::opendir(fds.constData());
         if (!d) {
@@ -323,15 +357,7 @@ TFileHolders TNativePlatform::ProcessesHoldingFile(const QString& APath)
         ::closedir(d);
         if (!holds)
             continue;
-        TProcessEntry entry;
-        entry.ProcessId = pid;
-        const QString exe = ReadLink(dir + QStringLiteral("/exe"));
-        if (!exe.isEmpty())
-            entry.ExeFiles << exe;
-        const QString argv0 = FirstArgument(dir);
-        if (!argv0.isEmpty() && argv0 != exe)
-            entry.ExeFiles << argv0;
-        result.Processes.push_back(std::move(entry));
+        result.Processes.push_back(EntryOf(pid, dir));
     }
     return result;
 }
@@ -377,24 +403,11 @@ TUntrustedFile TNativePlatform::UntrustedProgram(const QString& AFileName)
 std::vector<TProcessEntry> TNativePlatform::ProcessSnapshot()
 {
     std::vector<TProcessEntry> result;
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& name : pids) {
-        bool numeric = false;
-        const qint64 pid = name.toLongLong(&numeric);
-        if (!numeric)
-            continue;
-        const QString dir = QStringLiteral("/proc/") + name;
+    for (const auto& [pid, dir] : ProcessFolders()) {
         const char state = ProcessState(dir);
         if (state == 0 || state == 'Z' || state == 'X')
             continue;
-        TProcessEntry entry;
-        entry.ProcessId = pid;
-        const QString exe = ReadLink(dir + QStringLiteral("/exe"));
-        if (!exe.isEmpty())
-            entry.ExeFiles << exe;
-        const QString argv0 = FirstArgument(dir);
-        if (!argv0.isEmpty() && argv0 != exe)
-            entry.ExeFiles << argv0;
+        TProcessEntry entry = EntryOf(pid, dir);
         if (!entry.ExeFiles.isEmpty())
             result.push_back(std::move(entry));
     }
@@ -520,12 +533,60 @@ void TNativePlatform::ProcessMessages()
 
 void TNativePlatform::ShowMessageBox(TMessageKind AKind, const QString& AText)
 {
-    WriteLines(AKind == TMessageKind::Information ? stdout : stderr, AText);
+    platform::WriteConsoleText(AKind == TMessageKind::Information ? stdout : stderr, AText);
 }
 
 bool TNativePlatform::ExecuteOpenDialog(TOpenDialogSettings&) { return false; }
 
 namespace platform {
+
+void WriteAll(int AFd, const QByteArray& ABytes) noexcept
+{
+    qsizetype done = 0;
+    while (done < ABytes.size()) {
+        const ssize_t n = ::write(AFd, ABytes.constData() + done, static_cast<size_t>(ABytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+void WriteConsoleText(std::FILE* AStream, const QString& AText)
+{
+    const QByteArray bytes = MessageBoxText(AText).toUtf8() + '\n';
+    // What the stream holds goes first.
+    if (std::fflush(AStream) != 0)
+        std::clearerr(AStream);
+    WriteAll(::fileno(AStream), bytes);
+}
+
+void KillStartedProcesses() noexcept
+{
+    // The thread of the run may hold the lock for a moment, or for ever when
+    // it was stopped in between: then the slots are read as they are.
+    std::unique_lock<std::mutex> guard(GStartedLock, std::try_to_lock);
+    for (int i = 0; i < 100 && !guard.owns_lock(); ++i) {
+        ::usleep(1000);
+        guard.try_lock();
+    }
+    for (const TStarted& s : GStarted) {
+        if (s.Pid <= 0)
+            continue;
+        SendSignal(s.Pid, s.PidFd, SIGKILL);
+    }
+    // Gone before this process is: whoever looks next finds none of them.
+    for (const TStarted& s : GStarted) {
+        for (int i = 0; s.Pid > 0 && i < 1000; ++i) {
+            int status = 0;
+            const pid_t r = ::waitpid(s.Pid, &status, WNOHANG);
+            if (r != 0 && !(r < 0 && errno == EINTR))
+                break;
+            ::usleep(1000);
+        }
+    }
+}
 
 bool MatchesImageName(const TProcessEntry& AEntry, const QString& AImageName)
 {

@@ -40,7 +40,6 @@ public:
     static constexpr int InputIdleFirstPollMs = 1;
     static constexpr int InputIdlePollMs = 50;
     // The limit of WaitForInputIdle, InputIdleTimeoutMs unless set.
-    int GetInputIdleTimeout() const { return FInputIdleTimeoutMs; }
     void SetInputIdleTimeout(int AMilliseconds) { FInputIdleTimeoutMs = AMilliseconds; }
 
 private:
@@ -48,10 +47,10 @@ private:
 };
 
 namespace platform {
-// The processes StartProcess started, while they are neither ended nor let
-// go (APidFd: a pidfd of the process, or -1), and the kill of all of them
+// Kills the processes StartProcess started that are neither ended nor let go,
 // when the program ends without waiting.
-void RegisterStartedProcess(qint64 AProcessId, int APidFd);
-void ForgetStartedProcess(qint64 AProcessId);
 void KillStartedProcesses() noexcept;
+// Writes the whole of ABytes to the file descriptor, as far as it can be
+// written (EINTR retried; any other failure ends the write quietly).
+void WriteAll(int AFd, const QByteArray& ABytes) noexcept;
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -178,6 +179,10 @@ constexpr int ForcedEndDelayMs = 5000;
 QString MessageBoxText(const QString& AText);
 // The caption of a message box of that kind.
 QString MessageBoxCaption(TMessageKind AKind);
+// A message text on a console stream (stdout or stderr) as the box shows it,
+// then a line break; a terminal that went away or a pipe nobody reads any
+// more does not stop the run, whose report and cleanup are still to come.
+void WriteConsoleText(std::FILE* AStream, const QString& AText);
 // The port number of a port setting: 3050 when it is empty; a number from 1
 // to 65535, or a TCP service name of the system (as the Firebird client takes
 // one in a connection string); 0 for anything else.

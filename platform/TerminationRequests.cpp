@@ -18,8 +18,6 @@
 #include <mutex>
 #include <optional>
 #include <pthread.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -67,21 +65,6 @@ void RunHandler(std::function<void()>& (*AHandler)())
         AHandler()();
 }
 
-// Writes the whole of ABytes to standard error, as far as it can be written:
-// a terminal that went away is no reason to stop.
-void WriteStandardError(const QByteArray& ABytes)
-{
-    qsizetype done = 0;
-    while (done < ABytes.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, ABytes.constData() + done, static_cast<size_t>(ABytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += n;
-    }
-}
-
 [[noreturn]] void EndNow()
 {
     QByteArray text;
@@ -90,7 +73,7 @@ void WriteStandardError(const QByteArray& ABytes)
         text = ForcedEndText();
     }
     if (!text.isEmpty())
-        WriteStandardError(text + '\n');
+        platform::WriteAll(STDERR_FILENO, text + '\n');
     platform::KillStartedProcesses();
     // No exit handlers: the thread that holds the run may hold any lock.
     ::_exit(1);
@@ -144,17 +127,6 @@ extern "C" void* Watch(void*)
     return nullptr;
 }
 
-// The processes StartProcess made that have not been ended or let go, for
-// the end without waiting. A pidfd where there is one (a process id may be
-// taken by another process once its own has been collected elsewhere).
-constexpr int MaxStarted = 16;
-struct TStarted {
-    pid_t Pid = 0;
-    int PidFd = -1;
-};
-std::mutex GStartedLock;
-TStarted GStarted[MaxStarted];
-
 }  // namespace
 
 namespace platform {
@@ -197,54 +169,5 @@ void SetForcedEndText(const QString& AText)
 }
 
 bool TerminationRequested() { return GRequested; }
-
-void RegisterStartedProcess(qint64 AProcessId, int APidFd)
-{
-    const std::lock_guard<std::mutex> guard(GStartedLock);
-    for (TStarted& s : GStarted) {
-        if (s.Pid == 0) {
-            s = {static_cast<pid_t>(AProcessId), APidFd};
-            return;
-        }
-    }
-}
-
-void ForgetStartedProcess(qint64 AProcessId)
-{
-    const std::lock_guard<std::mutex> guard(GStartedLock);
-    for (TStarted& s : GStarted) {
-        if (s.Pid == static_cast<pid_t>(AProcessId))
-            s = {};
-    }
-}
-
-void KillStartedProcesses() noexcept
-{
-    // The thread of the run may hold the lock for a moment, or for ever when
-    // it was stopped in between: then the slots are read as they are.
-    std::unique_lock<std::mutex> guard(GStartedLock, std::try_to_lock);
-    for (int i = 0; i < 100 && !guard.owns_lock(); ++i) {
-        ::usleep(1000);
-        guard.try_lock();
-    }
-    for (const TStarted& s : GStarted) {
-        if (s.Pid <= 0)
-            continue;
-#ifdef SYS_pidfd_send_signal
-        if (s.PidFd < 0 || ::syscall(SYS_pidfd_send_signal, s.PidFd, SIGKILL, nullptr, 0) != 0)
-#endif
-            ::kill(s.Pid, SIGKILL);
-    }
-    // Gone before this process is: whoever looks next finds none of them.
-    for (const TStarted& s : GStarted) {
-        for (int i = 0; s.Pid > 0 && i < 1000; ++i) {
-            int status = 0;
-            const pid_t r = ::waitpid(s.Pid, &status, WNOHANG);
-            if (r != 0 && !(r < 0 && errno == EINTR))
-                break;
-            ::usleep(1000);
-        }
-    }
-}
 
 }  // namespace platform

@@ -536,9 +536,7 @@ int Ejecutar(const TOpcionesZelmora& AOpciones, TConversionUsuarios& conversion,
                                      + (despues.isEmpty() ? QString() : QLatin1Char('\t') + despues) + QLatin1Char('\n'));
             }
             // Said once, as the success box of a run would say it.
-            QString nota = conversion.NotaSysdbaDeFabrica();
-            if (!nota.isEmpty())
-                Escribir(stdout, nota.mid(1).replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
+            EscribirLineas(stdout, conversion.NotaSysdbaDeFabrica());
             const QString sinPassword = conversion.GetPlan().Passwords == TModoPasswords::Conservada
                                             //: A part of the preview's line: the accounts without a stored password.
                                             ? TLineaComandos::tr(", %n sin contraseña", nullptr,

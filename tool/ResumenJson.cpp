@@ -43,13 +43,6 @@ int Contar(const std::vector<TCuentaConvertida>& ACuentas, std::initializer_list
     return n;
 }
 
-void EscribirError(const QString& ATexto)
-{
-    const QByteArray bytes = platform::MessageBoxText(ATexto).toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-    std::fflush(stderr);
-}
-
 }  // namespace
 
 QByteArray TextoResumenJson(const TResumenEjecucion& AResumen)
@@ -123,7 +116,7 @@ TResumenEjecucion ResumenDeConversion(const TConversionUsuarios& AConversion, in
     r.VistaPrevia = AVistaPrevia;
     if (!AConversion.GetLecturaHecha().isEmpty()) {
         r.Ods = AConversion.GetOdsLeida();
-        r.Lectura = r.Ods.isEmpty() ? TModoLectura::Servidor : TModoLectura::Archivo;
+        r.Lectura = AConversion.GetPlan().Lectura;
     }
     if (AConversion.GetConfiguracionLeida()) {
         r.Passwords = AConversion.GetPlan().Passwords;
@@ -154,7 +147,7 @@ void TMensajesResumen::ShowMessageBox(TMessageKind AKind, const QString& AText)
 {
     switch (AKind) {
     case TMessageKind::Information:
-        EscribirError(AText);
+        platform::WriteConsoleText(stderr, AText);
         return;
     case TMessageKind::Warning:
         FAvisos << platform::MessageBoxText(AText);
