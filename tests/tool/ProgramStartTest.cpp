@@ -1,11 +1,15 @@
 // The program asked for its window where none can be opened: a display that
 // is named but cannot be reached, a Qt platform that does not exist, Wayland
-// only without its platform plugin. Run as a process of its own.
+// only without its platform plugin; and a working folder that cannot be made
+// on the command line. Run as a process of its own.
 
 #include "support/TestServer.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -45,6 +49,52 @@ TEST(ProgramStart, ADisplayThatCannotBeOpenedIsExplainedInsteadOfAborting)
         EXPECT_TRUE(err.contains(QStringLiteral("zelmora --no-window"))) << err.toStdString();
         EXPECT_FALSE(err.contains(QStringLiteral("qt."))) << err.toStdString();  // none of Qt's own words
         EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+    }
+}
+
+// --user-folder without the window: a folder that cannot be made ends the
+// run before any step, with the reason on standard error and, with --json,
+// the summary of a failed step.
+TEST(ProgramStart, AUserFolderThatCannotBeMadeEndsTheCommandLineRunWithItsReason)
+{
+    QTemporaryDir work;
+    // The data folder lies below a plain file: nothing can be made there.
+    const QString file = work.filePath(QStringLiteral("plain"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "--json" : "text");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), file + QStringLiteral("/data"));
+        QStringList args{QStringLiteral("--no-window"), QStringLiteral("--user-folder"), QStringLiteral("--dry-run")};
+        if (json)
+            args << QStringLiteral("--json");
+        QProcess p;
+        p.setWorkingDirectory(work.path());
+        p.setProcessEnvironment(env);
+        p.start(zuntest::BinDir() + QStringLiteral("/zelmora"), args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const QByteArray out = p.readAllStandardOutput();
+        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.startsWith(QStringLiteral("zelmora: No es posible crear la carpeta de trabajo ")))
+            << err.toStdString();
+        EXPECT_TRUE(err.contains(file)) << err.toStdString();
+        if (!json) {
+            EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+            continue;
+        }
+        QJsonParseError e{};
+        const QJsonObject summary = QJsonDocument::fromJson(out, &e).object();
+        ASSERT_EQ(e.error, QJsonParseError::NoError) << out.toStdString();
+        EXPECT_EQ(summary.value(QStringLiteral("exit_status")).toInt(), 1);
+        EXPECT_EQ(summary.value(QStringLiteral("outcome")).toString(), QStringLiteral("step_failed"));
+        EXPECT_TRUE(summary.value(QStringLiteral("dry_run")).toBool());
+        EXPECT_TRUE(summary.value(QStringLiteral("error")).toString().startsWith(
+            QStringLiteral("No es posible crear la carpeta de trabajo ")))
+            << out.toStdString();
     }
 }
 
