@@ -101,32 +101,9 @@ uint32_t Aligned(uint32_t offset, const TFieldDesc& d, int alignment)
     return (offset + a - 1) / a * a;
 }
 
-// The length a type's values have whatever the field (0: any length).
-int FixedLength(uint8_t type)
-{
-    switch (type) {
-    case dtype::Byte:
-    case dtype::Boolean: return 1;
-    case dtype::Short: return 2;
-    case dtype::Long:
-    case dtype::Real:
-    case dtype::Date:
-    case dtype::Time: return 4;
-    case dtype::Quad:
-    case dtype::Double:
-    case dtype::DFloat:
-    case dtype::Timestamp:
-    case dtype::Int64:
-    case dtype::Blob:
-    case dtype::Array:
-    case dtype::DbKey: return 8;
-    }
-    return 0;
-}
-
 bool KnownType(uint8_t type)
 {
-    return type == dtype::Text || type == dtype::CString || type == dtype::Varying || FixedLength(type) > 0;
+    return type == dtype::Text || type == dtype::CString || type == dtype::Varying || dtype::FixedLength(type) > 0;
 }
 
 // The data type and stored length of a field as its domain declares it.
@@ -806,7 +783,7 @@ void TCatalogue::CheckLayout(const TRelation& rel, int number, TFormat& format) 
                 continue;
             if (!KnownType(d.DType))
                 fail(int(id), QCoreApplication::translate("ods", "da el tipo %1, que no existe").arg(d.DType));
-            const int fixed = FixedLength(d.DType);
+            const int fixed = dtype::FixedLength(d.DType);
             if ((fixed && d.Length != fixed) || (!fixed && d.Length < (d.DType == dtype::Varying ? 2 : 1)))
                 fail(int(id), QCoreApplication::translate("ods", "da un valor %1").arg(TypeText(d.DType, d.Length)));
             if (d.Offset == 0) {
