@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <initializer_list>
 #include <set>
 

@@ -2,7 +2,6 @@
 
 #include "ods/Blobs.h"
 #include "ods/Catalogue.h"
-#include "ods/Layout.h"
 #include "ods/PageSource.h"
 #include "ods/RecordReader.h"
 #include "ods/TransactionInventory.h"
@@ -99,7 +98,7 @@ TValue TDatabaseFile::TImpl::Missing(const TRelation& relation, const TFieldInfo
     if (current == relation.Formats.end())
         return {};
     auto d = current->second.Defaults.find(field.Id);
-    if (d == current->second.Defaults.end() || d->second.second.size() < d->second.first.Length)
+    if (d == current->second.Defaults.end())
         return {};
     TValue value;
     Value(d->second.first, d->second.second.constData(), field, 0, -1, value);
@@ -119,15 +118,8 @@ TDatabaseFile::TDatabaseFile(const QString& fileName, const TOptions& options)
 
 TDatabaseFile TDatabaseFile::FromImage(const QString& fileName, const QByteArray& image)
 {
-    return FromImage(fileName, image, TOptions{});
-}
-
-TDatabaseFile TDatabaseFile::FromImage(const QString& fileName, const QByteArray& image, const TOptions& options)
-{
-    TSourceOptions source;
-    source.StopRequested = options.StopRequested;
     TDatabaseFile file;
-    file.FImpl = std::make_shared<const TImpl>(std::make_unique<TPageSource>(fileName, image, source));
+    file.FImpl = std::make_shared<const TImpl>(std::make_unique<TPageSource>(fileName, image, TSourceOptions{}));
     return file;
 }
 
