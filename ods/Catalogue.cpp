@@ -413,7 +413,7 @@ TFormat TCatalogue::BuildFormat(const std::vector<TFieldInfo>& byId, int relatio
             TSysField s{d.DType, d.Length};
             if (s.DType == dtype::Varying && fullVarying)
                 s.Length -= 2;   // added back below
-            if (f.Source == "RDB$CONTEXT_NAME" && (FHeader.Major < 11 || (FHeader.Major == 11 && FHeader.MinorOriginal < 2)))
+            if (f.Source == "RDB$CONTEXT_NAME" && !fullVarying)
                 s.Length = NameLength;
             if (f.Source == "RDB$MESSAGE" && FHeader.Major < 11)
                 s.Length = 80 + 2;
@@ -459,7 +459,6 @@ void TCatalogue::ReadRelations() const
         FSystemFormats.clear();
         rows.clear();
         const TFormat& format = SystemFormat(relation::Relations);
-        const bool typed = FHeader.Major > 11 || (FHeader.Major == 11 && FHeader.MinorOriginal >= 1);
         const qsizetype limit = LimitOf(format, {field::RelationId, field::RelationFormat, field::RelationName,
                                                  field::RelationType});
         bool named = false;
@@ -469,9 +468,10 @@ void TCatalogue::ReadRelations() const
                           r.Name = StoredName(row, format, field::RelationName).toByteArray();
                           r.Id = IntegerOr(row, format, field::RelationId, -1);
                           r.CurrentFormat = IntegerOr(row, format, field::RelationFormat, 0);
-                          const std::optional<qint64> type =
-                              typed ? Integer(row, format, field::RelationType) : std::nullopt;
-                          if (type)
+                          // The built-in format has RDB$RELATION_TYPE from
+                          // ODS 11.1 on; before it the type comes from the
+                          // view's BLR and the external file.
+                          if (const std::optional<qint64> type = Integer(row, format, field::RelationType))
                               r.Type = int(*type);
                           else if (NotNull(row, format, field::RelationViewBlr))
                               r.Type = relationtype::View;
@@ -940,9 +940,8 @@ const TRelation& TCatalogue::Relation(const QString& name) const
     ReadFields(*rel);
     // Only the formats of what has rows to read: views and external tables
     // are never read.
-    if (rel->HasRows)
-        ReadFormats(*rel);
     if (rel->HasRows) {
+        ReadFormats(*rel);
         // Every table gets its first pointer page when it is created.
         rel->PointerPages = PointerPagesOf(info->Id, name);
         if (rel->PointerPages.empty())
