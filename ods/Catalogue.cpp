@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <climits>
-#include <initializer_list>
 #include <set>
 
 namespace ods {
@@ -159,21 +158,24 @@ const TFieldDesc* DescOf(const TFormat& format, int field)
     return &format.Fields[size_t(field)];
 }
 
-// Whether a field of a row is there and not NULL; a record shorter than
-// its format lacks the fields beyond its end.
+// Whether a field's null flag is clear; a record too short to hold the
+// flag lacks the field.
+bool FlagClear(const TRecordImage& row, int field)
+{
+    return field / 8 < row.Data.size() && !(uint8_t(row.Data[field / 8]) & (1 << (field % 8)));
+}
+
+// Whether a field of a row is there and not NULL.
 bool Present(const TRecordImage& row, const TFormat& format, int field)
 {
     const TFieldDesc* d = DescOf(format, field);
-    if (!d || field / 8 >= row.Data.size() || (uint8_t(row.Data[field / 8]) & (1 << (field % 8))))
-        return false;
-    return qint64(d->Offset) + d->Length <= row.Data.size();
+    return d && HasValue(row, field, *d);
 }
 
 // Whether a field of a row is not NULL, by its flag alone.
 bool NotNull(const TRecordImage& row, const TFormat& format, int field)
 {
-    return DescOf(format, field) && field / 8 < row.Data.size() &&
-           !(uint8_t(row.Data[field / 8]) & (1 << (field % 8)));
+    return DescOf(format, field) && FlagClear(row, field);
 }
 
 // An integer field of a metadata row; nullopt for NULL or absent.
@@ -219,8 +221,14 @@ QByteArrayView StoredName(const TRecordImage& row, const TFormat& format, int fi
     return QByteArrayView(p, n);
 }
 
-// The bytes of a record the fields given need, as the format lays them out.
-qsizetype LimitOf(const TFormat& format, std::initializer_list<int> fields)
+}  // namespace
+
+bool HasValue(const TRecordImage& row, int field, const TFieldDesc& desc)
+{
+    return FlagClear(row, field) && qint64(desc.Offset) + desc.Length <= row.Data.size();
+}
+
+qsizetype LimitOf(const TFormat& format, const std::vector<int>& fields)
 {
     qsizetype limit = qsizetype(NullFlagBytes(format.Fields.size()));
     for (int f : fields)
@@ -228,8 +236,6 @@ qsizetype LimitOf(const TFormat& format, std::initializer_list<int> fields)
             limit = std::max<qsizetype>(limit, qsizetype(d->Offset) + d->Length);
     return limit;
 }
-
-}  // namespace
 
 TDatabaseHeader ReadHeader(TPageSource& source)
 {
