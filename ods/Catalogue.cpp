@@ -7,8 +7,6 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <climits>
-#include <cstring>
-#include <initializer_list>
 #include <set>
 
 namespace ods {
@@ -101,32 +99,9 @@ uint32_t Aligned(uint32_t offset, const TFieldDesc& d, int alignment)
     return (offset + a - 1) / a * a;
 }
 
-// The length a type's values have whatever the field (0: any length).
-int FixedLength(uint8_t type)
-{
-    switch (type) {
-    case dtype::Byte:
-    case dtype::Boolean: return 1;
-    case dtype::Short: return 2;
-    case dtype::Long:
-    case dtype::Real:
-    case dtype::Date:
-    case dtype::Time: return 4;
-    case dtype::Quad:
-    case dtype::Double:
-    case dtype::DFloat:
-    case dtype::Timestamp:
-    case dtype::Int64:
-    case dtype::Blob:
-    case dtype::Array:
-    case dtype::DbKey: return 8;
-    }
-    return 0;
-}
-
 bool KnownType(uint8_t type)
 {
-    return type == dtype::Text || type == dtype::CString || type == dtype::Varying || FixedLength(type) > 0;
+    return type == dtype::Text || type == dtype::CString || type == dtype::Varying || dtype::FixedLength(type) > 0;
 }
 
 // The data type and stored length of a field as its domain declares it.
@@ -183,21 +158,24 @@ const TFieldDesc* DescOf(const TFormat& format, int field)
     return &format.Fields[size_t(field)];
 }
 
-// Whether a field of a row is there and not NULL; a record shorter than
-// its format lacks the fields beyond its end.
+// Whether a field's null flag is clear; a record too short to hold the
+// flag lacks the field.
+bool FlagClear(const TRecordImage& row, int field)
+{
+    return field / 8 < row.Data.size() && !(uint8_t(row.Data[field / 8]) & (1 << (field % 8)));
+}
+
+// Whether a field of a row is there and not NULL.
 bool Present(const TRecordImage& row, const TFormat& format, int field)
 {
     const TFieldDesc* d = DescOf(format, field);
-    if (!d || field / 8 >= row.Data.size() || (uint8_t(row.Data[field / 8]) & (1 << (field % 8))))
-        return false;
-    return qint64(d->Offset) + d->Length <= row.Data.size();
+    return d && HasValue(row, field, *d);
 }
 
 // Whether a field of a row is not NULL, by its flag alone.
 bool NotNull(const TRecordImage& row, const TFormat& format, int field)
 {
-    return DescOf(format, field) && field / 8 < row.Data.size() &&
-           !(uint8_t(row.Data[field / 8]) & (1 << (field % 8)));
+    return DescOf(format, field) && FlagClear(row, field);
 }
 
 // An integer field of a metadata row; nullopt for NULL or absent.
@@ -243,8 +221,14 @@ QByteArrayView StoredName(const TRecordImage& row, const TFormat& format, int fi
     return QByteArrayView(p, n);
 }
 
-// The bytes of a record the fields given need, as the format lays them out.
-qsizetype LimitOf(const TFormat& format, std::initializer_list<int> fields)
+}  // namespace
+
+bool HasValue(const TRecordImage& row, int field, const TFieldDesc& desc)
+{
+    return FlagClear(row, field) && qint64(desc.Offset) + desc.Length <= row.Data.size();
+}
+
+qsizetype LimitOf(const TFormat& format, const std::vector<int>& fields)
 {
     qsizetype limit = qsizetype(NullFlagBytes(format.Fields.size()));
     for (int f : fields)
@@ -252,8 +236,6 @@ qsizetype LimitOf(const TFormat& format, std::initializer_list<int> fields)
             limit = std::max<qsizetype>(limit, qsizetype(d->Offset) + d->Length);
     return limit;
 }
-
-}  // namespace
 
 TDatabaseHeader ReadHeader(TPageSource& source)
 {
@@ -437,7 +419,7 @@ TFormat TCatalogue::BuildFormat(const std::vector<TFieldInfo>& byId, int relatio
             TSysField s{d.DType, d.Length};
             if (s.DType == dtype::Varying && fullVarying)
                 s.Length -= 2;   // added back below
-            if (f.Source == "RDB$CONTEXT_NAME" && (FHeader.Major < 11 || (FHeader.Major == 11 && FHeader.MinorOriginal < 2)))
+            if (f.Source == "RDB$CONTEXT_NAME" && !fullVarying)
                 s.Length = NameLength;
             if (f.Source == "RDB$MESSAGE" && FHeader.Major < 11)
                 s.Length = 80 + 2;
@@ -483,7 +465,6 @@ void TCatalogue::ReadRelations() const
         FSystemFormats.clear();
         rows.clear();
         const TFormat& format = SystemFormat(relation::Relations);
-        const bool typed = FHeader.Major > 11 || (FHeader.Major == 11 && FHeader.MinorOriginal >= 1);
         const qsizetype limit = LimitOf(format, {field::RelationId, field::RelationFormat, field::RelationName,
                                                  field::RelationType});
         bool named = false;
@@ -493,9 +474,10 @@ void TCatalogue::ReadRelations() const
                           r.Name = StoredName(row, format, field::RelationName).toByteArray();
                           r.Id = IntegerOr(row, format, field::RelationId, -1);
                           r.CurrentFormat = IntegerOr(row, format, field::RelationFormat, 0);
-                          const std::optional<qint64> type =
-                              typed ? Integer(row, format, field::RelationType) : std::nullopt;
-                          if (type)
+                          // The built-in format has RDB$RELATION_TYPE from
+                          // ODS 11.1 on; before it the type comes from the
+                          // view's BLR and the external file.
+                          if (const std::optional<qint64> type = Integer(row, format, field::RelationType))
                               r.Type = int(*type);
                           else if (NotNull(row, format, field::RelationViewBlr))
                               r.Type = relationtype::View;
@@ -806,7 +788,7 @@ void TCatalogue::CheckLayout(const TRelation& rel, int number, TFormat& format) 
                 continue;
             if (!KnownType(d.DType))
                 fail(int(id), QCoreApplication::translate("ods", "da el tipo %1, que no existe").arg(d.DType));
-            const int fixed = FixedLength(d.DType);
+            const int fixed = dtype::FixedLength(d.DType);
             if ((fixed && d.Length != fixed) || (!fixed && d.Length < (d.DType == dtype::Varying ? 2 : 1)))
                 fail(int(id), QCoreApplication::translate("ods", "da un valor %1").arg(TypeText(d.DType, d.Length)));
             if (d.Offset == 0) {
@@ -964,9 +946,8 @@ const TRelation& TCatalogue::Relation(const QString& name) const
     ReadFields(*rel);
     // Only the formats of what has rows to read: views and external tables
     // are never read.
-    if (rel->HasRows)
-        ReadFormats(*rel);
     if (rel->HasRows) {
+        ReadFormats(*rel);
         // Every table gets its first pointer page when it is created.
         rel->PointerPages = PointerPagesOf(info->Id, name);
         if (rel->PointerPages.empty())

@@ -61,6 +61,15 @@ struct TFormat {
     qsizetype Length = 0;
 };
 
+// Whether a record holds a value of the field with that id and
+// descriptor: its null flag clear, and the record long enough for it (a
+// record of a built-in format written before the field was added is not).
+bool HasValue(const TRecordImage& row, int field, const TFieldDesc& desc);
+
+// The bytes of a record that the fields with the ids given need, as the
+// format lays them out: the null flags, and each field's value.
+qsizetype LimitOf(const TFormat& format, const std::vector<int>& fields);
+
 // A field of a relation as its metadata declares it.
 struct TFieldInfo {
     QString Name;

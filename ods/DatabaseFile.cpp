@@ -2,7 +2,6 @@
 
 #include "ods/Blobs.h"
 #include "ods/Catalogue.h"
-#include "ods/Layout.h"
 #include "ods/PageSource.h"
 #include "ods/RecordReader.h"
 #include "ods/TransactionInventory.h"
@@ -82,11 +81,7 @@ void TDatabaseFile::TImpl::Value(const TFieldDesc& desc, const char* value, cons
 void TDatabaseFile::TImpl::Stored(const TRecordImage& row, const TFieldDesc& desc, const TFieldInfo& field,
                                   TValue& out) const
 {
-    const int id = field.Id;
-    // NULL; or a record of a built-in format written before the field was
-    // added.
-    if (id / 8 >= row.Data.size() || (uint8_t(row.Data[id / 8]) & (1 << (id % 8))) ||
-        qint64(desc.Offset) + desc.Length > row.Data.size()) {
+    if (!HasValue(row, field.Id, desc)) {
         out = TValue();
         return;
     }
@@ -99,7 +94,7 @@ TValue TDatabaseFile::TImpl::Missing(const TRelation& relation, const TFieldInfo
     if (current == relation.Formats.end())
         return {};
     auto d = current->second.Defaults.find(field.Id);
-    if (d == current->second.Defaults.end() || d->second.second.size() < d->second.first.Length)
+    if (d == current->second.Defaults.end())
         return {};
     TValue value;
     Value(d->second.first, d->second.second.constData(), field, 0, -1, value);
@@ -119,15 +114,8 @@ TDatabaseFile::TDatabaseFile(const QString& fileName, const TOptions& options)
 
 TDatabaseFile TDatabaseFile::FromImage(const QString& fileName, const QByteArray& image)
 {
-    return FromImage(fileName, image, TOptions{});
-}
-
-TDatabaseFile TDatabaseFile::FromImage(const QString& fileName, const QByteArray& image, const TOptions& options)
-{
-    TSourceOptions source;
-    source.StopRequested = options.StopRequested;
     TDatabaseFile file;
-    file.FImpl = std::make_shared<const TImpl>(std::make_unique<TPageSource>(fileName, image, source));
+    file.FImpl = std::make_shared<const TImpl>(std::make_unique<TPageSource>(fileName, image, TSourceOptions{}));
     return file;
 }
 
@@ -203,14 +191,12 @@ void TDatabaseFile::VisitRows(const QString& relation, const QStringList& names,
     // system relation may be read by its built-in format, which is not
     // among the stored ones: its records are unpacked whole.
     qsizetype limit = rel.BuiltFormat ? Unbounded : 0;
-    for (auto at = rel.Formats.begin(); limit != Unbounded && at != rel.Formats.end(); ++at) {
-        const std::vector<TFieldDesc>& stored = at->second.Fields;
+    if (limit != Unbounded) {
+        std::vector<int> ids;
         for (const TFieldInfo* f : fields)
-            if (f->Id >= 0 && size_t(f->Id) < stored.size()) {
-                const TFieldDesc& desc = stored[size_t(f->Id)];
-                limit = std::max<qsizetype>(limit, qsizetype(desc.Offset) + desc.Length);
-            }
-        limit = std::max<qsizetype>(limit, qsizetype(stored.size() + 7) / 8);
+            ids.push_back(f->Id);
+        for (const auto& [number, format] : rel.Formats)
+            limit = std::max(limit, LimitOf(format, ids));
     }
     // For each record format met, where each field's value comes from: the
     // record (its descriptor), or a value that is the same in every row (a

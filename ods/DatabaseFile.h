@@ -43,7 +43,6 @@ public:
     TDatabaseFile(const QString& fileName, const TOptions& options);
     // A file image held in memory, named fileName in messages.
     static TDatabaseFile FromImage(const QString& fileName, const QByteArray& image);
-    static TDatabaseFile FromImage(const QString& fileName, const QByteArray& image, const TOptions& options);
 
     int OdsMajor() const;
     int OdsMinor() const;
@@ -54,7 +53,6 @@ public:
     bool HasRelation(const QString& relation) const;
     // A relation of the file: a table, a view, ... (fails when there is none).
     TRelationKind Kind(const QString& relation) const;
-    bool IsView(const QString& relation) const { return Kind(relation) == TRelationKind::View; }
     // The fields in RDB$FIELD_POSITION order.
     QStringList FieldNames(const QString& relation) const;
     // The character set id of a field as its domain gives it (0, NONE, when

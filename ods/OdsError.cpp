@@ -16,7 +16,7 @@ QString MessageOf(const QString& file, std::optional<uint32_t> page, const QStri
 }  // namespace
 
 EOdsError::EOdsError(const QString& file, std::optional<uint32_t> page, const QString& what)
-    : std::runtime_error(MessageOf(file, page, what).toStdString()), FFile(file), FPage(page), FWhat(what)
+    : std::runtime_error(MessageOf(file, page, what).toStdString())
 {
 }
 

@@ -26,16 +26,8 @@ public:
     // The message is "FILE: página PAGE: WHAT", or "FILE: WHAT" without a page.
     EOdsError(const QString& file, std::optional<uint32_t> page, const QString& what);
 
-    const QString& File() const { return FFile; }
-    std::optional<uint32_t> Page() const { return FPage; }
-    const QString& What() const { return FWhat; }
     // The whole message, as what() gives it in UTF-8.
     QString Message() const { return QString::fromUtf8(what()); }
-
-private:
-    QString FFile;
-    std::optional<uint32_t> FPage;
-    QString FWhat;
 };
 
 // A read called off because its caller asked it to stop (TDatabaseFile's

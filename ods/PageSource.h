@@ -58,7 +58,6 @@ public:
     TPageSource(const TPageSource&) = delete;
     TPageSource& operator=(const TPageSource&) = delete;
 
-    const QString& FileName() const { return FFileName; }
     qint64 FileSize() const { return FFileSize; }
     // The file's first bytes, at most 1024: the header page's part that
     // every page size holds.
@@ -67,8 +66,6 @@ public:
     // pages carry ODS 12's encryption flag.
     void SetPageSize(int pageSize, bool encryptionFlag);
     int PageSize() const { return FPageSize; }
-    // The whole pages the file holds.
-    uint32_t PageCount() const { return uint32_t(FFileSize / FPageSize); }
 
     // A page checked to lie in the file and to be of the type given (0: any).
     TPage Page(uint32_t number, uint8_t type) const;

@@ -122,16 +122,33 @@ TRecordHead TRecordReader::Head(const TDataPageView& page, int line, const char*
     return h;
 }
 
+void TRecordReader::CheckPointerRelation(uint32_t number, const char* pointerPage, int relationId) const
+{
+    const int relation = ODS_FIELD(TPointerPage, Relation, pointerPage);
+    if (relation != relationId)
+        FSource.Fail(number, QCoreApplication::translate("ods", "la página de punteros es de la relación %1 y no de la %2")
+                                 .arg(relation)
+                                 .arg(relationId));
+}
+
+void TRecordReader::CheckDataSequence(uint32_t number, const char* dataPage, uint64_t expected) const
+{
+    const uint32_t claimed = ODS_FIELD(layout::TDataPage, Sequence, dataPage);
+    if (claimed != expected)
+        FSource.Fail(number, QCoreApplication::translate(
+                                 "ods",
+                                 "la página de datos dice ser la %1 de su relación y su página de punteros "
+                                 "la pone en el lugar %2")
+                                 .arg(claimed)
+                                 .arg(expected));
+}
+
 TPage TRecordReader::DataPageAt(int relationId, uint32_t pointerPage, uint32_t pointerSequence,
                                 uint32_t slot) const
 {
     const TPage pp = FSource.Page(pointerPage, layout::PagePointer);
     const char* p = pp.Data();
-    if (ODS_FIELD(TPointerPage, Relation, p) != relationId)
-        FSource.Fail(pointerPage,
-                     QCoreApplication::translate("ods", "la página de punteros es de la relación %1 y no de la %2")
-                         .arg(ODS_FIELD(TPointerPage, Relation, p))
-                         .arg(relationId));
+    CheckPointerRelation(pointerPage, p, relationId);
     if (slot >= std::min<uint32_t>(ODS_FIELD(TPointerPage, Count, p), FDataPagesPerPointer))
         FSource.Fail(pointerPage,
                      QCoreApplication::translate("ods", "la entrada %1 de la página de punteros está vacía").arg(slot));
@@ -140,14 +157,7 @@ TPage TRecordReader::DataPageAt(int relationId, uint32_t pointerPage, uint32_t p
         FSource.Fail(pointerPage,
                      QCoreApplication::translate("ods", "la entrada %1 de la página de punteros está vacía").arg(slot));
     TPage data = FSource.Page(number, layout::PageData);
-    const uint64_t sequence = uint64_t(pointerSequence) * FDataPagesPerPointer + slot;
-    if (ODS_FIELD(layout::TDataPage, Sequence, data.Data()) != sequence)
-        FSource.Fail(number, QCoreApplication::translate(
-                                 "ods",
-                                 "la página de datos dice ser la %1 de su relación y su página de punteros "
-                                 "la pone en el lugar %2")
-                                 .arg(ODS_FIELD(layout::TDataPage, Sequence, data.Data()))
-                                 .arg(sequence));
+    CheckDataSequence(number, data.Data(), uint64_t(pointerSequence) * FDataPagesPerPointer + slot);
     return data;
 }
 
@@ -165,11 +175,7 @@ void TRecordReader::Scan(int relationId, const std::vector<uint32_t>& pointerPag
         const uint32_t pointer = pointerPages[sequence];
         const TPage pp = FSource.Page(pointer, layout::PagePointer);
         const char* p = pp.Data();
-        if (ODS_FIELD(TPointerPage, Relation, p) != relationId)
-            FSource.Fail(pointer,
-                         QCoreApplication::translate("ods", "la página de punteros es de la relación %1 y no de la %2")
-                             .arg(ODS_FIELD(TPointerPage, Relation, p))
-                             .arg(relationId));
+        CheckPointerRelation(pointer, p, relationId);
         if (ODS_FIELD(TPointerPage, Sequence, p) != sequence)
             FSource.Fail(pointer, QCoreApplication::translate(
                                       "ods", "la página de punteros dice ser la %1 de su relación y es la %2")
@@ -195,15 +201,8 @@ void TRecordReader::Scan(int relationId, const std::vector<uint32_t>& pointerPag
         }
         for (size_t i = 0; i < dataPages.size(); ++i) {
             const TDataPageView page(FSource, dataPages[i], run.Get(dataPages, i), relationId);
-            const uint64_t expected = uint64_t(sequence) * FDataPagesPerPointer + slotNumbers[i];
-            const uint32_t claimed = ODS_FIELD(layout::TDataPage, Sequence, page.Bytes());
-            if (claimed != expected)
-                FSource.Fail(page.Number(),
-                             QCoreApplication::translate("ods",
-                                                         "la página de datos dice ser la %1 de su relación y su "
-                                                         "página de punteros la pone en el lugar %2")
-                                 .arg(claimed)
-                                 .arg(expected));
+            CheckDataSequence(page.Number(), page.Bytes(),
+                              uint64_t(sequence) * FDataPagesPerPointer + slotNumbers[i]);
             for (int line = 0; line < page.Count(); ++line) {
                 int length = 0;
                 const char* record = page.Line(line, &length);

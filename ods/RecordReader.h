@@ -91,6 +91,12 @@ public:
     TPage DataPageAt(int relationId, uint32_t pointerPage, uint32_t pointerSequence, uint32_t slot) const;
 
 private:
+    // Fails unless the pointer page (its bytes at pointerPage) is the
+    // relation's.
+    void CheckPointerRelation(uint32_t number, const char* pointerPage, int relationId) const;
+    // Fails unless the data page (its bytes at dataPage) claims the place
+    // its pointer page gives it among the relation's data pages.
+    void CheckDataSequence(uint32_t number, const char* dataPage, uint64_t expected) const;
     // The version of the record at page/line that a committed scan sees,
     // into row; false when there is none (deleted, or never committed).
     // The scan has the primary record of the line at hand.

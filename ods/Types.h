@@ -1,7 +1,7 @@
 #pragma once
 
-// The codes of the reader, named once: the data types of record formats,
-// the field types of RDB$FIELDS, the character sets it treats apart, the
+// The codes of the reader, named once: the data types of record formats
+// (with the length of those of one length), the field types of RDB$FIELDS, the character sets it treats apart, the
 // system relations it needs before any metadata and the relation types.
 
 #include <cstdint>
@@ -31,6 +31,31 @@ enum : uint8_t {
     DbKey = 20,
     Boolean = 21,    // ODS 12
 };
+
+// The length every value of a type has, whatever its field; 0 for the
+// types of any length (and for codes that are no type). The layout check
+// of a record format and the value reader both go by it.
+constexpr int FixedLength(uint8_t type)
+{
+    switch (type) {
+    case Byte:
+    case Boolean: return 1;
+    case Short: return 2;
+    case Long:
+    case Real:
+    case Date:
+    case Time: return 4;
+    case Quad:
+    case Double:
+    case DFloat:
+    case Timestamp:
+    case Int64:
+    case Blob:
+    case Array:
+    case DbKey: return 8;
+    }
+    return 0;
+}
 }  // namespace dtype
 
 // RDB$FIELDS.RDB$FIELD_TYPE.

@@ -112,27 +112,6 @@ QString TimeText(quint32 units)
         .arg(units % 10000, 4, 10, QLatin1Char('0'));
 }
 
-// The length a type's values have, whatever the field; 0 for the types of
-// any length.
-int FixedLength(uint8_t type)
-{
-    switch (type) {
-    case dtype::Byte:
-    case dtype::Boolean: return 1;
-    case dtype::Short: return 2;
-    case dtype::Long:
-    case dtype::Real:
-    case dtype::Date:
-    case dtype::Time: return 4;
-    case dtype::Quad:
-    case dtype::Double:
-    case dtype::DFloat:
-    case dtype::Timestamp:
-    case dtype::Int64: return 8;
-    }
-    return 0;
-}
-
 }  // namespace
 
 bool DecodeText(const char* bytes, qsizetype length, int charsetId, QString& text)
@@ -217,7 +196,10 @@ void StringText(const char* bytes, qsizetype length, int charsetId, TValue& out)
 
 QString ScalarText(uint8_t type, int scale, int length, const char* value, int charsetId, TValue& out)
 {
-    const int fixed = FixedLength(type);
+    // Blobs, arrays and DB_KEYs are no values read here, whatever their
+    // length: they get the unknown type's message below.
+    const bool scalar = type != dtype::Blob && type != dtype::Array && type != dtype::DbKey;
+    const int fixed = scalar ? dtype::FixedLength(type) : 0;
     if (fixed && length != fixed)
         return QCoreApplication::translate("ods", "un valor de tipo %1 mide %n bytes y no %2", nullptr, length)
             .arg(type)

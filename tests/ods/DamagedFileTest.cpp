@@ -7,7 +7,6 @@
 
 #include "conversion/LecturaArchivo.h"
 #include "ods/DatabaseFile.h"
-#include "support/TestServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,14 +16,14 @@
 
 #include <functional>
 
+using odstest::DataFile;
 using odstest::TFileImage;
 
 namespace {
 
-QString DataFile(const QString& AName)
-{
-    return zuntest::SourceDir() + QStringLiteral("/tests/ods/data/") + AName;
-}
+// USER_NAME's descriptor in the stored format of USERS: VARCHAR (type 3),
+// scale 0, 130 bytes, character set 2 (ASCII).
+const QByteArray kUserNameDescriptor = QByteArray::fromHex("0300820002000000");
 
 // A metadata name as a CHAR(31) field stores it.
 QByteArray Padded(const char* AName)
@@ -105,6 +104,31 @@ int CopyToNewLine(TFileImage& AImage, const TFileImage::TRecord& ARecord)
     return count;
 }
 
+// The copy CopyToNewLine makes, as a record of its own.
+TFileImage::TRecord CopyOf(TFileImage& AImage, const TFileImage::TRecord& ARecord)
+{
+    TFileImage::TRecord copy = ARecord;
+    copy.Line = CopyToNewLine(AImage, ARecord);
+    copy.Offset = AImage.At(ARecord.Page) + AImage.Get16(AImage.LineEntry(ARecord.Page, copy.Line));
+    return copy;
+}
+
+// The row of RDB$FORMATS (relation and format number after 4 bytes of null
+// flags, in ODS 10) of a relation's format.
+TFileImage::TRecord FormatRow(const TFileImage& AImage, int ARelation, int AFormat)
+{
+    for (const TFileImage::TRecord& r : AImage.Records(odstest::kRelFormats)) {
+        if (r.Flags & (odstest::kRecBlob | odstest::kRecChain | odstest::kRecFragment | odstest::kRecIncomplete))
+            continue;
+        const QByteArray d = AImage.Unpacked(r);
+        if (d.size() >= 8 && (quint8(d[4]) | (quint8(d[5]) << 8)) == ARelation &&
+            (quint8(d[6]) | (quint8(d[7]) << 8)) == AFormat)
+            return r;
+    }
+    throw std::runtime_error("no row of RDB$FORMATS gives format " + std::to_string(AFormat) + " of relation " +
+                             std::to_string(ARelation));
+}
+
 // A transaction that never ended: after the last one the header names, the
 // inventory holds it as active.
 uint32_t ActiveTransaction(const TFileImage& AImage) { return AImage.Get32(0x24) + 1; }
@@ -128,28 +152,28 @@ TEST(DamagedFile, EachDamageFailsWithTheMessageOfItsOwnCheck)
         {"a stored format gives a field another type",
          [](TFileImage& f) {
              qsizetype at = 0;
-             const auto blob = f.RecordHolding(odstest::kRelFormats, QByteArray::fromHex("0300820002000000"), &at);
+             const auto blob = f.RecordHolding(odstest::kRelFormats, kUserNameDescriptor, &at);
              f.Bytes()[blob.Offset + at] = 1;   // VARCHAR to CHAR
          },
          "da al campo USER_NAME un valor de tipo 1 y 130 bytes, y su dominio USER_NAME es de tipo 3 y 130 bytes"},
         {"a stored format gives a type no engine writes",
          [](TFileImage& f) {
              qsizetype at = 0;
-             const auto blob = f.RecordHolding(odstest::kRelFormats, QByteArray::fromHex("0300820002000000"), &at);
+             const auto blob = f.RecordHolding(odstest::kRelFormats, kUserNameDescriptor, &at);
              f.Bytes()[blob.Offset + at] = char(252);
          },
          "da el tipo 252, que no existe"},
         {"a stored format moves a field by a byte",
          [](TFileImage& f) {
              qsizetype at = 0;
-             const auto blob = f.RecordHolding(odstest::kRelFormats, QByteArray::fromHex("0300820002000000"), &at);
+             const auto blob = f.RecordHolding(odstest::kRelFormats, kUserNameDescriptor, &at);
              f.Bytes()[blob.Offset + at + 8] = char(f.Bytes()[blob.Offset + at + 8] + 1);
          },
          "pone un campo en el byte 5 y no en el 4 (campo USER_NAME)"},
         {"a stored format gives a field another character set",
          [](TFileImage& f) {
              qsizetype at = 0;
-             const auto blob = f.RecordHolding(odstest::kRelFormats, QByteArray::fromHex("0300820002000000"), &at);
+             const auto blob = f.RecordHolding(odstest::kRelFormats, kUserNameDescriptor, &at);
              f.Bytes()[blob.Offset + at + 4] = 3;
          },
          "da al campo USER_NAME el juego de caracteres 3, y su dominio USER_NAME el 2"},
@@ -202,6 +226,42 @@ TEST(DamagedFile, EachDamageFailsWithTheMessageOfItsOwnCheck)
              f.Rewrite(row, d);
          },
          "RDB$RELATION_FIELDS da campos de la relación USERS, que RDB$RELATIONS no tiene"},
+        {"two rows of RDB$RELATIONS with one number",
+         [](TFileImage& f) {
+             const auto [row, at] = RelationRow(f, "USERS");
+             const TFileImage::TRecord copy = CopyOf(f, row);
+             QByteArray d = f.Unpacked(copy);
+             d[at] = 'X';   // XSERS
+             f.Rewrite(copy, d);
+         },
+         "de RDB$RELATIONS tienen el mismo número 129"},
+        {"two rows of RDB$RELATIONS with one name",
+         [](TFileImage& f) {
+             const auto [row, at] = RelationRow(f, "USERS");
+             const TFileImage::TRecord copy = CopyOf(f, row);
+             QByteArray d = f.Unpacked(copy);
+             Put16(d, at - 10, 300);   // RDB$RELATION_ID, three shorts before RDB$FORMAT
+             f.Rewrite(copy, d);
+         },
+         "RDB$RELATIONS tiene dos relaciones USERS"},
+        {"two rows of RDB$RELATION_FIELDS for one field",
+         [](TFileImage& f) { CopyOf(f, f.RecordHolding(odstest::kRelRelationFields, Padded("USER_NAME"))); },
+         "los campos USER_NAME y USER_NAME de la relación USERS tienen el mismo número"},
+        {"a field's domain lost from RDB$FIELDS",
+         [](TFileImage& f) {
+             qsizetype at = 0;
+             const auto row = f.RecordHolding(odstest::kRelFields, Padded("USER_NAME"), &at);
+             QByteArray d = f.Unpacked(row);
+             d[at] = 'X';
+             f.Rewrite(row, d);
+         },
+         "falta en RDB$FIELDS el dominio USER_NAME del campo USER_NAME de la relación USERS"},
+        {"two rows of RDB$FIELDS for one domain",
+         [](TFileImage& f) { CopyOf(f, f.RecordHolding(odstest::kRelFields, Padded("USER_NAME"))); },
+         "RDB$FIELDS tiene dos dominios USER_NAME"},
+        {"two rows of RDB$FORMATS for one format",
+         [](TFileImage& f) { CopyOf(f, FormatRow(f, Accounts(f).Relation, 1)); },
+         "RDB$FORMATS tiene dos formatos 1 de la relación USERS"},
         {"the relation's current format missing",
          [](TFileImage& f) {
              auto [row, at] = RelationRow(f, "USERS");
@@ -297,13 +357,13 @@ TEST(DamagedFile, EachDamageFailsWithTheMessageOfItsOwnCheck)
          "la versión anterior de la línea 1 es de dos registros, o su cadena tiene un ciclo"},
         {"a blob that holds more than it declares",
          [](TFileImage& f) {
-             const auto blob = f.RecordHolding(odstest::kRelFormats, QByteArray::fromHex("0300820002000000"));
+             const auto blob = f.RecordHolding(odstest::kRelFormats, kUserNameDescriptor);
              f.Put32(blob.Offset + 20, f.Get32(blob.Offset + 20) - 1);
          },
          "tiene más datos de los 145 bytes que declara"},
         {"a blob that holds less than it declares",
          [](TFileImage& f) {
-             const auto blob = f.RecordHolding(odstest::kRelFormats, QByteArray::fromHex("0300820002000000"));
+             const auto blob = f.RecordHolding(odstest::kRelFormats, kUserNameDescriptor);
              f.Put32(blob.Offset + 20, f.Get32(blob.Offset + 20) + 10);
          },
          "declara 156 bytes y tiene 146"},

@@ -1,8 +1,9 @@
 // The database file reader on real files of every on-disk structure it
 // reads, and on damaged copies of them.
 
+#include "FileWalk.h"
+
 #include "ods/DatabaseFile.h"
-#include "support/TestServer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,12 +14,9 @@
 #include <functional>
 #include <map>
 
-namespace {
+using odstest::DataFile;
 
-QString DataFile(const QString& name)
-{
-    return zuntest::SourceDir() + QStringLiteral("/tests/ods/data/") + name;
-}
+namespace {
 
 QString Text(const std::optional<QString>& value)
 {
@@ -228,7 +226,12 @@ TEST(DatabaseFile, TextIsDecodedFromItsCharacterSet)
 TEST(DatabaseFile, UnknownRelationFails)
 {
     const ods::TDatabaseFile file(DataFile(QStringLiteral("isc-ods10.0.gdb")));
-    EXPECT_THROW(file.ReadRows(QStringLiteral("NO_SUCH")), ods::EOdsError);
+    try {
+        file.ReadRows(QStringLiteral("NO_SUCH"));
+        ADD_FAILURE() << "read a relation the file lacks";
+    } catch (const ods::EOdsError& e) {
+        EXPECT_TRUE(e.Message().endsWith(QStringLiteral(": no existe la relación NO_SUCH"))) << e.what();
+    }
 }
 
 namespace {
@@ -269,6 +272,15 @@ TEST(DatabaseFile, DamagedFilesFailCleanly)
     // The pointer page of the pages relation, and its first data page.
     auto pagesPointer = [](const QByteArray& b) { return qint64(U32(b, 0x14)); };
     auto pagesData = [&](const QByteArray& b) { return qint64(U32(b, pagesPointer(b) * ps + 32)); };
+    // The first data page of a file of any page size.
+    auto firstData = [](const QByteArray& b) {
+        const qint64 size = U32(b, 0x10) & 0xFFFF;
+        for (qint64 at = size; at < b.size(); at += size)
+            if (b[at] == 5)
+                return at;
+        ADD_FAILURE() << "no data page";
+        return qint64(0);
+    };
     const TDamage damages[] = {
         {"empty file", "isc-ods10.0.gdb", [](QByteArray& b) { b.clear(); },
          "página 0: el archivo es demasiado corto para una base de datos Firebird"},
@@ -286,6 +298,22 @@ TEST(DatabaseFile, DamagedFilesFailCleanly)
          "página 0: ODS 9.0: estructura desconocida, no se puede leer"},
         {"odd page size", "isc-ods10.0.gdb", [](QByteArray& b) { PutU16(b, 0x10, 3000); },
          "página 0: tamaño de página 3000 no válido"},
+        {"a header and less than a page", "isc-ods10.0.gdb", [](QByteArray& b) { b.truncate(1000); },
+         "página 0: el archivo está truncado"},
+        {"ODS 12 encrypted", "fbtest30-ods12.0.fdb", [](QByteArray& b) { b[0x2A] = char(b[0x2A] | 0x40); },
+         "página 0: la base de datos está cifrada"},
+        {"an ODS 12 data page encrypted", "fbtest30-ods12.0.fdb",
+         [&](QByteArray& b) {
+             const qint64 at = firstData(b);
+             b[at + 1] = char(b[at + 1] | 0x80);
+         },
+         ": la página está cifrada"},
+        {"oldest transaction after the next", "isc-ods10.0.gdb",
+         [](QByteArray& b) {
+             PutU32(b, 0x1C, 101);
+             PutU32(b, 0x24, 100);
+         },
+         "página 0: la transacción más antigua de interés (101) es posterior a la última (100)"},
         {"pages relation points outside", "isc-ods10.0.gdb",
          [](QByteArray& b) { PutU32(b, 0x14, 0x00FFFFFF); },
          "página 16777215: la página está fuera del archivo (archivo truncado)"},
@@ -385,5 +413,11 @@ TEST(DatabaseFile, TheTransactionInventoryDecidesWhatCommitted)
 
 TEST(DatabaseFile, MissingFileFails)
 {
-    EXPECT_THROW(ods::TDatabaseFile(QStringLiteral("/nonexistent/x.fdb")), ods::EOdsError);
+    try {
+        const ods::TDatabaseFile file(QStringLiteral("/nonexistent/x.fdb"));
+        ADD_FAILURE() << "opened a file that is not there";
+    } catch (const ods::EOdsError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("/nonexistent/x.fdb: no se puede abrir el archivo: ")))
+            << e.what();
+    }
 }

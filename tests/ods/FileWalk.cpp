@@ -1,5 +1,7 @@
 #include "FileWalk.h"
 
+#include "support/TestServer.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -7,6 +9,11 @@
 #include <stdexcept>
 
 namespace odstest {
+
+QString DataFile(const QString& AName)
+{
+    return zuntest::SourceDir() + QStringLiteral("/tests/ods/data/") + AName;
+}
 
 TFileImage::TFileImage(const QString& APath)
 {

@@ -14,6 +14,9 @@
 
 namespace odstest {
 
+// A file of the ods tests' data folder.
+QString DataFile(const QString& AName);
+
 // The system relations' numbers.
 enum : int { kRelPages = 0, kRelFields = 2, kRelRelationFields = 5, kRelRelations = 6, kRelFormats = 8 };
 // Page types.

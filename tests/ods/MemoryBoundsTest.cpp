@@ -9,23 +9,18 @@
 
 #include "ods/DatabaseFile.h"
 #include "support/QtPrint.h"
-#include "support/TestServer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+using odstest::DataFile;
 using odstest::TFileImage;
 
 namespace {
 
 constexpr qint64 kSparseLength = qint64(1) << 40;
-
-QString DataFile(const QString& AName)
-{
-    return zuntest::SourceDir() + QStringLiteral("/tests/ods/data/") + AName;
-}
 
 // The image saved and stretched to a terabyte of holes.
 QString SparseCopy(const TFileImage& AImage, const QTemporaryDir& ADir)

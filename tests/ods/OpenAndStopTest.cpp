@@ -3,8 +3,9 @@
 // read, a device could be endless); and a read its caller calls off between
 // two pages.
 
+#include "FileWalk.h"
+
 #include "ods/DatabaseFile.h"
-#include "support/TestServer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,12 +19,9 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+using odstest::DataFile;
 
-QString DataFile(const QString& AName)
-{
-    return zuntest::SourceDir() + QStringLiteral("/tests/ods/data/") + AName;
-}
+namespace {
 
 // The message of the open of a path, or empty when it opened.
 QString OpenFailure(const QString& APath)

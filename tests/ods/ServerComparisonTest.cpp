@@ -9,6 +9,7 @@
 // with 17 significant digits on both sides. The reader only ever sees a copy
 // made once no server held the file.
 
+#include "FileWalk.h"
 #include "ServerSide.h"
 
 #include "conversion/ConversionUsuarios.h"
@@ -457,7 +458,7 @@ class ServerComparisonFixtures : public ::testing::TestWithParam<const char*> {}
 TEST_P(ServerComparisonFixtures, ReadAsTheServerReadsThem)
 {
     const QString name = QString::fromLatin1(GetParam());
-    const QString source = zuntest::SourceDir() + QStringLiteral("/tests/ods/data/") + name;
+    const QString source = odstest::DataFile(name);
     ASSERT_TRUE(QFile::exists(source)) << source.toStdString();
     QTemporaryDir dir;
     const ods::TDatabaseFile file(odstest::CopyInto(source, dir));

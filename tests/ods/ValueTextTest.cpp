@@ -92,3 +92,61 @@ TEST(ValueText, EveryCharacterSetDecodes)
         }
     }
 }
+
+// Bytes that are no text of their character set are said to be so, and
+// the next value of the same character set reads on its own again.
+TEST(ValueText, BytesNotValidInTheirCharacterSetAreNotValid)
+{
+    const struct {
+        int Charset;
+        const char* Name;
+        QByteArray Invalid;
+        QByteArray Valid;
+        const char* Expected;   // UTF-8
+    } cases[] = {
+        {2, "ASCII above 127", "\xE9", "abc", "abc"},
+        {4, "UTF8 lead byte alone", "\xC3", "\xC3\xB1", "ñ"},
+        {3, "UNICODE_FSS continuation byte alone", "a\x80", "\xE2\x82\xAC", "€"},
+        {5, "SJIS_0208 lead byte alone", "\x82", "\x82\xA0", "あ"},
+        {56, "BIG_5 lead byte alone", "\xA4", "\xA4\x40", "一"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ods::TValue value;
+        ods::StringText(c.Invalid.constData(), c.Invalid.size(), c.Charset, value);
+        EXPECT_FALSE(value.Null);
+        EXPECT_FALSE(value.Valid);
+        EXPECT_EQ(value.Stored, c.Invalid);
+        EXPECT_EQ(value.Text, ods::EscapedBytes(c.Invalid.constData(), c.Invalid.size()));
+        ods::StringText(c.Valid.constData(), c.Valid.size(), c.Charset, value);
+        EXPECT_TRUE(value.Valid);
+        EXPECT_TRUE(value.Stored.isEmpty());
+        EXPECT_EQ(value.Text, QString::fromUtf8(c.Expected));
+    }
+}
+
+// The escaped form keeps printable ASCII, doubles a backslash so that it
+// is not read as the start of an escape, and writes any other byte as \xNN.
+TEST(ValueText, EscapedBytesDoubleABackslash)
+{
+    const QByteArray bytes("a\\\xff\x00~\x1f", 6);
+    EXPECT_EQ(ods::EscapedBytes(bytes.constData(), bytes.size()), QStringLiteral("a\\\\\\xff\\x00~\\x1f"));
+}
+
+// A value of a length its type cannot have is refused with both lengths; a
+// type read elsewhere or by no one, whatever its length, as unknown.
+TEST(ValueText, ScalarOfAWrongLengthOrTypeIsRefused)
+{
+    const char bytes[8] = {};
+    ods::TValue value;
+    EXPECT_EQ(ods::ScalarText(9, 0, 2, bytes, 0, value), QStringLiteral("un valor de tipo 9 mide 2 bytes y no 4"));
+    EXPECT_EQ(ods::ScalarText(16, 0, 4, bytes, 0, value), QStringLiteral("un valor de tipo 16 mide 4 bytes y no 8"));
+    for (const uint8_t type : {uint8_t(17), uint8_t(18), uint8_t(20), uint8_t(99)})
+        for (const int length : {4, 8}) {
+            SCOPED_TRACE(testing::Message() << "type " << int(type) << ", " << length << " bytes");
+            EXPECT_EQ(ods::ScalarText(type, 0, length, bytes, 0, value),
+                      QStringLiteral("tipo de dato %1 desconocido").arg(type));
+        }
+    EXPECT_TRUE(ods::ScalarText(9, -2, 4, "\x0c\xfe\xff\xff", 0, value).isEmpty());
+    EXPECT_EQ(value.Text, QStringLiteral("-5.00"));
+}
