@@ -15,6 +15,8 @@
 #include "conversion/ConversionUsuarios.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QString>
 #include <memory>
 
 namespace {
@@ -31,9 +33,6 @@ public:
 };
 
 }  // namespace
-
-#include <QDir>
-#include <QString>
 
 int main(int argc, char** argv)
 try {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed package: unpacks the .deb into a scratch root (dpkg -x), checks
 # its layout (the catalogues and the Spanish manual page too) and its Depends,
-# runs `zelmora --version`, `zelmora --help` in each locale's language and a
+# runs `zelmora --version`, `zelmora --help` in each locale's language (and
+# finds each of its options in both manual pages) and a
 # `zelmora --no-window --dry-run` against a sandbox through the installed
 # command link, and checks that the installed program loaded the client
 # library through the links in its own folder. Then, as root, it installs the
@@ -121,6 +122,19 @@ first_lines() {
 }
 first_lines "$command"
 pass "the catalogues and zelmora.1 in Spanish are there; zelmora --help in English under LANG=en_US.UTF-8 and LANGUAGE=en, in Spanish under LANG=es_ES.UTF-8 and LC_ALL=C"
+
+# Both manual pages name every option that --help lists (its words are the
+# same in both languages), as a whole word: --report does not stand for
+# --report-mode.
+options=$("${nodisplay[@]}" "$command" --help 2>&1 | grep -oE -- '--[a-z][a-z-]*' | sort -u)
+[ -n "$options" ] || fail "zelmora --help lists no option"
+for page in usr/share/man/man1/zelmora.1.gz usr/share/man/es/man1/zelmora.1.gz; do
+  text=$(zcat "$root/$page" | sed 's/\\-/-/g')
+  for option in $options; do
+    grep -qE -- "(^|[^a-z-])$option([^a-z-]|\$)" <<<"$text" || fail "/$page lacks $option, which zelmora --help lists"
+  done
+done
+pass "both manual pages name each of the $(wc -w <<<"$options") options of zelmora --help"
 
 # The sandbox of the demo (scripts/sandbox.sh), read through the legacy stand-in
 # in the working folder. One old account already exists on the target.

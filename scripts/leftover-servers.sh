@@ -5,8 +5,8 @@
 # private legacy server's image name.
 set -u
 # Without DIR every Firebird server of the machine would match.
-dir=$(cd "${1:?usage: leftover-servers.sh DIR [--kill]}" && pwd) ||
-  { echo "leftover-servers.sh: no folder $1" >&2; exit 2; }
+[ $# -ge 1 ] || { echo "usage: leftover-servers.sh DIR [--kill]" >&2; exit 2; }
+dir=$(cd "$1" && pwd) || { echo "leftover-servers.sh: no folder $1" >&2; exit 2; }
 for p in /proc/[0-9]*; do
   pid=${p#/proc/}
   exe=$(readlink "$p/exe" 2>/dev/null) || continue

@@ -37,9 +37,8 @@ zun_sandbox_make() {
   zun_sandbox_target=$zun_sandbox/Firebird/Firebird_3_0
   zun_sandbox_old=$zun_sandbox/Firebird/Firebird_2_5/security2.fdb
   "$zun_sandbox_scripts/fbserver.sh" start "$zun_sandbox_target" ${owner:+"$owner"}
-  # The tool checks the port of [Firebird25] whichever way it reads.
-  legacy_port=$("$zun_sandbox_scripts/fbserver.sh" freeport)
   if [ "$reader" = server ]; then
+    legacy_port=$("$zun_sandbox_scripts/fbserver.sh" freeport)
     legacy_password=$(head -c 9 /dev/urandom | od -An -tx1 | tr -d ' \n')
     "$zun_sandbox_scripts/fbserver.sh" legacy "$zun_sandbox" "$legacy_port" "$legacy_password"
     maker=$zun_sandbox/Firebird-2.5.8.27089-0.amd64
@@ -53,8 +52,12 @@ zun_sandbox_make() {
    {
      echo "[Firebird25]"
      echo "reader=$reader"
-     echo "puerto=$legacy_port"
-     [ "$reader" = file ] || echo "sysdba_password=$legacy_password"
+     # The port and the password are those of the legacy stand-in: a read of
+     # the file uses neither.
+     if [ "$reader" = server ]; then
+       echo "puerto=$legacy_port"
+       echo "sysdba_password=$legacy_password"
+     fi
      echo "[Firebird30]"
      echo "sysdba_password=$(cat "$zun_sandbox_target/password")"
    } > "$zun_sandbox/Zelmora.ini")

@@ -33,6 +33,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,11 +157,12 @@ protected:
         ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
         // The old databases are made by an embedded isql in a server folder
         // laid out for that alone.
-        r = Execute(zuntest::ScriptsDir() + QStringLiteral("/fbserver.sh"),
-                    {QStringLiteral("layout"), Path(QStringLiteral("maker")), QString::number(zuntest::FreePort()),
-                     QStringLiteral("maker")},
-                    Environment());
-        ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+        QString out;
+        ASSERT_EQ(zuntest::RunFbServerScript({QStringLiteral("layout"), Path(QStringLiteral("maker")),
+                                              QString::number(zuntest::FreePort()), QStringLiteral("maker")},
+                                             &out),
+                  0)
+            << out.toStdString();
 
         const QStringList addresses{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3"), QStringLiteral("127.0.0.4"),
                                     QStringLiteral("127.0.0.5")};
@@ -195,7 +197,6 @@ protected:
         two.Names = QStringList{QStringLiteral("ana_ans"), QStringLiteral("O'Brien_ans"), QStringLiteral("ñandú Pérez_ans"),
                                 QStringLiteral("{{ 6 * 7 }}"), QStringLiteral("tab\tans"), QStringLiteral("ya_ans")};
         two.OldDatabase = OldDatabase(Path(QStringLiteral("maker")), two, QStringLiteral("security2.fdb"), QStringLiteral("2x"));
-        QString out;
         ASSERT_TRUE(Isql(two, QStringLiteral("create user \"ya_ans\" password 'suya';"), &out)) << out.toStdString();
 
         // 127.0.0.3: the 1.5 layout, read through the private legacy server
@@ -207,10 +208,11 @@ protected:
         three.Names = QStringList{QStringLiteral("uno_ans3"), QStringLiteral("Dos_ans3")};
         three.LegacyPort = zuntest::FreePort();
         three.LegacyPassword = QStringLiteral("leg-%1").arg(::getpid());
-        r = Execute(zuntest::ScriptsDir() + QStringLiteral("/fbserver.sh"),
-                    {QStringLiteral("legacy"), three.WorkDir, QString::number(three.LegacyPort), three.LegacyPassword},
-                    Environment());
-        ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+        ASSERT_EQ(zuntest::RunFbServerScript({QStringLiteral("legacy"), three.WorkDir, QString::number(three.LegacyPort),
+                                              three.LegacyPassword},
+                                             &out),
+                  0)
+            << out.toStdString();
         three.OldDatabase = OldDatabase(three.WorkDir + QLatin1Char('/') + QLatin1String(Distribution), three,
                                         QStringLiteral("security.fdb"), QStringLiteral("15"));
 
@@ -276,12 +278,18 @@ protected:
         return env;
     }
 
-    static QString OldDatabase(const QString& AMaker, const THost& AHost, const QString& AName, const QString& ALayout)
+    // An old security database of the host's folder holding the host's
+    // accounts, or those given.
+    static QString OldDatabase(const QString& AMaker, const THost& AHost, const QString& AName, const QString& ALayout,
+                               const std::optional<QStringList>& ANames = std::nullopt)
     {
         const QString path = AHost.Folder + QStringLiteral("/old/") + AName;
-        const TRun r = Execute(zuntest::ScriptsDir() + QStringLiteral("/fbserver.sh"),
-                               QStringList{QStringLiteral("oldsecdb"), AMaker, path, ALayout} + AHost.Names, Environment());
-        EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+        QString out;
+        EXPECT_EQ(zuntest::RunFbServerScript(QStringList{QStringLiteral("oldsecdb"), AMaker, path, ALayout}
+                                                 + ANames.value_or(AHost.Names),
+                                             &out),
+                  0)
+            << out.toStdString();
         return path;
     }
 
@@ -813,6 +821,36 @@ TEST_F(Role, APasswordWithBlanksQuotesAndSemicolonsReachesTheToolAsItIs)
     EXPECT_EQ(Text(Summary(four), "outcome"), QStringLiteral("success"));
 }
 
+TEST_F(Role, APasswordWithALineBreakStopsTheHostBeforeZelmoraIniIsWritten)
+{
+    // Each password on its own host: the administrator's of the target, and
+    // the private legacy server's.
+    struct Case {
+        int Host;
+        const char* Variable;
+    };
+    for (const Case& c : {Case{0, "zelmora_sysdba_password"}, Case{1, "zelmora_legacy_sysdba_password"}}) {
+        const THost& h = Host(c.Host);
+        SCOPED_TRACE(c.Variable);
+        const QString first = QStringLiteral("uno-%1-%2").arg(c.Host).arg(::getpid());
+        const QString second = QStringLiteral("dos-%1-%2").arg(c.Host).arg(::getpid());
+        const QString ini = h.WorkDir + QStringLiteral("/Zelmora.ini");
+        const QByteArray before = ReadAll(ini);
+        const QJsonObject extra{{QLatin1String(c.Variable), first + QLatin1Char('\n') + second}};
+        // Either half in Ansible's output would be the password shown.
+        const TPlaybook p = Playbook({QStringLiteral("--limit"), h.Inventory(), QStringLiteral("-e"),
+                                      QString::fromUtf8(QJsonDocument(extra).toJson(QJsonDocument::Compact))},
+                                     {first, second});
+        EXPECT_EQ(p.Run.Status, 2) << p.Failures();
+        EXPECT_TRUE(p.Task(QStringLiteral("Comprobar las contraseñas de Zelmora.ini"), h).value(QLatin1String("failed")).toBool())
+            << p.Failures();
+        EXPECT_TRUE(p.Task(QStringLiteral("Escribir Zelmora.ini en la carpeta de trabajo"), h).isEmpty());
+        EXPECT_TRUE(p.Task(QStringLiteral("Ejecutar zelmora"), h).isEmpty());
+        EXPECT_EQ(ReadAll(ini), before);
+        EXPECT_EQ(p.Stat(h, "failures"), 1);
+    }
+}
+
 TEST_F(Role, AHostWithoutTheProgramFailsWithTheReasonAndIsSummedUpAsSuch)
 {
     const THost& four = Host(2);
@@ -828,6 +866,38 @@ TEST_F(Role, AHostWithoutTheProgramFailsWithTheReasonAndIsSummedUpAsSuch)
                                    .value(QLatin1String("totals"))
                                    .toObject();
     EXPECT_EQ(totals.value(QLatin1String("outcomes")).toObject(), (QJsonObject{{QStringLiteral("no_summary"), 4}}));
+}
+
+TEST_F(Role, AccountsTheTargetRefusesFailTheHostWithTheToolsMessageAndTheReportComesBack)
+{
+    // An old name longer than the target takes, beside one it takes.
+    const THost& two = Host(0);
+    const QString tooLong = QStringLiteral("largo_ans_") + QString(40, QLatin1Char('n'));
+    const QString old = OldDatabase(Path(QStringLiteral("maker")), two, QStringLiteral("refused.fdb"), QStringLiteral("2x"),
+                                    QStringList{tooLong, QStringLiteral("nuevo_ans")});
+    const TPlaybook p = Playbook({QStringLiteral("--limit"), two.Inventory(), QStringLiteral("-e"),
+                                  QStringLiteral("zelmora_old_database=") + old});
+    EXPECT_EQ(p.Run.Status, 2) << p.Failures();
+
+    const QJsonObject s = Summary(two);
+    EXPECT_EQ(s.value(QLatin1String("exit_status")).toInt(), 3);
+    EXPECT_EQ(Text(s, "outcome"), QStringLiteral("accounts_not_created"));
+    EXPECT_EQ(States(s), (std::map<QString, QString>{{tooLong, QStringLiteral("no creada")},
+                                                      {QStringLiteral("nuevo_ans"), QStringLiteral("creada")}}));
+    EXPECT_TRUE(p.Task(QStringLiteral("Ejecutar zelmora"), two).value(QLatin1String("changed")).toBool());
+
+    // The host fails with a message that names the account, after the
+    // report came back.
+    const QJsonObject failed = p.Task(QStringLiteral("Hacer fallar el host con el mensaje de zelmora"), two);
+    EXPECT_TRUE(failed.value(QLatin1String("failed")).toBool()) << p.Failures();
+    EXPECT_TRUE(Text(failed, "msg").contains(tooLong)) << Text(failed, "msg").toStdString();
+    EXPECT_EQ(p.Stat(two, "failures"), 1);
+    const QString report = QString::fromUtf8(ReadAll(Fetched(two, QStringLiteral("zelmora-report.csv"))));
+    EXPECT_TRUE(report.contains(tooLong + QStringLiteral(",no creada,Name longer than database column size,")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("nuevo_ans,creada,"))) << report.toStdString();
+    const QByteArray csv = ReadAll(Path(QStringLiteral("fetched/zelmora-hosts.csv")));
+    EXPECT_TRUE(csv.contains("\"127.0.0.2\",\"accounts_not_created\",\"3\",")) << csv.toStdString();
 }
 
 }  // namespace
