@@ -6,6 +6,7 @@
 #include "dataaccess/DAIBCDatabase.h"
 #include "driver/IBCError.h"
 #include "support/LegacySite.h"
+#include "support/ProgramSite.h"
 #include "support/TestServer.h"
 
 #include "support/QtPrint.h"
@@ -197,13 +198,7 @@ protected:
     static QStringList Lines(const QString& AText) { return AText.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
     // The accounts of the target, or of its database creators when ACreators.
-    static QSet<QString> TargetUsers(bool ACreators = false)
-    {
-        QString error;
-        const QStringList users = FSite->TargetUsers(ACreators, &error);
-        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-        return QSet<QString>(users.begin(), users.end());
-    }
+    static QSet<QString> TargetUsers(bool ACreators = false) { return zuntest::TargetUserSet(*FSite, ACreators); }
 
     static void CreateOnTarget(const QString& AName, const QString& APassword)
     {

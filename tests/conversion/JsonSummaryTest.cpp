@@ -7,6 +7,7 @@
 // against the accounts), and its values are the run's.
 
 #include "support/LegacySite.h"
+#include "support/ProgramSite.h"
 #include "support/TestServer.h"
 
 #include "support/QtPrint.h"
@@ -240,7 +241,7 @@ TEST_F(JsonSummary, ARunAndItsPreviewGiveEveryNameExactlyWithItsState)
         EXPECT_EQ(Count(r.Summary, "to_create"), 6);
         EXPECT_EQ(Count(r.Summary, "existing"), 1);
     }
-    EXPECT_FALSE(FSite->TargetUsers(false, nullptr).contains(QStringLiteral("O'Brien_js")));
+    EXPECT_FALSE(zuntest::TargetUserSet(*FSite).contains(QStringLiteral("O'Brien_js")));
 
     // The run: the success box on standard error, the summary alone on
     // standard output, a tab escaped in it as JSON escapes it.
@@ -374,7 +375,7 @@ TEST_F(JsonSummary, FailuresCarryTheirMessageAndWhatWasSettled)
     QFile f(notAReport);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("lo que no es un informe\n"));
-    EXPECT_FALSE(FSite->TargetUsers(false, nullptr).contains(QStringLiteral("nunca_js")));
+    EXPECT_FALSE(zuntest::TargetUserSet(*FSite).contains(QStringLiteral("nunca_js")));
 }
 
 TEST_F(JsonSummary, AccountsNotCreatedKeepTheirNamesAndReasons)

@@ -9,6 +9,7 @@
 // that the window's run takes the same paths.
 
 #include "support/LegacySite.h"
+#include "support/ProgramSite.h"
 #include "support/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -277,10 +277,7 @@ protected:
 
     static QSet<QString> TargetUsers(const zuntest::TLegacySite* ASite = nullptr)
     {
-        QString error;
-        const QStringList users = (ASite ? ASite : FSite.get())->TargetUsers(false, &error);
-        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-        return QSet<QString>(users.begin(), users.end());
+        return zuntest::TargetUserSet(ASite ? *ASite : *FSite);
     }
 
     static std::unique_ptr<zuntest::TLegacySite> FSite;
