@@ -475,10 +475,7 @@ TEST_F(Signals, ATargetThatStopsAnsweringDoesNotHoldARunCalledOff)
     const pid_t target = static_cast<pid_t>(site.TargetPid());
     ASSERT_GT(target, 0);
     // The target runs on again whatever happens below.
-    struct TResume {
-        pid_t Pid;
-        ~TResume() { ::kill(Pid, SIGCONT); }
-    } resume{target};
+    const zuntest::TResumeOnExit resume(target);
     ASSERT_TRUE(site.WriteIni(site.TargetInfo().Password, QStringLiteral("passwords=random\n")));
     QStringList names;
     for (int i = 0; i < 300; ++i)
@@ -562,10 +559,7 @@ TEST_F(Signals, ASecondRequestEndsARunThatCannotActOnTheFirst)
     const QString error = site.Start();
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     const pid_t target = static_cast<pid_t>(site.TargetPid());
-    struct TResume {
-        pid_t Pid;
-        ~TResume() { ::kill(Pid, SIGCONT); }
-    } resume{target};
+    const zuntest::TResumeOnExit resume(target);
     ASSERT_TRUE(site.WriteIni(site.TargetInfo().Password));
     QString made;
     const QString old = site.OldDatabase(QStringLiteral("security2.fdb"), QStringLiteral("2x"),
