@@ -259,10 +259,7 @@ TEST(ConnectionServer, AbortFromAnotherThreadFreesACallWaitingForAServerThatDoes
     const pid_t pid = static_cast<pid_t>(server.Pid());
     ASSERT_GT(pid, 0);
     // The server runs on again whatever happens below.
-    struct TResume {
-        pid_t Pid;
-        ~TResume() { ::kill(Pid, SIGCONT); }
-    } resume{pid};
+    const zuntest::TResumeOnExit resume(pid);
     const QString dsn = MakeDatabase(server.Info(), QStringLiteral("create table t (id integer);"));
     auto held = NewConnection(server.Info(), dsn);
     auto idle = NewConnection(server.Info(), dsn);

@@ -6,6 +6,7 @@
 #include "dataaccess/DAIBCDatabase.h"
 #include "driver/IBCError.h"
 #include "support/LegacySite.h"
+#include "support/ProgramSite.h"
 #include "support/TestServer.h"
 
 #include "support/QtPrint.h"
@@ -47,11 +48,7 @@ using zuntest::SqlText;
 
 const QString Success = QStringLiteral("La conversión de usuarios Firebird terminó correctamente.");
 
-struct TRun {
-    int Status = -1;
-    QString Out;
-    QString Err;
-};
+using TRun = zuntest::TProgramRun;
 
 // One line of the report: name, state, reason.
 struct TRow {
@@ -121,50 +118,13 @@ std::vector<TRow> ReadReport(const QString& APath, const QString& AReading = QSt
     return rows;
 }
 
-class CommandLine : public testing::Test {
+class CommandLine : public zuntest::TProgramSite {
 protected:
-    static void SetUpTestSuite()
-    {
-        // The target takes old clients' logins too (Legacy_Auth).
-        FSite = std::make_unique<zuntest::TLegacySite>(true);
-        const QString error = FSite->Start();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        WriteIni(QString());
-    }
-    static void TearDownTestSuite() { FSite.reset(); }
-    void TearDown() override
-    {
-        const bool left = KillLegacy();
-        EXPECT_FALSE(left) << "a private legacy server was left running";
-    }
-
-    // Kills what runs from the stand-in's folder; true when there was any.
-    static bool KillLegacy() { return FSite && !FSite->KillLegacy().isEmpty(); }
-
-    static void WriteIni(const QString& AExtra)
-    {
-        ASSERT_TRUE(FSite->WriteIni(FSite->TargetInfo().Password, AExtra));
-    }
-
-    static QString Target() { return FSite->Target(); }
-
-    static QString OldDatabase(const QString& AName, const QString& ALayout, const QStringList& AAccounts)
-    {
-        QString error;
-        const QString path = FSite->OldDatabase(AName, ALayout, AAccounts, &error);
-        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-        return path;
-    }
-
-    // The environment of a site's shell: no display of any kind, the client
-    // pointed at the target's configuration, and Firebird settings of this
-    // process that a child must not inherit.
+    // The site's shell with Firebird's own login variables set: the program
+    // must not take them for the administrators'.
     static QProcessEnvironment Environment()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PROGRAMFILES", "ProgramW6432"})
-            env.remove(QLatin1String(v));
-        env.insert(QStringLiteral("FIREBIRD"), FSite->TargetInfo().Root);
+        QProcessEnvironment env = TProgramSite::Environment();
         env.insert(QStringLiteral("ISC_USER"), QStringLiteral("intruso"));
         env.insert(QStringLiteral("ISC_PASSWORD"), QStringLiteral("secreto-del-entorno"));
         return env;
@@ -183,60 +143,10 @@ protected:
             p.start(program, AArgs);
         else
             p.start(APrefix.front(), APrefix.mid(1) + QStringList{program} + AArgs);
-        EXPECT_TRUE(p.waitForFinished(180000)) << "zelmora did not end";
-        TRun r;
-        r.Status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 1000 + p.exitCode();
-        r.Out = QString::fromUtf8(p.readAllStandardOutput());
-        r.Err = QString::fromUtf8(p.readAllStandardError());
-        for (const QString& secret : {FSite->LegacyPassword(), FSite->TargetInfo().Password}) {
-            EXPECT_FALSE(r.Out.contains(secret) || r.Err.contains(secret)) << "a password was printed";
-        }
-        return r;
+        return Finish(p);
     }
 
     static QStringList Lines(const QString& AText) { return AText.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-
-    // The accounts of the target, or of its database creators when ACreators.
-    static QSet<QString> TargetUsers(bool ACreators = false)
-    {
-        QString error;
-        const QStringList users = FSite->TargetUsers(ACreators, &error);
-        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-        return QSet<QString>(users.begin(), users.end());
-    }
-
-    static void CreateOnTarget(const QString& AName, const QString& APassword)
-    {
-        QString out;
-        const QString script = QStringLiteral("connect %1 user 'SYSDBA' password %2;\ncreate user %3 password %4;\ncommit;\n")
-                                   .arg(SqlText(FSite->TargetInfo().Dsn(Target())), SqlText(FSite->TargetInfo().Password),
-                                        Delimited(AName), SqlText(APassword));
-        ASSERT_EQ(zuntest::RunIsql(script, &out, {QStringLiteral("-bail")}), 0) << out.toStdString();
-    }
-
-    // The passwords files in the working folder, by name.
-    static QStringList PasswordFiles()
-    {
-        return QDir(FSite->WorkPath()).entryList({QStringLiteral("Zelmora-passwords-*.csv")}, QDir::Files, QDir::Name);
-    }
-
-    // The rows of a passwords file: name and password.
-    static std::vector<std::pair<QString, QString>> ReadPasswords(const QString& APath)
-    {
-        std::vector<std::pair<QString, QString>> rows;
-        QFile f(APath);
-        if (!f.open(QIODevice::ReadOnly))
-            return rows;
-        const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
-        EXPECT_EQ(lines.value(0), QStringLiteral("usuario,password"));
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            if (lines[i].isEmpty())
-                continue;
-            const qsizetype comma = lines[i].lastIndexOf(QLatin1Char(','));
-            rows.emplace_back(lines[i].left(comma), lines[i].mid(comma + 1));
-        }
-        return rows;
-    }
 
     // Only a refused login counts as "cannot log in"; any other failure fails
     // the test.
@@ -247,11 +157,7 @@ protected:
         EXPECT_NE(r, zuntest::TLogIn::Failed) << reason.toStdString();
         return r == zuntest::TLogIn::Accepted;
     }
-
-    static std::unique_ptr<zuntest::TLegacySite> FSite;
 };
-
-std::unique_ptr<zuntest::TLegacySite> CommandLine::FSite;
 
 TEST_F(CommandLine, ConvertsBothLayoutsAndTheReportMatchesTheServer)
 {
@@ -1009,7 +915,7 @@ TEST_F(CommandLine, ARunKilledInTheMiddleLeavesAFileWhoseRowsAllLogInAndARerunFi
     for (int i = 0; i < 3000 && p.state() == QProcess::Running; ++i) {
         if (!PasswordFiles().isEmpty()) {
             file = FSite->WorkFile(PasswordFiles().front());
-            if (ReadPasswords(file).size() >= 20)
+            if (ReadPasswords(file, false).size() >= 20)
                 break;
         }
         QThread::msleep(10);

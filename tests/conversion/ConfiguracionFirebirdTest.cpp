@@ -256,38 +256,69 @@ TEST(UserManagers, SrpCarriesEachDetailQuotedInItsClause)
               QStringList{QStringLiteral("CREATE USER \"p\" PASSWORD 'p' LASTNAME 'Pérez'")});
 }
 
-// A value Firebird would not keep as written is refused before any statement
-// (Legacy_UserManager's table takes every value but NUL as a parameter).
+// A value Firebird would not keep as written is refused before any statement,
+// with a reason that names the field and the account or the value
+// (Legacy_UserManager's table takes every value but NUL as a parameter); so
+// is a stored password, which only Legacy_UserManager takes.
 TEST(UserManagers, ValuesThatWouldNotBeKeptAsWrittenAreRefused)
 {
+    const QString nul(QChar(u'\0'));
+    const QString largo(128, QLatin1Char('g'));
     struct Case {
         const char* Name;
         std::function<void(TDetallesCuenta&)> Set;
-        bool Refused;
+        QString Says;  // empty: accepted
+        QByteArray Guardada = {};
+    };
+    const auto grupo = [](const QString& AVisible) {
+        return QStringLiteral("el grupo %1 no se puede guardar tal cual en Srp").arg(AVisible);
     };
     const std::vector<Case> cases{
-        {"NUL in a name", [](TDetallesCuenta& d) { d.PrimerNombre = QStringLiteral("a") + QChar(u'\0'); }, true},
-        {"NUL in the comment", [](TDetallesCuenta& d) { d.Comentario = QString(QChar(u'\0')); }, true},
-        {"line break in the group", [](TDetallesCuenta& d) { d.Grupo = QStringLiteral("g\nUID=0"); }, true},
-        {"quote in the group", [](TDetallesCuenta& d) { d.Grupo = QStringLiteral("\"g\""); }, true},
-        {"brace in the group", [](TDetallesCuenta& d) { d.Grupo = QStringLiteral("g}"); }, true},
-        {"macro in the group", [](TDetallesCuenta& d) { d.Grupo = QStringLiteral("$(root)"); }, true},
-        {"blank at the group's end", [](TDetallesCuenta& d) { d.Grupo = QStringLiteral("g "); }, true},
-        {"a plain group", [](TDetallesCuenta& d) { d.Grupo = QStringLiteral("staff-2 #x"); }, false},
+        {"NUL in the first name", [&](TDetallesCuenta& d) { d.PrimerNombre = QStringLiteral("a") + nul; },
+         QStringLiteral("El primer nombre de ana contiene un carácter nulo")},
+        {"NUL in the middle name", [&](TDetallesCuenta& d) { d.SegundoNombre = nul; },
+         QStringLiteral("El segundo nombre de ana contiene un carácter nulo")},
+        {"NUL in the last name", [&](TDetallesCuenta& d) { d.Apellido = nul + QStringLiteral("z"); },
+         QStringLiteral("El apellido de ana contiene un carácter nulo")},
+        {"NUL in the comment", [&](TDetallesCuenta& d) { d.Comentario = nul; },
+         QStringLiteral("El comentario de ana contiene un carácter nulo")},
+        {"NUL in the group", [&](TDetallesCuenta& d) { d.Grupo = QStringLiteral("g") + nul; },
+         QStringLiteral("El grupo de ana contiene un carácter nulo")},
+        {"line break in the group", [](TDetallesCuenta& d) { d.Grupo = QStringLiteral("g\nUID=0"); },
+         grupo(QStringLiteral("\"g\\nUID=0\""))},
+        {"quote in the group", [](TDetallesCuenta& d) { d.Grupo = QStringLiteral("\"g\""); },
+         grupo(QStringLiteral("\"g\""))},
+        {"brace in the group", [](TDetallesCuenta& d) { d.Grupo = QStringLiteral("g}"); }, grupo(QStringLiteral("g}"))},
+        {"macro in the group", [](TDetallesCuenta& d) { d.Grupo = QStringLiteral("$(root)"); },
+         grupo(QStringLiteral("$(root)"))},
+        {"blank at the group's end", [](TDetallesCuenta& d) { d.Grupo = QStringLiteral("g "); },
+         grupo(QStringLiteral("\"g \""))},
+        {"a group of 129 characters", [&](TDetallesCuenta& d) { d.Grupo = largo + QLatin1Char('g'); },
+         grupo(largo + QLatin1Char('g'))},
+        {"a group of 128 characters", [&](TDetallesCuenta& d) { d.Grupo = largo; }, {}},
+        {"a plain group", [](TDetallesCuenta& d) { d.Grupo = QStringLiteral("staff-2 #x"); }, {}},
+        {"a stored password", [](TDetallesCuenta&) {},
+         QStringLiteral("Srp no admite las contraseñas guardadas de una base de datos anterior"), QByteArray("x3yEmz6EslVA")},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
         TDetallesCuenta d;
         c.Set(d);
-        const TCuentaNueva cuenta{QStringLiteral("ana"), QStringLiteral("p"), {}, &d};
+        const TCuentaNueva cuenta{QStringLiteral("ana"), QStringLiteral("p"), c.Guardada, &d};
         QString why;
+        QStringList sentencias;
         try {
-            TGestorSrp().Sentencias(cuenta);
+            sentencias = TGestorSrp().Sentencias(cuenta);
         } catch (const ECuentaNoAdmitida& e) {
             why = e.Message();
         }
-        EXPECT_EQ(!why.isEmpty(), c.Refused) << c.Name;
-        if (c.Refused) {
-            EXPECT_TRUE(why.contains(QStringLiteral("nulo")) || why.contains(QStringLiteral("grupo"))) << why.toStdString();
+        if (c.Says.isEmpty()) {
+            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+            ASSERT_EQ(sentencias.size(), 1);
+            EXPECT_TRUE(sentencias[0].endsWith(QStringLiteral("\"GROUP\" = '%1')").arg(d.Grupo))) << sentencias[0].toStdString();
+        } else {
+            EXPECT_TRUE(why.startsWith(c.Says)) << why.toStdString();
+            EXPECT_TRUE(sentencias.isEmpty());
         }
     }
 }

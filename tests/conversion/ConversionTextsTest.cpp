@@ -6,9 +6,9 @@
 #include "conversion/InformeConversion.h"
 #include "conversion/LecturaAnterior.h"
 #include "conversion/PlanConversion.h"
-#include "platform/NativePlatform.h"
 
 #include "support/QtPrint.h"
+#include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -259,25 +259,15 @@ TEST(ConversionReport, OneLinePerAccountUnderAHeaderInUtf8)
                                      "x,ya existe,,archivo (ODS 11.2),\r\n"));
 }
 
-// A platform on which every path lies behind the folder it is given, and
-// whose boxes are recorded.
-class TCarpetaCerrada : public TNativePlatform {
+// The test platform on which every path lies behind the folder it is given.
+class TCarpetaCerrada : public TTestPlatform {
 public:
-    explicit TCarpetaCerrada(TUnsearchableFolder ACarpeta)
-        : FCarpeta(std::move(ACarpeta)), FPrevious(TPlatform::SetCurrent(this))
-    {
-    }
-    ~TCarpetaCerrada() override { TPlatform::SetCurrent(FPrevious); }
-    TCarpetaCerrada(const TCarpetaCerrada&) = delete;
-    TCarpetaCerrada& operator=(const TCarpetaCerrada&) = delete;
+    explicit TCarpetaCerrada(TUnsearchableFolder ACarpeta) : FCarpeta(std::move(ACarpeta)) {}
 
     TUnsearchableFolder UnsearchableFolder(const QString&) override { return FCarpeta; }
-    void ShowMessageBox(TMessageKind, const QString& AText) override { Boxes << AText; }
-    QStringList Boxes;
 
 private:
     TUnsearchableFolder FCarpeta;
-    TPlatform* FPrevious;
 };
 
 TEST(ConversionTexts, AFolderThatCannotBeEnteredSaysWhoMay)
@@ -305,7 +295,9 @@ TEST(ConversionTexts, AFolderThatCannotBeEnteredSaysWhoMay)
         elecciones.SecurityAnterior = closed + QStringLiteral("/zun-absent/security2.fdb");
         conversion.FijarElecciones(elecciones);
         EXPECT_FALSE(conversion.ValidarBasesDeDatos());
-        EXPECT_EQ(platform.Boxes, QStringList{c.Box});
+        ASSERT_EQ(platform.Boxes.size(), 1u);
+        EXPECT_EQ(platform.Boxes[0].Kind, TMessageKind::Error);
+        EXPECT_EQ(platform.Boxes[0].Text, c.Box);
     }
 }
 

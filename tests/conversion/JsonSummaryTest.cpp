@@ -7,6 +7,7 @@
 // against the accounts), and its values are the run's.
 
 #include "support/LegacySite.h"
+#include "support/ProgramSite.h"
 #include "support/TestServer.h"
 
 #include "support/QtPrint.h"
@@ -28,15 +29,9 @@
 
 namespace {
 
-using zuntest::Delimited;
-using zuntest::SqlText;
-
 const QString Success = QStringLiteral("La conversión de usuarios Firebird terminó correctamente.");
 
-struct TRun {
-    int Status = -1;
-    QString Out;
-    QString Err;
+struct TRun : zuntest::TProgramRun {
     QJsonObject Summary;
 };
 
@@ -82,70 +77,26 @@ int Count(const QJsonObject& ASummary, const char* AKey)
 }
 bool IsNull(const QJsonObject& AObject, const char* AKey) { return AObject.value(QLatin1String(AKey)).isNull(); }
 
-class JsonSummary : public testing::Test {
+class JsonSummary : public zuntest::TProgramSite {
 protected:
-    static void SetUpTestSuite()
-    {
-        FSite = std::make_unique<zuntest::TLegacySite>(true);
-        const QString error = FSite->Start();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        WriteIni(QString());
-    }
-    static void TearDownTestSuite() { FSite.reset(); }
-    void TearDown() override { EXPECT_TRUE(FSite->KillLegacy().isEmpty()) << "a private legacy server was left running"; }
-
-    static void WriteIni(const QString& AExtra, const QString& APassword30 = {})
-    {
-        ASSERT_TRUE(FSite->WriteIni(APassword30.isEmpty() ? FSite->TargetInfo().Password : APassword30, AExtra));
-    }
-
-    static QString Target() { return FSite->Target(); }
-
-    static QString OldDatabase(const QString& AName, const QString& ALayout, const QStringList& AAccounts)
-    {
-        QString error;
-        const QString path = FSite->OldDatabase(AName, ALayout, AAccounts, &error);
-        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-        return path;
-    }
-
-    static QProcessEnvironment Environment()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PROGRAMFILES", "ProgramW6432",
-                              "ISC_USER", "ISC_PASSWORD"})
-            env.remove(QLatin1String(v));
-        env.insert(QStringLiteral("FIREBIRD"), FSite->TargetInfo().Root);
-        return env;
-    }
-
     // What a finished run printed, with its summary checked against the
     // schema and parsed. ASecrets: texts no output may hold, beside the
     // administrators' passwords.
     static TRun Finish(QProcess& AProcess, const QStringList& ASecrets = {})
     {
-        if (AProcess.state() != QProcess::NotRunning) {
-            EXPECT_TRUE(AProcess.waitForFinished(180000)) << "zelmora did not end";
-        }
         TRun r;
-        r.Status = AProcess.exitStatus() == QProcess::NormalExit ? AProcess.exitCode() : 1000 + AProcess.exitCode();
-        const QByteArray out = AProcess.readAllStandardOutput();
-        r.Out = QString::fromUtf8(out);
-        r.Err = QString::fromUtf8(AProcess.readAllStandardError());
-        for (const QString& secret : ASecrets + QStringList{FSite->LegacyPassword(), FSite->TargetInfo().Password}) {
-            EXPECT_FALSE(r.Out.contains(secret) || r.Err.contains(secret)) << "a password was printed";
-        }
+        static_cast<zuntest::TProgramRun&>(r) = TProgramSite::Finish(AProcess, ASecrets);
         QProcess check;
         check.setProcessChannelMode(QProcess::MergedChannels);
         check.start(QStringLiteral("python3"),
                     {zuntest::SourceDir() + QStringLiteral("/tests/conversion/check_summary.py"),
                      zuntest::SourceDir() + QStringLiteral("/docs/zelmora-summary.schema.json")});
-        check.write(out);
+        check.write(r.OutBytes);
         check.closeWriteChannel();
         EXPECT_TRUE(check.waitForFinished(60000));
         EXPECT_EQ(check.exitCode(), 0) << "the summary does not hold: " << check.readAll().toStdString()
                                        << "\nstdout: " << r.Out.toStdString();
-        r.Summary = QJsonDocument::fromJson(out).object();
+        r.Summary = QJsonDocument::fromJson(r.OutBytes).object();
         EXPECT_EQ(Text(r.Summary, "version"), QStringLiteral(ZUN_TEST_VERSION));
         return r;
     }
@@ -167,40 +118,7 @@ protected:
                            QStringLiteral("--new"), Target()}
                + AMore;
     }
-
-    static void CreateOnTarget(const QString& AName, const QString& APassword)
-    {
-        QString out;
-        ASSERT_TRUE(FSite->RunIsqlOnTarget(
-            QStringLiteral("create user %1 password %2;").arg(Delimited(AName), SqlText(APassword)), &out))
-            << out.toStdString();
-    }
-
-    static QStringList PasswordFiles()
-    {
-        return QDir(FSite->WorkPath()).entryList({QStringLiteral("Zelmora-passwords-*.csv")}, QDir::Files, QDir::Name);
-    }
-
-    // Name and password of each line of a passwords file.
-    static std::vector<std::pair<QString, QString>> ReadPasswords(const QString& APath)
-    {
-        std::vector<std::pair<QString, QString>> rows;
-        QFile f(APath);
-        if (APath.isEmpty() || !f.open(QIODevice::ReadOnly))
-            return rows;
-        const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype comma = lines[i].lastIndexOf(QLatin1Char(','));
-            if (comma > 0)
-                rows.emplace_back(lines[i].left(comma), lines[i].mid(comma + 1));
-        }
-        return rows;
-    }
-
-    static std::unique_ptr<zuntest::TLegacySite> FSite;
 };
-
-std::unique_ptr<zuntest::TLegacySite> JsonSummary::FSite;
 
 TEST_F(JsonSummary, ARunAndItsPreviewGiveEveryNameExactlyWithItsState)
 {
@@ -240,7 +158,7 @@ TEST_F(JsonSummary, ARunAndItsPreviewGiveEveryNameExactlyWithItsState)
         EXPECT_EQ(Count(r.Summary, "to_create"), 6);
         EXPECT_EQ(Count(r.Summary, "existing"), 1);
     }
-    EXPECT_FALSE(FSite->TargetUsers(false, nullptr).contains(QStringLiteral("O'Brien_js")));
+    EXPECT_FALSE(TargetUsers().contains(QStringLiteral("O'Brien_js")));
 
     // The run: the success box on standard error, the summary alone on
     // standard output, a tab escaped in it as JSON escapes it.
@@ -374,7 +292,7 @@ TEST_F(JsonSummary, FailuresCarryTheirMessageAndWhatWasSettled)
     QFile f(notAReport);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("lo que no es un informe\n"));
-    EXPECT_FALSE(FSite->TargetUsers(false, nullptr).contains(QStringLiteral("nunca_js")));
+    EXPECT_FALSE(TargetUsers().contains(QStringLiteral("nunca_js")));
 }
 
 TEST_F(JsonSummary, AccountsNotCreatedKeepTheirNamesAndReasons)
@@ -458,7 +376,7 @@ TEST_F(JsonSummary, ACalledOffRunCountsWhatWasDone)
         bool reached = false;
         for (int i = 0; i < 6000 && p.state() == QProcess::Running && !reached; ++i) {
             reached = c.Creation ? !PasswordFiles().isEmpty()
-                                       && ReadPasswords(FSite->WorkFile(PasswordFiles().front())).size() >= 10
+                                       && ReadPasswords(FSite->WorkFile(PasswordFiles().front()), false).size() >= 10
                                  : leftover.waitForFinished(0) || leftover.state() == QProcess::NotRunning;
             if (!reached)
                 QThread::msleep(10);

@@ -200,6 +200,10 @@ TEST_F(Languages, EachRunSpeaksTheLocalesLanguageAndMachinesReadTheSameInAll)
         QStringList Espanol;
         QStringList Ingles;
         bool Json = false;
+        // How many lines machines read each run prints (the listing's), and
+        // whether it writes the report.
+        qsizetype Lineas = 0;
+        bool Informe = false;
     };
     const TEscenario escenarios[] = {
         {"--help", [](const TLocale& l) { return Zelmora(l, {QStringLiteral("--help")}); }, 0, {QStringLiteral("Uso: zelmora")},
@@ -212,7 +216,7 @@ TEST_F(Languages, EachRunSpeaksTheLocalesLanguageAndMachinesReadTheSameInAll)
          {QStringLiteral("zelmora: The option --passwords takes name, random or keep, not 'nada'.")}},
         {"a dry run", [](const TLocale& l) { return Zelmora(l, Conversion({QStringLiteral("--dry-run")})); }, 0,
          {QStringLiteral("Vista previa: 3 cuentas por crear, 1 ya existen; no se creó ninguna.")},
-         {QStringLiteral("Preview: 3 accounts to create, 1 exists already; none was created.")}},
+         {QStringLiteral("Preview: 3 accounts to create, 1 exists already; none was created.")}, false, 5},
         {"a conversion with its report",
          [](const TLocale& l) {
              const TSalida s = Zelmora(l, Conversion({QStringLiteral("--report"), QStringLiteral("idiomas.csv")}));
@@ -223,7 +227,8 @@ TEST_F(Languages, EachRunSpeaksTheLocalesLanguageAndMachinesReadTheSameInAll)
          {QStringLiteral("La conversión de usuarios Firebird terminó correctamente."),
           QStringLiteral("Cuentas: 3 creadas, 1 ya existían, 0 no creadas.")},
          {QStringLiteral("The conversion of the Firebird users ended successfully."),
-          QStringLiteral("Accounts: 3 created, 1 existed already, 0 not created.")}},
+          QStringLiteral("Accounts: 3 created, 1 existed already, 0 not created.")},
+         false, 0, true},
         {"a failed step",
          [](const TLocale& l) {
              return Zelmora(l, {QStringLiteral("--no-window"), QStringLiteral("--old"), FSite->WorkFile(QStringLiteral("no.fdb")),
@@ -279,7 +284,14 @@ TEST_F(Languages, EachRunSpeaksTheLocalesLanguageAndMachinesReadTheSameInAll)
         EXPECT_EQ(salidas[3].Out, salidas[2].Out);
         EXPECT_EQ(salidas[3].Err, salidas[2].Err);
         EXPECT_NE(salidas[0].Out + salidas[0].Err, salidas[2].Out + salidas[2].Err);
-        // What machines read, the same in all.
+        // What machines read, the same in all, and there where the run gives it.
+        EXPECT_EQ(LineasDeMaquina(salidas[0].Out).size(), e.Lineas);
+        if (e.Informe) {
+            EXPECT_TRUE(salidas[0].Informe.startsWith("\xEF\xBB\xBFusuario,estado,motivo,lectura,detalles\r\n"));
+            EXPECT_EQ(salidas[0].Informe.count("\r\n"), 5) << salidas[0].Informe.toStdString();
+        } else {
+            EXPECT_TRUE(salidas[0].Informe.isEmpty());
+        }
         for (size_t i = 1; i < salidas.size(); ++i) {
             EXPECT_EQ(LineasDeMaquina(salidas[i].Out), LineasDeMaquina(salidas[0].Out));
             EXPECT_EQ(salidas[i].Informe, salidas[0].Informe);

@@ -9,6 +9,7 @@
 // that the window's run takes the same paths.
 
 #include "support/LegacySite.h"
+#include "support/ProgramSite.h"
 #include "support/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -277,10 +277,7 @@ protected:
 
     static QSet<QString> TargetUsers(const zuntest::TLegacySite* ASite = nullptr)
     {
-        QString error;
-        const QStringList users = (ASite ? ASite : FSite.get())->TargetUsers(false, &error);
-        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-        return QSet<QString>(users.begin(), users.end());
+        return zuntest::TargetUserSet(ASite ? *ASite : *FSite);
     }
 
     static std::unique_ptr<zuntest::TLegacySite> FSite;
@@ -478,10 +475,7 @@ TEST_F(Signals, ATargetThatStopsAnsweringDoesNotHoldARunCalledOff)
     const pid_t target = static_cast<pid_t>(site.TargetPid());
     ASSERT_GT(target, 0);
     // The target runs on again whatever happens below.
-    struct TResume {
-        pid_t Pid;
-        ~TResume() { ::kill(Pid, SIGCONT); }
-    } resume{target};
+    const zuntest::TResumeOnExit resume(target);
     ASSERT_TRUE(site.WriteIni(site.TargetInfo().Password, QStringLiteral("passwords=random\n")));
     QStringList names;
     for (int i = 0; i < 300; ++i)
@@ -565,10 +559,7 @@ TEST_F(Signals, ASecondRequestEndsARunThatCannotActOnTheFirst)
     const QString error = site.Start();
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     const pid_t target = static_cast<pid_t>(site.TargetPid());
-    struct TResume {
-        pid_t Pid;
-        ~TResume() { ::kill(Pid, SIGCONT); }
-    } resume{target};
+    const zuntest::TResumeOnExit resume(target);
     ASSERT_TRUE(site.WriteIni(site.TargetInfo().Password));
     QString made;
     const QString old = site.OldDatabase(QStringLiteral("security2.fdb"), QStringLiteral("2x"),

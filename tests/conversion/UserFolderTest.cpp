@@ -2,6 +2,7 @@
 
 #include "conversion/CarpetaUsuario.h"
 #include "conversion/PlanConversion.h"
+#include "rtl/Exceptions.h"
 
 #include "support/QtPrint.h"
 
@@ -90,6 +91,46 @@ TEST_F(UserFolder, TheCommentedIniOffersTheKeysTheRunReadsAndTheBoxSaysWhatIsNee
     for (const char* dice : {"[Firebird30] sysdba_password", "reader=server", "directamente de su archivo"})
         EXPECT_TRUE(caja.contains(QString::fromUtf8(dice))) << dice << " in " << caja.toStdString();
     EXPECT_FALSE(caja.contains(QStringLiteral("coloque en esa carpeta"))) << caja.toStdString();
+}
+
+// The example values above are the defaults, which a key that is never read
+// would give as well: each choice's example line, uncommented in its place
+// with a word the option does not know, makes the plan fail naming that key.
+TEST_F(UserFolder, EachChoiceOfTheCommentedIniIsReadWhereItStands)
+{
+    const TCarpetaUsuario c = PrepararCarpetaUsuario();
+    ASSERT_TRUE(c.Error.isEmpty()) << c.Error.toStdString();
+    struct Case {
+        const char* Key;
+        const char* Section;
+    };
+    for (const Case& k : {Case{"reader", "Firebird25"}, Case{"passwords", "Firebird30"},
+                          Case{"usermanager", "Firebird30"}, Case{"details", "Firebird30"}}) {
+        SCOPED_TRACE(k.Key);
+        const QString ejemplo = QLatin1Char(';') + QLatin1String(k.Key) + QLatin1Char('=');
+        QString ini;
+        int lineas = 0;
+        for (const QString& linea : TextoIniComentado().split(QLatin1Char('\n'))) {
+            const bool esta = linea.startsWith(ejemplo);
+            lineas += esta ? 1 : 0;
+            ini += (esta ? linea.mid(1, ejemplo.size() - 1) + QStringLiteral("zz-no") : linea) + QLatin1Char('\n');
+        }
+        ASSERT_EQ(lineas, 1);
+        QFile f(Folder() + QStringLiteral("/Zelmora.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ini.toUtf8());
+        f.close();
+        QString why;
+        try {
+            HacerPlan({}, false);
+        } catch (const Exception& e) {
+            why = e.Message();
+        }
+        EXPECT_TRUE(why.startsWith(QStringLiteral("El valor de %1 en [%2] admite ").arg(QLatin1String(k.Key), QLatin1String(k.Section))))
+            << why.toStdString();
+        EXPECT_TRUE(why.endsWith(QStringLiteral("no «zz-no».")))
+            << why.toStdString();
+    }
 }
 
 TEST_F(UserFolder, ALaterStartKeepsTheIniAsItIs)

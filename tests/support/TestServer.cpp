@@ -204,4 +204,10 @@ void PrivateServer::Stop()
     FPid = 0;
 }
 
+TResumeOnExit::~TResumeOnExit()
+{
+    if (FProcessId > 0)
+        ::kill(static_cast<pid_t>(FProcessId), SIGCONT);
+}
+
 }  // namespace zuntest

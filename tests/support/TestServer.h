@@ -72,6 +72,20 @@ private:
     qint64 FPid = 0;
 };
 
+// Sends SIGCONT to a process when it goes, so that a process a test stopped
+// (SIGSTOP) runs on again whatever the test does after stopping it. A process
+// id that is not positive is left alone.
+class TResumeOnExit {
+public:
+    explicit TResumeOnExit(qint64 AProcessId) : FProcessId(AProcessId) {}
+    ~TResumeOnExit();
+    TResumeOnExit(const TResumeOnExit&) = delete;
+    TResumeOnExit& operator=(const TResumeOnExit&) = delete;
+
+private:
+    qint64 FProcessId;
+};
+
 // What the conversion tests would kill if they ran now: every running process
 // under the private legacy server's image name, as a message that names each
 // (empty when there is none). The tests refuse to run rather than kill

@@ -80,6 +80,36 @@ TEST(CommandLine, ReaderChoice)
     EXPECT_FALSE(Analizar({QStringLiteral("--no-window")}).Lectura);  // the configuration decides
 }
 
+TEST(CommandLine, DetailsChoice)
+{
+    for (const char* word : {"none", "keep"}) {
+        const TOpcionesZelmora o = Analizar({QStringLiteral("--no-window"), QStringLiteral("--details"), QLatin1String(word)});
+        EXPECT_TRUE(o.Error.isEmpty()) << o.Error.toStdString();
+        EXPECT_EQ(o.Detalles, OpcionDetalles().De(QLatin1String(word)));
+        EXPECT_TRUE(o.Detalles);
+    }
+    EXPECT_NE(OpcionDetalles().De(QStringLiteral("none")), OpcionDetalles().De(QStringLiteral("keep")));
+    EXPECT_FALSE(Analizar({QStringLiteral("--no-window")}).Detalles);  // the configuration decides
+}
+
+TEST(CommandLine, ReportModeGoesWithTheReport)
+{
+    struct Case {
+        const char* Mode;  // nullptr: no --report-mode
+        bool Readable;
+    };
+    for (const Case& c : {Case{nullptr, false}, Case{"600", false}, Case{"644", true}}) {
+        SCOPED_TRACE(c.Mode ? c.Mode : "none");
+        QStringList args{QStringLiteral("--no-window"), QStringLiteral("--report"), QStringLiteral("r.csv")};
+        if (c.Mode)
+            args << QStringLiteral("--report-mode") << QLatin1String(c.Mode);
+        const TOpcionesZelmora o = Analizar(args);
+        EXPECT_TRUE(o.Error.isEmpty()) << o.Error.toStdString();
+        EXPECT_EQ(o.Informe, QStringLiteral("/trabajo/r.csv"));
+        EXPECT_EQ(o.InformeLegible, c.Readable);
+    }
+}
+
 TEST(CommandLine, HelpAndVersion)
 {
     EXPECT_TRUE(Analizar({QStringLiteral("--help")}).Ayuda);
@@ -88,7 +118,7 @@ TEST(CommandLine, HelpAndVersion)
     EXPECT_TRUE(Analizar({QStringLiteral("-v")}).Version);
     EXPECT_TRUE(TextoVersion().startsWith(QStringLiteral("zelmora ")));
     for (const char* option : {"--no-window", "--old", "--new", "--dry-run", "--report", "--passwords", "--reader",
-                               "--usermanager", "--user-folder", "--json"})
+                               "--usermanager", "--user-folder", "--json", "--details", "--report-mode"})
         EXPECT_TRUE(TextoAyuda().contains(QLatin1String(option))) << option;
 }
 
@@ -121,6 +151,13 @@ TEST(CommandLine, UnusableCommandLinesSayWhy)
           QStringLiteral("--usermanager"), QStringLiteral("Srp")},
          "--passwords keep y --usermanager Srp"},
         {{QStringLiteral("--json")}, "--no-window"},
+        {{QStringLiteral("--details"), QStringLiteral("keep")}, "--no-window"},
+        {{QStringLiteral("--no-window"), QStringLiteral("--details"), QStringLiteral("all")}, "«all»"},
+        {{QStringLiteral("--no-window"), QStringLiteral("--report-mode"), QStringLiteral("600")},
+         "La opción --report-mode solo vale junto con --report."},
+        {{QStringLiteral("--no-window"), QStringLiteral("--report"), QStringLiteral("X"), QStringLiteral("--report-mode"),
+          QStringLiteral("640")},
+         "La opción --report-mode admite 600 o 644, no «640»."},
     };
     for (const Case& c : cases) {
         const TOpcionesZelmora o = Analizar(c.Args);

@@ -169,16 +169,19 @@ void WindowLanguagesTest::everyTextFitsItsControl()
     const QFont fuente = form.font();
     for (QLabel* l : {form.lblSecurity, form.lblSecurity2}) {
         const QRectF tinta = Tinta(fuente, l->text(), escala);
+        QVERIFY2(!tinta.isEmpty(), qPrintable(l->text()));  // no ink fits anywhere
         QVERIFY2(tinta.right() <= l->contentsRect().width(),
                  qPrintable(QStringLiteral("%1: %2 > %3").arg(l->text()).arg(tinta.right()).arg(l->contentsRect().width())));
     }
     for (QPushButton* b : {form.btnConvertir, form.btnCancelar, form.btnExaminar, form.btnExaminar2}) {
         const QRectF tinta = Tinta(fuente, b->text(), escala);
+        QVERIFY2(!tinta.isEmpty(), qPrintable(b->text()));
         QVERIFY2(tinta.width() <= AnchoDelTexto(b),
                  qPrintable(QStringLiteral("%1: %2 > %3").arg(b->text()).arg(tinta.width()).arg(AnchoDelTexto(b))));
     }
     // The wrapped text: its lines inside the label, none wider than it.
     const QRectF info = Tinta(fuente, form.lblInfo->text(), escala, form.lblInfo->width());
+    QVERIFY(!info.isEmpty());
     QVERIFY2(info.right() <= form.lblInfo->width() && info.bottom() <= form.lblInfo->height(),
              qPrintable(QStringLiteral("%1 x %2").arg(info.right()).arg(info.bottom())));
     // The group's title, from where its style puts it, inside the frame.
@@ -189,6 +192,7 @@ void WindowLanguagesTest::everyTextFitsItsControl()
     const QRect etiqueta =
         form.gbSecurity->style()->subControlRect(QStyle::CC_GroupBox, &grupo, QStyle::SC_GroupBoxLabel, form.gbSecurity);
     const QRectF titulo = Tinta(form.gbSecurity->font(), form.gbSecurity->title(), escala);
+    QVERIFY(!titulo.isEmpty());
     QVERIFY2(etiqueta.left() + titulo.right() <= form.gbSecurity->width(),
              qPrintable(QString::number(etiqueta.left() + titulo.right())));
 
