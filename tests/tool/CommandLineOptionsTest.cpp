@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 TOpcionesZelmora Analizar(const QStringList& AArgs)
@@ -37,23 +39,23 @@ TEST(CommandLine, ConversionWithoutAWindow)
 
 TEST(CommandLine, PasswordsChoice)
 {
-    for (const char* word : {"name", "random", "keep"}) {
+    for (const auto& [word, value] : {std::pair{"name", TModoPasswords::Nombre}, std::pair{"random", TModoPasswords::Aleatoria},
+                                      std::pair{"keep", TModoPasswords::Conservada}}) {
         const TOpcionesZelmora o = Analizar({QStringLiteral("--no-window"), QStringLiteral("--passwords"), QLatin1String(word)});
         EXPECT_TRUE(o.Error.isEmpty()) << o.Error.toStdString();
-        EXPECT_EQ(o.Passwords, OpcionPasswords().De(QLatin1String(word)));
-        EXPECT_TRUE(o.Passwords);
+        EXPECT_EQ(o.Passwords, value) << word;
     }
     EXPECT_FALSE(Analizar({QStringLiteral("--no-window")}).Passwords);  // the configuration decides
 }
 
 TEST(CommandLine, UserManagerChoice)
 {
-    for (const char* word : {"Srp", "Legacy_UserManager"}) {
+    for (const auto& [word, value] :
+         {std::pair{"Srp", TGestorUsuarios::Srp}, std::pair{"Legacy_UserManager", TGestorUsuarios::Legacy}}) {
         const TOpcionesZelmora o =
             Analizar({QStringLiteral("--no-window"), QStringLiteral("--usermanager"), QLatin1String(word)});
         EXPECT_TRUE(o.Error.isEmpty()) << o.Error.toStdString();
-        EXPECT_EQ(o.GestorUsuarios, OpcionGestor().De(QLatin1String(word)));
-        EXPECT_TRUE(o.GestorUsuarios);
+        EXPECT_EQ(o.GestorUsuarios, value) << word;
     }
     EXPECT_FALSE(Analizar({QStringLiteral("--no-window")}).GestorUsuarios);  // the configuration decides
 }
@@ -71,24 +73,23 @@ TEST(CommandLine, UserFolderGoesWithTheWindowAndWithout)
 
 TEST(CommandLine, ReaderChoice)
 {
-    for (const char* word : {"auto", "server", "file"}) {
+    for (const auto& [word, value] : {std::pair{"auto", TModoLectura::Automatica}, std::pair{"server", TModoLectura::Servidor},
+                                      std::pair{"file", TModoLectura::Archivo}}) {
         const TOpcionesZelmora o = Analizar({QStringLiteral("--no-window"), QStringLiteral("--reader"), QLatin1String(word)});
         EXPECT_TRUE(o.Error.isEmpty()) << o.Error.toStdString();
-        EXPECT_EQ(o.Lectura, OpcionLectura().De(QLatin1String(word)));
-        EXPECT_TRUE(o.Lectura);
+        EXPECT_EQ(o.Lectura, value) << word;
     }
     EXPECT_FALSE(Analizar({QStringLiteral("--no-window")}).Lectura);  // the configuration decides
 }
 
 TEST(CommandLine, DetailsChoice)
 {
-    for (const char* word : {"none", "keep"}) {
+    for (const auto& [word, value] :
+         {std::pair{"none", TModoDetalles::Ninguno}, std::pair{"keep", TModoDetalles::Conservar}}) {
         const TOpcionesZelmora o = Analizar({QStringLiteral("--no-window"), QStringLiteral("--details"), QLatin1String(word)});
         EXPECT_TRUE(o.Error.isEmpty()) << o.Error.toStdString();
-        EXPECT_EQ(o.Detalles, OpcionDetalles().De(QLatin1String(word)));
-        EXPECT_TRUE(o.Detalles);
+        EXPECT_EQ(o.Detalles, value) << word;
     }
-    EXPECT_NE(OpcionDetalles().De(QStringLiteral("none")), OpcionDetalles().De(QStringLiteral("keep")));
     EXPECT_FALSE(Analizar({QStringLiteral("--no-window")}).Detalles);  // the configuration decides
 }
 
